@@ -1,0 +1,53 @@
+// Marker matcher, substring replacement, URL coding, tag stripping, file-name cleaning and the
+// lenient number readers shared by every page parser and by the transfer engine.
+// Texts are byte strings; positions count bytes from 1. Case folding is ASCII only, so it never
+// moves a position.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zephyra {
+
+// Text between a start marker and the end marker that follows it; `default_text` when either is
+// missing. With `position` (in and out, counted from 1) the search starts there and, on success,
+// the position moves to the first character after the start marker. Folds while it compares and
+// never copies the whole text.
+std::string find_between(std::string_view text, std::string_view start_marker, bool restart_start,
+                         std::string_view end_marker, bool restart_end, bool case_sensitive,
+                         std::string_view default_text, int64_t* position = nullptr);
+
+// The same search run from the end of the text: the start marker is its last occurrence.
+std::string find_between_last(std::string_view text, std::string_view start_marker,
+                              bool restart_start, std::string_view end_marker, bool restart_end,
+                              bool case_sensitive, std::string_view default_text);
+
+void reverse_string(std::string& text);
+
+// Replaces every non-overlapping occurrence, found in the unchanged text from left to right.
+void replace_all(std::string& text, std::string_view pattern, std::string_view replacement,
+                 bool ignore_case);
+// Second entry point of the same operation, kept for callers that use it.
+void replace_all_text(std::string& text, std::string_view pattern, std::string_view replacement,
+                      bool ignore_case);
+
+std::string percent_escape(unsigned char byte);
+std::string url_encode(std::string_view text);
+unsigned char hex_pair_value(char high, char low);
+std::string url_decode(std::string_view text);
+std::string strip_tags(std::string_view text);
+std::string safe_file_name(std::string_view text);
+
+// Leading digits (and a leading "-" when allowed) as a decimal number, low 32 bits kept;
+// `default_value` when nothing is collected; nullopt (the caller's failure) for a lone "-" or a
+// number outside the signed 64-bit range.
+std::optional<int32_t> parse_int(std::string_view text, bool allow_minus, int32_t default_value);
+// The same reader keeping all 64 bits, for sizes.
+std::optional<int64_t> parse_int64(std::string_view text, bool allow_minus, int64_t default_value);
+
+// A header's decimal number: leading blanks and a sign allowed, nothing after the digits.
+std::optional<int64_t> parse_decimal(std::string_view text);
+
+}  // namespace zephyra
