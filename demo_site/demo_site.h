@@ -1,0 +1,68 @@
+// A local stand-in of the video site for tests, benchmarks and the demo: stream files of
+// deterministic bytes with the behaviours a real server shows (ranges honoured or ignored, no
+// Content-Length, 416, redirects, error pages, slow drips, cut connections), and a record of
+// every request it saw.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zephyra::demo {
+
+// Byte `offset` of the stream with this seed; streams are generated, never stored, so a
+// multi-GiB stream costs no memory.
+unsigned char stream_byte(uint32_t seed, int64_t offset);
+// `length` bytes of the stream from `offset` on.
+std::string stream_bytes(uint32_t seed, int64_t offset, int64_t length);
+
+struct StreamOptions {
+  uint32_t seed = 1;
+  bool content_length = true;     // false: the body is sent chunked, without Content-Length
+  bool honour_range = true;       // false: a Range header is ignored and the whole body sent (200)
+  int64_t cut_after = -1;         // >= 0: the connection is cut after this many body bytes
+  int64_t drip_bytes_per_second = 0;  // > 0: the body trickles at about this rate
+  int status = 200;               // not 200: answers this status with a short error-page body
+};
+
+struct RecordedRequest {
+  std::string method;
+  std::string target;  // path with its query
+  std::multimap<std::string, std::string> headers;  // names as sent
+  // First value of a header, compared without regard to case; empty when absent.
+  std::string header(const std::string& name) const;
+};
+
+class DemoSite {
+ public:
+  DemoSite();
+  ~DemoSite();  // stops the server and waits for its threads
+  DemoSite(const DemoSite&) = delete;
+  DemoSite& operator=(const DemoSite&) = delete;
+
+  // Listens on 127.0.0.1 at `port` (0: any free port) and serves on a background thread.
+  // Returns false when it can't listen.
+  bool start(int port = 0);
+  void stop();
+  int port() const;
+  std::string base_url() const;  // "http://127.0.0.1:PORT"
+
+  // Routes may be added before or after start(); `path` is matched exactly (query included when
+  // it holds one, else the path alone).
+  void add_stream(const std::string& path, int64_t size, StreamOptions options = {});
+  void add_page(const std::string& path, std::string body, int status = 200,
+                std::string content_type = "text/html; charset=utf-8");
+  void add_redirect(const std::string& path, const std::string& location, int status = 302);
+
+  std::vector<RecordedRequest> requests() const;
+  std::vector<RecordedRequest> requests_for(const std::string& path) const;
+  void clear_requests();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zephyra::demo
