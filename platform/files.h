@@ -1,0 +1,47 @@
+// Plain file access for the transfer engine: an output file written at a position, and the few
+// whole-file operations around it. Paths are byte strings with "/" separators.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace zephyra::files {
+
+// An open file for writing; closed when destroyed.
+class OutputFile {
+ public:
+  // Opens an existing file for writing without truncating it; nullptr when that fails.
+  static std::unique_ptr<OutputFile> open_existing(const std::string& path);
+  // Creates the file, or truncates it when it exists; nullptr when that fails.
+  static std::unique_ptr<OutputFile> create(const std::string& path);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  int64_t size() const;  // -1 when it can't be measured
+  bool seek(int64_t position);
+  bool write_all(const char* data, std::size_t length);
+  bool truncate_to_start();  // empties the file and writes from byte 0 again
+
+ private:
+  explicit OutputFile(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+bool exists(const std::string& path);
+bool is_directory(const std::string& path);
+// True size of a file, -1 when it is missing or unreadable.
+int64_t size_of(const std::string& path);
+bool remove(const std::string& path);
+// The file's first line without its line break; nullopt when it can't be read.
+std::optional<std::string> read_first_line(const std::string& path);
+// Whole file, nullopt when it can't be read.
+std::optional<std::string> read_all(const std::string& path);
+// Writes under a temporary name beside the target and renames it into place, so a crash leaves
+// either the old file or the new one, never a torn one.
+bool write_atomically(const std::string& path, const std::string& content);
+
+}  // namespace zephyra::files

@@ -1,0 +1,49 @@
+// The fixed table of downloads. A slot holds a shared pointer, so an item removed while its
+// worker runs lives on for that worker.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "talvik_proc/tinetfile.h"
+
+namespace zephyra {
+
+inline constexpr int kDownloadSlots = 10000;
+
+enum class AddResult { added, duplicate_url, duplicate_path, table_full };
+
+class DownloadTable {
+ public:
+  // Appends one item: queued when `url` is given, complete (from a sidecar file) when it is empty.
+  AddResult add_download(const std::string& url, const std::string& dir, const std::string& title,
+                         const std::string& ext, const std::string& id, int64_t size);
+
+  int download_count() const;
+  // The item at a position, nullptr outside the used slots.
+  std::shared_ptr<Tinetfile> at(int position) const;
+  std::vector<std::shared_ptr<Tinetfile>> snapshot() const;
+  // Moves every later item down one place.
+  bool remove(int position);
+  // Position of an item, -1 when it is no longer in the table.
+  int position_of(const Tinetfile* item) const;
+
+  // Calls fn(position, item) for every used slot with the table locked; fn returns false to stop.
+  template <class Fn>
+  void walk(Fn&& fn) const {
+    std::lock_guard lock(mutex_);
+    for (int i = 0; i < count_; ++i)
+      if (!fn(i, *slots_[static_cast<std::size_t>(i)])) return;
+  }
+
+ private:
+  mutable std::mutex mutex_;  // guards slots_ and count_
+  std::array<std::shared_ptr<Tinetfile>, kDownloadSlots> slots_;
+  int count_ = 0;
+};
+
+}  // namespace zephyra

@@ -1,0 +1,56 @@
+#include "talvik_proc/fetch.h"
+
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/self_path.h"
+#include "talvik_proc/text.h"
+
+namespace zephyra {
+
+int64_t reported_size(const inet::Request& request) {
+  // The platform hands the header over in a 32-byte buffer: longer texts don't fit.
+  auto text = request.content_length();
+  if (!text || text->size() > 31) return -1;
+  return parse_decimal(*text).value_or(-1);
+}
+
+void fetch_text(Tinetfile& record) {
+  record.content.clear();
+  replace_all(record.url, "\\", "/", false);
+  inet::Service service(program_file_name());
+  auto request = inet::Request::open(service, record.url, "Accept-Charset: utf-8", inet::kNoCacheWrite);
+  if (!request) return;
+  std::string text;
+  std::vector<char> buffer(inet::kReadChunk);
+  while (std::size_t count = request->read(buffer.data(), buffer.size()))
+    text.append(buffer.data(), count);
+  record.content = std::move(text);
+}
+
+bool fetch_file(Tinetfile& record) {
+  record.content.clear();
+  replace_all(record.url, "\\", "/", false);
+  inet::Service service(program_file_name());
+  auto request = inet::Request::open(service, record.url, "", inet::kNoFlags);
+  std::unique_ptr<files::OutputFile> file;
+  if (!record.path.empty()) {
+    file = files::OutputFile::create(record.path);
+    if (!file) return false;
+  }
+  if (!request) return true;
+  std::vector<char> buffer(inet::kReadChunk);
+  while (std::size_t count = request->read(buffer.data(), buffer.size()))
+    if (file && !file->write_all(buffer.data(), count)) return false;
+  return true;
+}
+
+int64_t probe_size(const std::string& address) {
+  inet::Service service("");
+  auto request = inet::Request::open(service, address, "", inet::kNoFlags);
+  return request ? reported_size(*request) : -1;
+}
+
+int64_t file_size(const std::string& path) { return files::size_of(path); }
+
+}  // namespace zephyra

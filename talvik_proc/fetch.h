@@ -1,0 +1,30 @@
+// One-off blocking requests on the calling thread: a whole page, a whole file, a stream's size,
+// and the size of a file on disk.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "talvik_proc/tinetfile.h"
+
+namespace zephyra {
+
+// GET of record.url into record.content, byte for byte; backslashes in the address become "/".
+// An address that can't be opened leaves the content empty.
+void fetch_text(Tinetfile& record);
+
+// GET of record.url into the file at record.path (read and dropped when the path is empty).
+// The file is created even when the address can't be opened. False when the file can't be
+// created or written.
+bool fetch_file(Tinetfile& record);
+
+// Content-Length of the answer to a GET of the address, -1 when it can't be learned.
+int64_t probe_size(const std::string& address);
+
+// The answer's Content-Length as a number, -1 when it has none or it is not a number.
+int64_t reported_size(const inet::Request& request);
+
+// True size of a file, -1 when it is missing or unreadable.
+int64_t file_size(const std::string& path);
+
+}  // namespace zephyra

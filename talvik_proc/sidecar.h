@@ -1,0 +1,30 @@
+// The sidecar file beside every download: "<id>.info" with the expected size, the path, the
+// display name and the extension, one per line, each ended by CR LF.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zephyra {
+
+struct SidecarInfo {
+  int64_t total = 0;
+  std::string path;
+  std::string name;
+  std::string extension;
+};
+
+// The folder of a download path: everything before its last "/".
+std::string folder_of(const std::string& path);
+// The text after the last "." of a path; empty when it holds none.
+std::string extension_of(const std::string& path);
+std::string sidecar_path(const std::string& folder, const std::string& id);
+
+// The expected size on the first line, read as a full 64-bit number; nullopt when the file is
+// missing, unreadable or its first line is not a number of that form.
+std::optional<int64_t> read_sidecar_size(const std::string& sidecar);
+std::string format_sidecar(const SidecarInfo& info);
+bool write_sidecar(const std::string& sidecar, const SidecarInfo& info);
+
+}  // namespace zephyra

@@ -1,0 +1,55 @@
+// The record of one download (and of a one-off page or file fetch), and its status codes.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/inet.h"
+
+namespace zephyra {
+
+enum class Status : int32_t {
+  queued = -1,
+  idle = 0,  // counts as active
+  receiving = 5,  // counts as active
+  complete_new = 125,
+  complete = 126,
+  incomplete = -2,
+  no_source = -3,
+  open_failed = -4,
+  pause_request = -26,
+  delete_request = -27,
+};
+
+inline bool is_active(Status s) { return s == Status::idle || s == Status::receiving; }
+inline bool is_request(Status s) { return s == Status::pause_request || s == Status::delete_request; }
+
+struct Tinetfile {
+  // Guards the run's handles, the output file and which run owns them. stop_transfer takes it
+  // too, so a handle or the file is never used after another thread closed it.
+  std::mutex io_mutex;
+  std::shared_ptr<inet::Service> inet_handle;       // io_mutex
+  std::shared_ptr<inet::Request> url_handle;        // io_mutex
+  std::unique_ptr<files::OutputFile> outfile;       // io_mutex
+  uint64_t active_run = 0;  // io_mutex; 0 when no live run owns the item
+
+  // Set before the item is shared and never changed while it is in the table.
+  std::string url;
+  std::string name;
+  std::string id;
+  std::string path;
+  // Used by one-off fetches, on the caller's own record.
+  std::string content;
+
+  // Written by the item's worker, read by any thread without a lock.
+  std::atomic<int64_t> total{0};
+  std::atomic<int64_t> received{0};
+  std::atomic<Status> status{Status::queued};
+  std::atomic<bool> file_open{false};  // written under io_mutex
+};
+
+}  // namespace zephyra
