@@ -1,0 +1,81 @@
+// Appending to and removing from the download table.
+#include <gtest/gtest.h>
+
+#include "talvik_proc/download_table.h"
+
+namespace zephyra {
+namespace {
+
+TEST(DownloadTable, QueuedItemGetsACleanedTitleAndPath) {
+  DownloadTable table;
+  ASSERT_EQ(table.add_download("http://s/a", "/home/u/MyVideo", "a:b?", "mp4", "id1", 99),
+            AddResult::added);
+  auto item = table.at(0);
+  EXPECT_EQ(item->path, "/home/u/MyVideo/ab.mp4");
+  EXPECT_EQ(item->name, "ab.mp4");
+  EXPECT_EQ(item->status.load(), Status::queued);
+  EXPECT_EQ(item->total.load(), 0);  // the size argument counts only for finished items
+  EXPECT_EQ(item->received.load(), 0);
+  EXPECT_EQ(item->id, "id1");
+}
+
+TEST(DownloadTable, ItemFromSidecarIsCompleteAndKeepsItsName) {
+  DownloadTable table;
+  ASSERT_EQ(table.add_download("", "/v", "a:b", "flv", "id1", 5000), AddResult::added);
+  auto item = table.at(0);
+  EXPECT_EQ(item->status.load(), Status::complete);
+  EXPECT_EQ(item->total.load(), 5000);
+  EXPECT_EQ(item->received.load(), 5000);
+  EXPECT_EQ(item->path, "/v/a:b.flv");
+  EXPECT_TRUE(item->url.empty());
+}
+
+TEST(DownloadTable, RefusesASecondItemForTheSameAddressOrFile) {
+  struct Row {
+    const char* url;
+    const char* title;
+    AddResult expected;
+  } rows[] = {
+      {"http://s/a", "first", AddResult::added},
+      {"http://s/a", "other", AddResult::duplicate_url},   // same stream again
+      {"http://s/b", "first", AddResult::duplicate_path},  // another stream into the same file
+      {"http://s/A", "second", AddResult::added},          // addresses compare exactly
+      {"", "first", AddResult::duplicate_path},
+  };
+  DownloadTable table;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.url) + " " + row.title);
+    EXPECT_EQ(table.add_download(row.url, "/v", row.title, "mp4", "x", 1), row.expected);
+  }
+  EXPECT_EQ(table.download_count(), 2);
+}
+
+TEST(DownloadTable, RemoveMovesLaterItemsDownAndKeepsTheRemovedOneAlive) {
+  DownloadTable table;
+  for (const char* t : {"a", "b", "c"})
+    table.add_download(std::string("http://s/") + t, "/v", t, "mp4", t, 0);
+  auto held = table.at(1);
+  ASSERT_TRUE(table.remove(1));
+  EXPECT_EQ(table.download_count(), 2);
+  EXPECT_EQ(table.at(0)->id, "a");
+  EXPECT_EQ(table.at(1)->id, "c");
+  EXPECT_EQ(table.at(2), nullptr);
+  EXPECT_EQ(held->id, "b");
+  EXPECT_EQ(table.position_of(held.get()), -1);
+  EXPECT_FALSE(table.remove(2));
+  EXPECT_FALSE(table.remove(-1));
+}
+
+TEST(DownloadTable, OffersNoSlotBeyondTenThousand) {
+  DownloadTable table;
+  for (int i = 0; i < kDownloadSlots; ++i)
+    ASSERT_EQ(table.add_download("http://s/" + std::to_string(i), "/v", std::to_string(i), "mp4",
+                                 "", 0),
+              AddResult::added);
+  EXPECT_EQ(table.add_download("http://s/extra", "/v", "extra", "mp4", "", 0),
+            AddResult::table_full);
+  EXPECT_EQ(table.download_count(), kDownloadSlots);
+}
+
+}  // namespace
+}  // namespace zephyra

@@ -1,0 +1,42 @@
+// A local site, a download folder and a table: what every worker test starts from.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "demo_site/demo_site.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
+#include "talvik_proc/download_table.h"
+#include "talvik_proc/download_worker.h"
+
+namespace zephyra::testing {
+
+class TransferTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(site.start()); }
+
+  // Queues the stream at `route` as "clip.mp4" with the video id "vid".
+  std::shared_ptr<Tinetfile> queue(const std::string& route, const std::string& id = "vid") {
+    auto result = table.add_download(site.base_url() + route, dir.path(), "clip", "mp4", id, 0);
+    EXPECT_EQ(result, AddResult::added);
+    return table.at(table.download_count() - 1);
+  }
+
+  // One run on this thread, started the way the scheduler starts one.
+  static void run_once(const std::shared_ptr<Tinetfile>& item) {
+    item->status = Status::idle;
+    download_worker(item, claim_run(*item));
+  }
+
+  std::string output() const { return dir.file("clip.mp4"); }
+  std::string sidecar(const std::string& id = "vid") const { return dir.file(id + ".info"); }
+
+  demo::DemoSite site;
+  TempDir dir;
+  DownloadTable table;
+};
+
+}  // namespace zephyra::testing
