@@ -1,0 +1,93 @@
+#include "talvik_proc/text.h"
+
+#include <array>
+
+namespace zephyra {
+namespace {
+
+constexpr char hex_digits[] = "0123456789ABCDEF";
+
+bool is_plain(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+// -1 for anything but an ASCII hexadecimal digit, whatever the signedness of char.
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::string percent_escape(unsigned char byte) {
+  return {'%', hex_digits[byte >> 4], hex_digits[byte & 0x0F]};
+}
+
+std::string url_encode(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (is_plain(c)) {
+      result += ch;
+    } else if (c == ' ') {
+      result += '+';
+    } else {
+      result += percent_escape(c);
+    }
+  }
+  return result;
+}
+
+unsigned char hex_pair_value(char high, char low) {
+  const int h = hex_value(high);
+  const int l = hex_value(low);
+  if (h < 0 || l < 0) return 0;
+  return static_cast<unsigned char>(h * 16 + l);
+}
+
+std::string url_decode(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '%') {
+      // A cut-off escape at the very end is kept as written rather than read past the text.
+      if (text.size() - i < 3) {
+        result.append(text.substr(i));
+        break;
+      }
+      result += static_cast<char>(hex_pair_value(text[i + 1], text[i + 2]));
+      i += 3;
+      continue;
+    }
+    result += c == '+' ? ' ' : c;
+    ++i;
+  }
+  return result;
+}
+
+std::string strip_tags(std::string_view text) {
+  std::string result;
+  bool outside = true;
+  for (const char c : text) {
+    if (c == '<') outside = false;
+    if (outside) result += c;
+    // Switched on only after the copy, so a ">" closing a tag is dropped and a stray one is kept.
+    if (c == '>') outside = true;
+  }
+  return result;
+}
+
+std::string safe_file_name(std::string_view text) {
+  static constexpr std::array<std::string_view, 9> forbidden = {"\\", "/", "?", "*", ":",
+                                                                ">",  "<", "\"", "|"};
+  std::string result(text);
+  for (const auto pattern : forbidden) replace_all(result, pattern, "", false);
+  return result;
+}
+
+}  // namespace zephyra
