@@ -1,0 +1,354 @@
+#include "platform/registry.h"
+
+#include <pwd.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <limits>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace zephyra {
+namespace {
+
+// Long enough to ride out another copy of the program writing, short enough not to hang a
+// window forever when the file is held by something stuck.
+constexpr int kBusyTimeoutMs = 5000;
+
+// Both tables compare case-insensitively through their column collation, and keep the spelling
+// of the first write because an upsert never rewrites the key columns.
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS registry_keys("
+    "  path TEXT NOT NULL PRIMARY KEY COLLATE NOCASE"
+    ") WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS registry_values("
+    "  key TEXT NOT NULL COLLATE NOCASE,"
+    "  name TEXT NOT NULL COLLATE NOCASE,"
+    "  type INTEGER NOT NULL CHECK (type IN (1, 4)),"
+    "  data NOT NULL,"
+    "  PRIMARY KEY (key, name)"
+    ") WITHOUT ROWID;";
+
+struct StatementFinalizer {
+  void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+using Database = std::unique_ptr<sqlite3, RegistryKey::Closer>;
+
+Statement prepare(sqlite3* db, std::string_view sql) {
+  if (db == nullptr) return nullptr;
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_finalize(raw);
+    return nullptr;
+  }
+  return Statement(raw);
+}
+
+bool execute(sqlite3* db, const char* sql) {
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// A default-constructed string_view has no data pointer, and SQLite binds a null pointer as
+// NULL rather than as an empty text.
+const char* bytes_of(std::string_view text) { return text.data() != nullptr ? text.data() : ""; }
+
+bool bind_text(sqlite3_stmt* statement, int index, std::string_view text) {
+  return sqlite3_bind_text64(statement, index, bytes_of(text), text.size(), SQLITE_STATIC,
+                             SQLITE_UTF8) == SQLITE_OK;
+}
+
+bool bind_blob(sqlite3_stmt* statement, int index, std::string_view data) {
+  return sqlite3_bind_blob64(statement, index, bytes_of(data), data.size(), SQLITE_STATIC) ==
+         SQLITE_OK;
+}
+
+// Rolls back unless committed, so a failed step never leaves the write lock held.
+class WriteTransaction {
+ public:
+  // IMMEDIATE takes the write lock up front: a deferred transaction that starts reading and then
+  // writes can get SQLITE_BUSY without the busy handler ever waiting.
+  explicit WriteTransaction(sqlite3* db) : db_(db), open_(execute(db, "BEGIN IMMEDIATE")) {}
+  ~WriteTransaction() {
+    if (open_) execute(db_, "ROLLBACK");
+  }
+  WriteTransaction(const WriteTransaction&) = delete;
+  WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+  bool active() const { return open_; }
+  bool commit() {
+    if (!open_ || !execute(db_, "COMMIT")) return false;
+    open_ = false;
+    return true;
+  }
+
+ private:
+  sqlite3* db_;
+  bool open_;
+};
+
+// Without surrounding backslashes; nullopt when a name inside the path is empty.
+std::optional<std::string> normalise_key_path(std::string_view path) {
+  const auto first = path.find_first_not_of('\\');
+  if (first == std::string_view::npos) return std::string();
+  const auto last = path.find_last_not_of('\\');
+  const std::string_view inner = path.substr(first, last - first + 1);
+  if (inner.find("\\\\") != std::string_view::npos) return std::nullopt;
+  return std::string(inner);
+}
+
+std::optional<std::filesystem::path> home_folder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+      found->pw_dir == nullptr || *found->pw_dir == '\0') {
+    return std::nullopt;
+  }
+  return std::filesystem::path(found->pw_dir);
+}
+
+bool use_write_ahead_log(sqlite3* db) {
+  // Asking first keeps the common case, a database already in WAL mode, free of locks.
+  Statement query = prepare(db, "PRAGMA journal_mode");
+  if (!query || sqlite3_step(query.get()) != SQLITE_ROW) return false;
+  const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(query.get(), 0));
+  if (mode != nullptr && sqlite3_stricmp(mode, "wal") == 0) return true;
+  query.reset();
+  // A file system without shared memory keeps the rollback journal; writes stay atomic and the
+  // busy timeout still serialises writers, so that is no reason to fail.
+  Statement change = prepare(db, "PRAGMA journal_mode=WAL");
+  return change && sqlite3_step(change.get()) == SQLITE_ROW;
+}
+
+Database connect() {
+  const auto file = registry_file();
+  if (!file) return nullptr;
+  std::error_code error;
+  std::filesystem::create_directories(file->parent_path(), error);
+  if (error) return nullptr;
+  sqlite3* raw = nullptr;
+  const int opened =
+      sqlite3_open_v2(file->c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  Database db(raw);  // SQLite hands back a handle to close even when the open failed
+  if (opened != SQLITE_OK) return nullptr;
+  sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+  if (!use_write_ahead_log(db.get())) return nullptr;
+  // In WAL mode NORMAL can lose the newest commits on power loss but never corrupts the file or
+  // an older value; the registry itself flushes lazily too.
+  if (!execute(db.get(), "PRAGMA synchronous=NORMAL")) return nullptr;
+  return db;
+}
+
+// kOk when the key row is there, kMissing when it is not, kFailed when it can't be told.
+RegistryStatus find_key(sqlite3* db, const std::string& path) {
+  Statement select = prepare(db, "SELECT 1 FROM registry_keys WHERE path = ?1");
+  // A fresh file has no tables yet, and another connection may be creating them right now, so
+  // a failed prepare counts as missing: creating the key either makes the tables or reports the
+  // real failure.
+  if (!select) return RegistryStatus::kMissing;
+  if (!bind_text(select.get(), 1, path)) return RegistryStatus::kFailed;
+  switch (sqlite3_step(select.get())) {
+    case SQLITE_ROW:
+      return RegistryStatus::kOk;
+    case SQLITE_DONE:
+      return RegistryStatus::kMissing;
+    default:
+      return RegistryStatus::kFailed;
+  }
+}
+
+// Creates the schema when missing, then the key and every parent up to the hive root.
+bool create_key(sqlite3* db, const std::string& path) {
+  WriteTransaction transaction(db);
+  if (!transaction.active() || !execute(db, kSchema)) return false;
+  Statement insert = prepare(db, "INSERT OR IGNORE INTO registry_keys(path) VALUES (?1)");
+  if (!insert) return false;
+  std::vector<std::string_view> paths{std::string_view()};
+  if (!path.empty()) {
+    for (std::size_t slash = path.find('\\'); slash != std::string::npos;
+         slash = path.find('\\', slash + 1)) {
+      paths.push_back(std::string_view(path).substr(0, slash));
+    }
+    paths.push_back(path);
+  }
+  for (const std::string_view each : paths) {
+    sqlite3_reset(insert.get());
+    if (!bind_text(insert.get(), 1, each) || sqlite3_step(insert.get()) != SQLITE_DONE) {
+      return false;
+    }
+  }
+  insert.reset();
+  return transaction.commit();
+}
+
+// The value's row, positioned on SQLITE_ROW with columns (type, data); status says why not.
+Statement select_value(sqlite3* db, const std::string& key, std::string_view name,
+                       RegistryStatus& status) {
+  status = RegistryStatus::kFailed;
+  Statement select =
+      prepare(db, "SELECT type, data FROM registry_values WHERE key = ?1 AND name = ?2");
+  if (!select || !bind_text(select.get(), 1, key) || !bind_text(select.get(), 2, name)) {
+    return nullptr;
+  }
+  const int step = sqlite3_step(select.get());
+  if (step == SQLITE_DONE) status = RegistryStatus::kMissing;
+  if (step != SQLITE_ROW) return nullptr;
+  status = RegistryStatus::kOk;
+  return select;
+}
+
+std::optional<RegistryType> type_of(sqlite3_stmt* row) {
+  if (sqlite3_column_type(row, 0) != SQLITE_INTEGER) return std::nullopt;
+  switch (sqlite3_column_int64(row, 0)) {
+    case static_cast<int>(RegistryType::kString):
+      return RegistryType::kString;
+    case static_cast<int>(RegistryType::kInteger):
+      return RegistryType::kInteger;
+    default:
+      return std::nullopt;
+  }
+}
+
+void report(RegistryStatus* status, RegistryStatus value) {
+  if (status != nullptr) *status = value;
+}
+
+bool upsert(sqlite3* db, const std::string& key, std::string_view name, RegistryType type,
+            const std::string_view* text, int32_t number) {
+  // One statement is one transaction: the old value stays whole until the new one is committed.
+  Statement upsert =
+      prepare(db,
+              "INSERT INTO registry_values(key, name, type, data) VALUES (?1, ?2, ?3, ?4) "
+              "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data");
+  if (!upsert || !bind_text(upsert.get(), 1, key) || !bind_text(upsert.get(), 2, name) ||
+      sqlite3_bind_int(upsert.get(), 3, static_cast<int>(type)) != SQLITE_OK) {
+    return false;
+  }
+  const bool bound = text != nullptr ? bind_blob(upsert.get(), 4, *text)
+                                     : sqlite3_bind_int64(upsert.get(), 4, number) == SQLITE_OK;
+  return bound && sqlite3_step(upsert.get()) == SQLITE_DONE;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> registry_file() {
+  std::filesystem::path base;
+  // The XDG rules ignore a relative XDG_CONFIG_HOME.
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config == '/') {
+    base = config;
+  } else if (auto home = home_folder()) {
+    base = *home / ".config";
+  } else {
+    return std::nullopt;
+  }
+  return base / "Talvik" / "Zephyra" / "registry.sqlite3";
+}
+
+void RegistryKey::Closer::operator()(sqlite3* db) const noexcept { sqlite3_close(db); }
+
+RegistryKey::RegistryKey(std::unique_ptr<sqlite3, Closer> db, std::string path)
+    : db_(std::move(db)), path_(std::move(path)) {}
+RegistryKey::RegistryKey(RegistryKey&&) noexcept = default;
+RegistryKey& RegistryKey::operator=(RegistryKey&&) noexcept = default;
+RegistryKey::~RegistryKey() = default;
+
+std::optional<RegistryKey> RegistryKey::open(std::string_view path) {
+  auto key_path = normalise_key_path(path);
+  if (!key_path) return std::nullopt;
+  Database db = connect();
+  if (!db) return std::nullopt;
+  // Most opens find the key; only a missing one costs a write transaction.
+  const RegistryStatus found = find_key(db.get(), *key_path);
+  if (found == RegistryStatus::kFailed) return std::nullopt;
+  if (found == RegistryStatus::kMissing && !create_key(db.get(), *key_path)) return std::nullopt;
+  return RegistryKey(std::move(db), std::move(*key_path));
+}
+
+bool RegistryKey::key_exists(std::string_view path) {
+  const auto key_path = normalise_key_path(path);
+  if (!key_path) return false;
+  const Database db = connect();
+  return db && find_key(db.get(), *key_path) == RegistryStatus::kOk;
+}
+
+bool RegistryKey::value_exists(std::string_view name) const { return value_type(name).has_value(); }
+
+std::optional<RegistryType> RegistryKey::value_type(std::string_view name) const {
+  RegistryStatus status;
+  const Statement row = select_value(db_.get(), path_, name, status);
+  return row ? type_of(row.get()) : std::nullopt;
+}
+
+std::optional<std::string> RegistryKey::read_string(std::string_view name,
+                                                    RegistryStatus* status) const {
+  RegistryStatus found;
+  const Statement row = select_value(db_.get(), path_, name, found);
+  if (!row) {
+    report(status, found);
+    return std::nullopt;
+  }
+  const int storage = sqlite3_column_type(row.get(), 1);
+  if (type_of(row.get()) != RegistryType::kString ||
+      (storage != SQLITE_BLOB && storage != SQLITE_TEXT)) {
+    report(status, RegistryStatus::kWrongType);
+    return std::nullopt;
+  }
+  const auto* data = static_cast<const char*>(sqlite3_column_blob(row.get(), 1));
+  const int size = sqlite3_column_bytes(row.get(), 1);
+  if (data == nullptr && size > 0) {  // out of memory while fetching
+    report(status, RegistryStatus::kFailed);
+    return std::nullopt;
+  }
+  report(status, RegistryStatus::kOk);
+  return data != nullptr ? std::string(data, static_cast<std::size_t>(size)) : std::string();
+}
+
+std::optional<int32_t> RegistryKey::read_integer(std::string_view name,
+                                                 RegistryStatus* status) const {
+  RegistryStatus found;
+  const Statement row = select_value(db_.get(), path_, name, found);
+  if (!row) {
+    report(status, found);
+    return std::nullopt;
+  }
+  // The storage class is asked before the value: fetching may convert it.
+  if (type_of(row.get()) != RegistryType::kInteger ||
+      sqlite3_column_type(row.get(), 1) != SQLITE_INTEGER) {
+    report(status, RegistryStatus::kWrongType);
+    return std::nullopt;
+  }
+  const sqlite3_int64 number = sqlite3_column_int64(row.get(), 1);
+  if (number < std::numeric_limits<int32_t>::min() ||
+      number > std::numeric_limits<int32_t>::max()) {
+    report(status, RegistryStatus::kWrongType);
+    return std::nullopt;
+  }
+  report(status, RegistryStatus::kOk);
+  return static_cast<int32_t>(number);
+}
+
+bool RegistryKey::write_string(std::string_view name, std::string_view value) {
+  return upsert(db_.get(), path_, name, RegistryType::kString, &value, 0);
+}
+
+bool RegistryKey::write_integer(std::string_view name, int32_t value) {
+  return upsert(db_.get(), path_, name, RegistryType::kInteger, nullptr, value);
+}
+
+bool RegistryKey::delete_value(std::string_view name) {
+  Statement remove = prepare(db_.get(), "DELETE FROM registry_values WHERE key = ?1 AND name = ?2");
+  if (!remove || !bind_text(remove.get(), 1, path_) || !bind_text(remove.get(), 2, name) ||
+      sqlite3_step(remove.get()) != SQLITE_DONE) {
+    return false;
+  }
+  return sqlite3_changes(db_.get()) > 0;
+}
+
+}  // namespace zephyra
