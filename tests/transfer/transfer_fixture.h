@@ -18,9 +18,10 @@ class TransferTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(site.start()); }
 
-  // Queues the stream at `route` as "clip.mp4" with the video id "vid".
-  std::shared_ptr<Tinetfile> queue(const std::string& route, const std::string& id = "vid") {
-    auto result = table.add_download(site.base_url() + route, dir.path(), "clip", "mp4", id, 0);
+  // Queues the stream at `route`, by default as "clip.mp4" with the video id "vid".
+  std::shared_ptr<Tinetfile> queue(const std::string& route, const std::string& id = "vid",
+                                   const std::string& title = "clip") {
+    auto result = table.add_download(site.base_url() + route, dir.path(), title, "mp4", id, 0);
     EXPECT_EQ(result, AddResult::added);
     return table.at(table.download_count() - 1);
   }

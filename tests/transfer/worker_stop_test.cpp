@@ -80,7 +80,7 @@ TEST_F(WorkerStop, DeleteRequestRemovesTheFileAndItsSidecar) {
 
 TEST_F(WorkerStop, ItemRemovedFromTheTableFinishesForItsWorker) {
   site.add_stream("/v/other", 10);
-  queue("/v/other", "first");
+  queue("/v/other", "first", "other");
   auto item = start_slow(120000);
   ASSERT_TRUE(table.remove(1));
   ASSERT_TRUE(table.remove(0));
@@ -140,9 +140,10 @@ TEST_F(WorkerStop, StoppedRunWritesNothingMore) {
     EXPECT_EQ(item->status.load(), Status::incomplete);
     EXPECT_EQ(item->received.load(), received);
     EXPECT_FALSE(item->file_open.load());
-    if (std::filesystem::exists(output()))
+    if (std::filesystem::exists(output())) {
       EXPECT_TRUE(read_file(output()) ==
                   demo::stream_bytes(1, 0, std::filesystem::file_size(output())));
+    }
   }
 }
 
