@@ -1,0 +1,47 @@
+// The settings' in-memory homes shared with resolver threads, and the controls that hold the
+// rest. The windows bind real widgets to SettingsControls; the headless front end and tests bind
+// a plain struct.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace zephyra {
+
+inline constexpr const char* kSettingsKey = "\\SOFTWARE\\Talvik\\Zephyra\\Settings";
+
+// Read by resolver threads while the UI thread changes them.
+class Settings {
+ public:
+  std::atomic<int32_t> qualitytosave{0};
+  std::atomic<int32_t> maxdls{5};
+  std::atomic<int32_t> maxdls1page{10};
+
+  std::string dirtosave() const;
+  void set_dirtosave(std::string dir);
+
+ private:
+  mutable std::mutex mutex_;  // guards dirtosave_
+  std::string dirtosave_;     // set by the caller at creation ("C:\MyVideo" mapped by the caller)
+};
+
+// The settings dialog's controls and the main window's "Save to:" entry, UI thread only.
+class SettingsControls {
+ public:
+  virtual ~SettingsControls() = default;
+  virtual int quality_index() const = 0;  // -1 when none is chosen
+  virtual void set_quality_index(int index) = 0;
+  // Boxes 1 to 4: infoforeachfile, execafterdl, renametoor, dllistB.
+  virtual bool box(int number) const = 0;
+  virtual void set_box(int number, bool on) = 0;
+  // The dialog's two limit entries: 1 maxdls, 2 maxdls1page.
+  virtual std::string limit_text(int number) const = 0;
+  virtual void set_limit_text(int number, const std::string& text) = 0;
+  // The "Save to:" entry. Setting a different text runs its change handler (save_to_changed).
+  virtual std::string save_to_text() const = 0;
+  virtual void set_save_to_text(const std::string& text) = 0;
+};
+
+}  // namespace zephyra
