@@ -1,0 +1,36 @@
+#include "manager/scheduler.h"
+
+namespace zephyra {
+
+int scheduler_tick(const DownloadTable& table, const TickInputs& inputs, Candidates& candidates,
+                   const PickHandOff& show_pick, Shell& shell, const WorkerStarter& start) {
+  if (auto found = candidates.take_pending(); found && show_pick) show_pick(std::move(*found));
+
+  // A snapshot rather than the table's lock: opening a file may take a while, and resolver
+  // threads must be able to append meanwhile. Removals happen on this thread only.
+  const auto items = table.snapshot();
+  int active = 0;
+  for (const auto& item : items)
+    if (is_active(item->status.load())) ++active;
+
+  int started = 0;
+  for (const auto& item : items) {
+    Status status = item->status.load();
+    if (status == Status::queued && active < inputs.maxdls) {
+      if (!item->status.compare_exchange_strong(status, Status::idle)) continue;
+      ++active;
+      // A worker that can't start leaves the item idle, holding its active place.
+      if (start(item)) ++started;
+    } else if (status == Status::complete_new && inputs.execafterdl) {
+      item->status = Status::complete;
+      shell.open(item->path);
+    }
+  }
+  return started;
+}
+
+void open_item_file(const DownloadTable& table, int position, Shell& shell) {
+  if (auto item = table.at(position)) shell.open(item->path);
+}
+
+}  // namespace zephyra
