@@ -4,6 +4,7 @@
 // every request it saw.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -13,10 +14,12 @@
 namespace zephyra::demo {
 
 // Byte `offset` of the stream with this seed; streams are generated, never stored, so a
-// multi-GiB stream costs no memory.
+// multi-GiB stream costs no memory. A negative offset throws std::invalid_argument.
 unsigned char stream_byte(uint32_t seed, int64_t offset);
 // `length` bytes of the stream from `offset` on.
 std::string stream_bytes(uint32_t seed, int64_t offset, int64_t length);
+// The same bytes written into `out`, for checking large downloads without a copy per block.
+void fill_stream_bytes(uint32_t seed, int64_t offset, char* out, std::size_t length);
 
 struct StreamOptions {
   uint32_t seed = 1;
@@ -43,7 +46,8 @@ class DemoSite {
   DemoSite& operator=(const DemoSite&) = delete;
 
   // Listens on 127.0.0.1 at `port` (0: any free port) and serves on a background thread.
-  // Returns false when it can't listen.
+  // Returns false when it can't listen or is already serving. Can be started again after stop();
+  // routes and the record of requests are kept.
   bool start(int port = 0);
   void stop();
   int port() const;
