@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "manager/settings.h"
@@ -23,9 +24,14 @@ struct ResolverContext {
 };
 
 // Resolves one page address: a finished download found by its sidecar file, one queued stream,
-// or (with the listing fallback) the page's video links handed to the scanner.
+// or (with the listing fallback) the page's video links handed to the scanner. Runs on a resolver
+// thread and never throws: any failure ends the resolution quietly.
 void dl_file(ResolverContext& context, const std::string& address, bool listing_fallback,
              bool save_list);
+
+// A video id names files (its sidecar), so only ids of ASCII letters, digits, "-" and "_" are
+// used; the empty id is allowed too. Any other id resolves to nothing.
+bool is_safe_video_id(std::string_view id);
 
 // Collects the watch-page links of a listing page into the candidates.
 void scan_page_links(const std::string& page, Candidates& candidates);

@@ -1,0 +1,57 @@
+#include "resolve/page_title.h"
+
+#include <algorithm>
+
+#include "resolve/utf8.h"
+#include "talvik_proc/text.h"
+
+namespace zephyra {
+namespace {
+
+bool is_blank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+}  // namespace
+
+std::string trim_blanks(std::string_view text) {
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && is_blank(text[first])) ++first;
+  while (last > first && is_blank(text[last - 1])) --last;
+  return std::string(text.substr(first, last - first));
+}
+
+void replace_title_entities(std::string& text) {
+  replace_all(text, "&quot;", "\"", true);
+  replace_all(text, "&amp;", " ", true);
+  replace_all(text, "&#39;", "'", true);
+}
+
+void replace_link_entities(std::string& text) {
+  replace_all(text, "&quot;", "\"", true);
+  replace_all(text, "&#39;", "'", true);
+  replace_all(text, "&amp;", " ", true);
+}
+
+std::string clean_page_title(std::string_view page) {
+  const std::string element = find_between(page, "<title", true, "</title", true, false, "");
+  std::string title = find_between(element, ">", true, "", false, false, "");
+  replace_all(title, "\r", "", false);
+  replace_all(title, "\n", "", false);
+  replace_all(title, "- youtube", "", true);
+  replace_title_entities(title);
+  title = trim_blanks(title);
+  return std::string(utf8_prefix(title, kMaxTitleCharacters));
+}
+
+FileNameParts fit_file_name(std::string_view title, std::string_view extension) {
+  // The extension is plain ASCII; it keeps at least the "." and one byte free for the title.
+  FileNameParts parts;
+  parts.extension = std::string(extension.substr(0, std::min(extension.size(), kMaxFileNameBytes - 2)));
+  std::string clean = safe_file_name(title);
+  std::erase(clean, '\0');
+  const std::size_t room = kMaxFileNameBytes - 1 - parts.extension.size();
+  parts.title = std::string(utf8_cut_bytes(clean, room));
+  return parts;
+}
+
+}  // namespace zephyra
