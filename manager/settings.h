@@ -12,6 +12,11 @@ namespace zephyra {
 
 inline constexpr const char* kSettingsKey = "\\SOFTWARE\\Talvik\\Zephyra\\Settings";
 
+// The default download folder ("c:\MyVideo" and "C:\MyVideo" on Windows): MyVideo in the user's
+// home folder, $HOME or else the account's home; "MyVideo" alone when there is neither. HOME is
+// read on every call.
+std::string default_download_dir();
+
 // Read by resolver threads while the UI thread changes them.
 class Settings {
  public:
@@ -24,7 +29,7 @@ class Settings {
 
  private:
   mutable std::mutex mutex_;  // guards dirtosave_
-  std::string dirtosave_;     // set by the caller at creation ("C:\MyVideo" mapped by the caller)
+  std::string dirtosave_;     // set by the caller at creation, to default_download_dir()
 };
 
 // The settings dialog's controls and the main window's "Save to:" entry, UI thread only.

@@ -1,0 +1,172 @@
+// The saved download list: its text, the split back into ids, and the start-up reading that puts
+// the list before the settings.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "manager/plain_settings_controls.h"
+#include "manager/settings_store.h"
+#include "registry/registry_support.h"
+
+namespace zephyra {
+namespace {
+
+using Ids = std::vector<std::string>;
+
+// A table holding the ids in order; titles differ so no two items share a file.
+void fill(DownloadTable& table, const Ids& ids) {
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const std::string n = std::to_string(i);
+    ASSERT_EQ(table.add_download("http://site/v" + n, "/v", "title" + n, "mp4", ids[i], 0),
+              AddResult::added);
+  }
+}
+
+TEST(DllistFormat, EachIdEndsWithCrLf) {
+  struct Row {
+    Ids ids;
+    std::string text;
+  } rows[] = {
+      {{}, ""},
+      {{"abc"}, "abc\r\n"},
+      {{"abc", "Xy-_9"}, "abc\r\nXy-_9\r\n"},
+      {{""}, "\r\n"},
+      {{"a", "", "c", ""}, "a\r\n\r\nc\r\n\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.ids));
+    DownloadTable table;
+    fill(table, row.ids);
+    EXPECT_EQ(format_dllist(table), row.text);
+  }
+}
+
+TEST(DllistFormat, FollowsTheTableAfterARemoval) {
+  DownloadTable table;
+  fill(table, {"a", "b", "c"});
+  ASSERT_TRUE(table.remove(1));
+  EXPECT_EQ(format_dllist(table), "a\r\nc\r\n");
+  ASSERT_TRUE(table.remove(0));
+  ASSERT_TRUE(table.remove(0));
+  EXPECT_EQ(format_dllist(table), "");
+}
+
+TEST(DllistSplit, LinesEndAtCrLfOrTheirPair) {
+  struct Row {
+    std::string text;
+    Ids ids;
+  } rows[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\n", {"a"}},
+      {"a\n", {"a"}},
+      {"a\r", {"a"}},
+      {"a\rb\nc\r\nd", {"a", "b", "c", "d"}},
+      {"a\r\n\r\nb\r\n", {"a", "", "b"}},
+      {"\r\n", {""}},
+      {"\n\n", {"", ""}},
+      {"\r\r\n", {"", ""}},
+      {"a\n\rb", {"a", "", "b"}},  // LF then CR are two breaks, not one pair
+      {"a\r\n\nb", {"a", "", "b"}},
+      {"\r\na", {"", "a"}},
+      {"a b\tc\r\n", {"a b\tc"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.text));
+    EXPECT_EQ(split_dllist(row.text), row.ids);
+  }
+}
+
+class DllistStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(config_.ok());
+    settings_.set_dirtosave(default_download_dir());
+  }
+
+  static RegistryKey key() {
+    auto opened = RegistryKey::open(kSettingsKey);
+    EXPECT_TRUE(opened.has_value());
+    return std::move(*opened);
+  }
+
+  registry_test::TemporaryConfig config_;
+  Settings settings_;
+  PlainSettingsControls controls_{settings_};
+};
+
+TEST_F(DllistStoreTest, SavedListComesBackAtTheNextStart) {
+  const Ids lists[] = {{"dQw4w9WgXcQ", "", "a-b_C", "", ""}, {"one"}, {""}, {}};
+  for (const Ids& ids : lists) {
+    SCOPED_TRACE(testing::PrintToString(ids));
+    DownloadTable table;
+    fill(table, ids);
+    EXPECT_TRUE(save_download_list(table));
+    EXPECT_EQ(key().read_string("dllist"), format_dllist(table));
+
+    const RestoreRead read = read_restore_list_and_settings(settings_, controls_);
+    EXPECT_EQ(read.ids, ids);
+    EXPECT_TRUE(read.settings_loaded);
+  }
+}
+
+TEST_F(DllistStoreTest, MissingListRestoresNothingAndStillLoads) {
+  ASSERT_TRUE(key().write_integer("maxdls", 8));
+  const RestoreRead read = read_restore_list_and_settings(settings_, controls_);
+  EXPECT_TRUE(read.ids.empty());
+  EXPECT_TRUE(read.settings_loaded);
+  EXPECT_EQ(settings_.maxdls.load(), 8);
+  EXPECT_EQ(controls_.limit_text(1), "8");
+  EXPECT_FALSE(key().value_exists("dllist"));  // reading never writes the list
+}
+
+TEST_F(DllistStoreTest, ListOfTheWrongTypeEndsTheReadingBeforeTheSettings) {
+  {
+    RegistryKey k = key();
+    ASSERT_TRUE(k.write_integer("dllist", 3));
+    ASSERT_TRUE(k.write_integer("qualitytosave", 2));
+    ASSERT_TRUE(k.write_integer("maxdls", 8));
+    ASSERT_TRUE(k.write_string("dirtosave", "/stored"));
+  }
+  const RestoreRead read = read_restore_list_and_settings(settings_, controls_);
+  EXPECT_TRUE(read.ids.empty());
+  EXPECT_FALSE(read.settings_loaded);
+  // Not a single setting was read.
+  EXPECT_EQ(settings_.qualitytosave.load(), 0);
+  EXPECT_EQ(controls_.quality_index(), -1);
+  EXPECT_EQ(settings_.maxdls.load(), 5);
+  EXPECT_EQ(settings_.dirtosave(), default_download_dir());
+  EXPECT_EQ(controls_.save_to_text(), default_download_dir());
+  EXPECT_FALSE(controls_.box(3));
+}
+
+TEST_F(DllistStoreTest, SettingOfTheWrongTypeKeepsTheListThatWasRead) {
+  {
+    RegistryKey k = key();
+    ASSERT_TRUE(k.write_string("dllist", "a\r\nb\r\n"));
+    ASSERT_TRUE(k.write_string("renametoor", "1"));
+  }
+  const RestoreRead read = read_restore_list_and_settings(settings_, controls_);
+  EXPECT_EQ(read.ids, (Ids{"a", "b"}));
+  EXPECT_FALSE(read.settings_loaded);
+  EXPECT_EQ(controls_.quality_index(), 0);  // read before the wrong value
+  EXPECT_FALSE(controls_.box(3));           // the wrong value itself: untouched
+}
+
+TEST_F(DllistStoreTest, SavingReplacesTheWholePreviousList) {
+  DownloadTable table;
+  fill(table, {"first", "second", "third"});
+  ASSERT_TRUE(save_download_list(table));
+  ASSERT_TRUE(table.remove(0));
+  ASSERT_TRUE(table.remove(1));
+  EXPECT_TRUE(save_download_list(table));
+  EXPECT_EQ(key().read_string("dllist"), "second\r\n");
+  // A list stored as a number is replaced by text, as every writer replaces any type.
+  ASSERT_TRUE(key().write_integer("dllist", 1));
+  EXPECT_TRUE(save_download_list(table));
+  EXPECT_EQ(key().read_string("dllist"), "second\r\n");
+}
+
+}  // namespace
+}  // namespace zephyra

@@ -1,0 +1,135 @@
+// Resolver threads save the download list while the UI thread saves settings and the table
+// grows: every value read back is one whole value some writer wrote.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "manager/plain_settings_controls.h"
+#include "manager/settings_store.h"
+#include "registry/registry_support.h"
+
+namespace zephyra {
+namespace {
+
+void fill(DownloadTable& table, const std::string& prefix, int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    table.add_download("http://site/" + prefix + n, "/v", prefix + n, "mp4", prefix + n, 0);
+  }
+}
+
+// The list of the first `count` ids named prefix0, prefix1, ...
+std::string list_of(const std::string& prefix, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += prefix + std::to_string(i) + "\r\n";
+  return text;
+}
+
+TEST(SettingsConcurrency, TwoListWritersAndASettingsWriterEachLeaveWholeValues) {
+  registry_test::TemporaryConfig config;
+  ASSERT_TRUE(config.ok());
+  constexpr int kRounds = 60;
+  DownloadTable first;
+  DownloadTable second;
+  fill(first, "a", 400);
+  fill(second, "bb", 150);
+  const std::string first_list = list_of("a", 400);
+  const std::string second_list = list_of("bb", 150);
+  ASSERT_TRUE(RegistryKey::open(kSettingsKey).has_value());  // the database exists before the race
+
+  std::latch start(4);
+  std::atomic<int> writers_left{3};
+  std::atomic<int> failed_writes{0};
+  std::atomic<int> torn_reads{0};
+  const auto list_writer = [&](const DownloadTable& table) {
+    start.arrive_and_wait();
+    for (int i = 0; i < kRounds; ++i)
+      if (!save_download_list(table)) ++failed_writes;
+    --writers_left;
+  };
+  std::thread a(list_writer, std::cref(first));
+  std::thread b(list_writer, std::cref(second));
+  std::thread ui([&] {
+    Settings settings;
+    PlainSettingsControls controls(settings);
+    controls.set_quality_index(2);
+    controls.set_box(2, true);
+    controls.set_limit_text(1, "3");
+    controls.set_limit_text(2, "40");
+    start.arrive_and_wait();
+    for (int i = 0; i < kRounds; ++i) {
+      if (!save_settings(controls)) ++failed_writes;
+      if (!save_to_changed(settings, i % 2 == 0 ? "/even/folder" : "/odd")) ++failed_writes;
+    }
+    --writers_left;
+  });
+  std::thread reader([&] {
+    const auto key = RegistryKey::open(kSettingsKey);
+    start.arrive_and_wait();
+    if (!key) {
+      ++torn_reads;
+      return;
+    }
+    while (writers_left.load() > 0) {
+      RegistryStatus status = RegistryStatus::kFailed;
+      const auto text = key->read_string("dllist", &status);
+      if (text ? *text != first_list && *text != second_list : status != RegistryStatus::kMissing)
+        ++torn_reads;
+    }
+  });
+  a.join();
+  b.join();
+  ui.join();
+  reader.join();
+
+  EXPECT_EQ(failed_writes.load(), 0);
+  EXPECT_EQ(torn_reads.load(), 0);
+  auto key = RegistryKey::open(kSettingsKey);
+  ASSERT_TRUE(key.has_value());
+  const auto list = key->read_string("dllist");
+  ASSERT_TRUE(list.has_value());
+  EXPECT_TRUE(*list == first_list || *list == second_list);
+  EXPECT_EQ(key->read_integer("qualitytosave"), 2);
+  EXPECT_EQ(key->read_integer("execafterdl"), 1);
+  EXPECT_EQ(key->read_integer("maxdls"), 3);
+  EXPECT_EQ(key->read_integer("maxdls1page"), 40);
+  EXPECT_EQ(key->read_string("dirtosave"), "/odd");  // the last round's text
+}
+
+TEST(SettingsConcurrency, ListSavedWhileTheTableGrowsIsAlwaysAWholePrefix) {
+  registry_test::TemporaryConfig config;
+  ASSERT_TRUE(config.ok());
+  constexpr int kItems = 300;
+  DownloadTable table;
+  std::latch start(2);
+  std::atomic<bool> appending{true};
+  std::thread appender([&] {
+    start.arrive_and_wait();
+    fill(table, "id", kItems);
+    appending = false;
+  });
+
+  std::vector<std::string> seen;
+  int failed_writes = 0;
+  start.arrive_and_wait();
+  do {
+    seen.push_back(format_dllist(table));
+    if (!save_download_list(table)) ++failed_writes;
+  } while (appending.load());
+  appender.join();
+  ASSERT_TRUE(save_download_list(table));
+
+  EXPECT_EQ(failed_writes, 0);
+  for (const std::string& text : seen) {
+    const int count = static_cast<int>(split_dllist(text).size());
+    ASSERT_EQ(text, list_of("id", count));
+  }
+  EXPECT_EQ(RegistryKey::open(kSettingsKey)->read_string("dllist"), list_of("id", kItems));
+}
+
+}  // namespace
+}  // namespace zephyra

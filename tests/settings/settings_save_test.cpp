@@ -1,0 +1,210 @@
+// Writing the dialog's values (the OK button: save, then load), the "Save to:" entry's change
+// handler, and the connection limit written at start-up.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "manager/plain_settings_controls.h"
+#include "manager/settings_store.h"
+#include "registry/registry_support.h"
+
+namespace zephyra {
+namespace {
+
+constexpr const char* kDialogValues[] = {"qualitytosave", "infoforeachfile", "execafterdl",
+                                         "renametoor",    "dllistB",         "maxdls",
+                                         "maxdls1page"};
+
+class SettingsSaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(config_.ok());
+    settings_.set_dirtosave(default_download_dir());
+  }
+
+  static RegistryKey key() {
+    auto opened = RegistryKey::open(kSettingsKey);
+    EXPECT_TRUE(opened.has_value());
+    return std::move(*opened);
+  }
+
+  static std::optional<int32_t> stored(const char* name) { return key().read_integer(name); }
+
+  // What the dialog's OK button does before it closes; the result says whether it closes.
+  bool press_ok() {
+    save_settings(controls_);
+    return load_settings(settings_, controls_);
+  }
+
+  registry_test::TemporaryConfig config_;
+  Settings settings_;
+  PlainSettingsControls controls_{settings_};
+};
+
+TEST_F(SettingsSaveTest, LimitTextsAreStoredAsTheirLeadingNumber) {
+  struct Row {
+    const char* limit1;
+    const char* limit2;
+    int32_t maxdls;       // 77 and 88 are what was stored before: left unwritten
+    int32_t maxdls1page;
+    bool all_written;
+  } rows[] = {
+      {"12abc", "10", 12, 10, true},
+      {"abc", "", 0, 0, true},
+      {" 7", "+5", 0, 0, true},
+      {"-3", "-0", -3, 0, true},
+      {"0012", "-12x", 12, -12, true},
+      // The low 32 bits of the largest 64-bit number.
+      {"9223372036854775807", "2", -1, 2, true},
+      {"-", "4", 77, 88, false},
+      {"-x", "4", 77, 88, false},
+      {"12345678901234567890", "1", 77, 88, false},
+      {"5", "-", 5, 88, false},
+      {"3", "99999999999999999999", 3, 88, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.limit1) + " | " + row.limit2);
+    {
+      RegistryKey k = key();
+      ASSERT_TRUE(k.write_integer("qualitytosave", 0));
+      ASSERT_TRUE(k.write_integer("dllistB", 0));
+      ASSERT_TRUE(k.write_integer("maxdls", 77));
+      ASSERT_TRUE(k.write_integer("maxdls1page", 88));
+    }
+    controls_.set_quality_index(2);
+    controls_.set_box(4, true);
+    controls_.set_limit_text(1, row.limit1);
+    controls_.set_limit_text(2, row.limit2);
+
+    EXPECT_EQ(save_settings(controls_), row.all_written);
+    // Written before the limits, so a failing limit keeps them.
+    EXPECT_EQ(stored("qualitytosave"), 2);
+    EXPECT_EQ(stored("dllistB"), 1);
+    EXPECT_EQ(stored("maxdls"), row.maxdls);
+    EXPECT_EQ(stored("maxdls1page"), row.maxdls1page);
+
+    // The reload behind OK shows what is stored, in plain decimal.
+    EXPECT_TRUE(load_settings(settings_, controls_));
+    EXPECT_EQ(controls_.limit_text(1), std::to_string(row.maxdls));
+    EXPECT_EQ(controls_.limit_text(2), std::to_string(row.maxdls1page));
+    EXPECT_EQ(settings_.maxdls.load(), row.maxdls);
+    EXPECT_EQ(settings_.maxdls1page.load(), row.maxdls1page);
+  }
+}
+
+TEST_F(SettingsSaveTest, OkWithUnchangedControlsRewritesTheSameSevenValues) {
+  {
+    RegistryKey k = key();
+    const int32_t numbers[] = {1, 1, 0, 1, 0, 3, 25};
+    for (std::size_t i = 0; i < std::size(kDialogValues); ++i)
+      ASSERT_TRUE(k.write_integer(kDialogValues[i], numbers[i]));
+    ASSERT_TRUE(k.write_string("dirtosave", "/data/films"));
+  }
+  ASSERT_TRUE(load_settings(settings_, controls_));
+  // Gone from the key, still in the controls: OK has to write every one of them again.
+  {
+    RegistryKey k = key();
+    for (const char* name : kDialogValues) ASSERT_TRUE(k.delete_value(name));
+  }
+
+  EXPECT_TRUE(press_ok());
+
+  const int32_t expected[] = {1, 1, 0, 1, 0, 3, 25};
+  RegistryKey k = key();
+  for (std::size_t i = 0; i < std::size(kDialogValues); ++i) {
+    EXPECT_EQ(k.value_type(kDialogValues[i]), RegistryType::kInteger) << kDialogValues[i];
+    EXPECT_EQ(k.read_integer(kDialogValues[i]), expected[i]) << kDialogValues[i];
+  }
+  EXPECT_EQ(k.read_string("dirtosave"), "/data/films");
+  EXPECT_EQ(controls_.quality_index(), 1);
+  EXPECT_EQ(controls_.limit_text(1), "3");
+  EXPECT_EQ(controls_.limit_text(2), "25");
+  EXPECT_EQ(controls_.save_to_text(), "/data/films");
+}
+
+TEST_F(SettingsSaveTest, OkAfterFirstStartStoresTheDefaultsButNotTheFolder) {
+  ASSERT_TRUE(load_settings(settings_, controls_));
+  EXPECT_TRUE(press_ok());
+  const int32_t expected[] = {0, 0, 0, 1, 1, 5, 10};
+  for (std::size_t i = 0; i < std::size(kDialogValues); ++i)
+    EXPECT_EQ(stored(kDialogValues[i]), expected[i]) << kDialogValues[i];
+  // The folder is written by its entry's change handler only, and the entry never changed.
+  EXPECT_FALSE(key().value_exists("dirtosave"));
+}
+
+TEST_F(SettingsSaveTest, NoQualityChosenIsStoredAsMinusOne) {
+  ASSERT_EQ(controls_.quality_index(), -1);
+  EXPECT_TRUE(press_ok());
+  EXPECT_EQ(stored("qualitytosave"), -1);
+  EXPECT_EQ(settings_.qualitytosave.load(), -1);
+  EXPECT_EQ(controls_.quality_index(), -1);
+}
+
+TEST_F(SettingsSaveTest, OkReplacesAValueOfTheWrongType) {
+  ASSERT_TRUE(key().write_string("maxdls", "7"));
+  controls_.set_limit_text(1, "4");
+  ASSERT_FALSE(load_settings(settings_, controls_));
+  // The dialog stays open on a failed load; OK writes the number, so the next load gets through.
+  EXPECT_TRUE(press_ok());
+  EXPECT_EQ(stored("maxdls"), 4);
+  EXPECT_EQ(settings_.maxdls.load(), 4);
+}
+
+TEST_F(SettingsSaveTest, EveryChangeOfTheSaveToEntryWritesTheFolder) {
+  controls_.set_save_to_text("");
+  for (const char* text : {"/", "/t", "/tm", "/tmp"}) {
+    controls_.set_save_to_text(text);
+    EXPECT_EQ(settings_.dirtosave(), text);
+    EXPECT_EQ(key().read_string("dirtosave"), text);
+  }
+  // Setting the text it already has is no change: nothing is written.
+  ASSERT_TRUE(key().delete_value("dirtosave"));
+  controls_.set_save_to_text("/tmp");
+  EXPECT_FALSE(key().value_exists("dirtosave"));
+}
+
+TEST_F(SettingsSaveTest, ChangeHandlerReplacesAFolderOfTheWrongType) {
+  ASSERT_TRUE(key().write_integer("dirtosave", 3));
+  EXPECT_TRUE(save_to_changed(settings_, "/srv/video"));
+  EXPECT_EQ(key().read_string("dirtosave"), "/srv/video");
+  EXPECT_EQ(settings_.dirtosave(), "/srv/video");
+}
+
+TEST(InternetSettings, ConnectionLimitIsTheText16WhateverWasThere) {
+  registry_test::TemporaryConfig config;
+  ASSERT_TRUE(config.ok());
+  auto read_back = [] {
+    RegistryStatus status = RegistryStatus::kFailed;
+    auto key = RegistryKey::open(kInternetSettingsKey);
+    EXPECT_TRUE(key.has_value());
+    const auto text = key->read_string("MaxConnectionsPerServer", &status);
+    EXPECT_EQ(status, RegistryStatus::kOk);
+    return text;
+  };
+
+  EXPECT_TRUE(write_internet_settings());  // no key yet
+  EXPECT_EQ(read_back(), "16");
+
+  struct Row {
+    bool as_number;
+    const char* text;
+    int32_t number;
+  } users[] = {{true, nullptr, 4}, {false, "2", 0}, {false, "", 0}};
+  for (const Row& user : users) {
+    {
+      auto key = RegistryKey::open("\\software\\microsoft\\windows\\currentversion\\internet settings");
+      ASSERT_TRUE(key.has_value());
+      ASSERT_TRUE(user.as_number ? key->write_integer("maxconnectionsperserver", user.number)
+                                 : key->write_string("maxconnectionsperserver", user.text));
+    }
+    EXPECT_TRUE(write_internet_settings());
+    EXPECT_EQ(read_back(), "16");
+  }
+  // The program's own key is not touched.
+  EXPECT_FALSE(RegistryKey::key_exists(kSettingsKey));
+}
+
+}  // namespace
+}  // namespace zephyra
