@@ -1,0 +1,125 @@
+#include "cli/cli_run.h"
+
+#include <chrono>
+#include <thread>
+
+#include "cli/progress_view.h"
+#include "manager/scheduler.h"
+#include "manager/settings_store.h"
+#include "resolve/resolver.h"
+#include "resolve/restore.h"
+
+namespace zephyra::cli {
+
+namespace {
+
+// The dialog's controls without a dialog: what a load shows stays here, and nothing is written
+// back, so a run leaves the stored settings as they were.
+class QuietControls : public SettingsControls {
+ public:
+  int quality_index() const override { return quality_; }
+  void set_quality_index(int index) override { quality_ = index; }
+  bool box(int number) const override { return boxes_[static_cast<std::size_t>(number - 1) % 4]; }
+  void set_box(int number, bool on) override { boxes_[static_cast<std::size_t>(number - 1) % 4] = on; }
+  std::string limit_text(int number) const override { return limits_[number == 2]; }
+  void set_limit_text(int number, const std::string& text) override { limits_[number == 2] = text; }
+  std::string save_to_text() const override { return save_to_; }
+  void set_save_to_text(const std::string& text) override { save_to_ = text; }
+
+ private:
+  int quality_ = -1;
+  bool boxes_[4] = {false, false, false, false};
+  std::string limits_[2] = {"5", "10"};
+  std::string save_to_;
+};
+
+bool finished(Status s) { return s == Status::complete || s == Status::complete_new; }
+
+void resolve_input(ResolverContext& context, const std::string& input, const Options& options,
+                   std::FILE* out) {
+  const std::string address = entry_address(context.site, input);
+  std::fprintf(out, "resolving %s\n", address.c_str());
+  dl_file(context, address, true, true);
+  auto found = context.candidates.take_pending();
+  if (!found) return;
+  for (std::size_t i = 0; i < found->ids.size(); ++i)
+    std::fprintf(out, "%3zu. %s\n", i + 1, found->titles[i].c_str());
+  auto lines = parse_pick(options.pick, static_cast<int>(found->ids.size()));
+  if (!lines) {
+    std::fprintf(out, "--pick %s does not name lines 1 to %zu; nothing picked\n",
+                 options.pick.c_str(), found->ids.size());
+    return;
+  }
+  std::vector<std::string> picked;
+  for (int line : *lines) picked.push_back(found->ids[static_cast<std::size_t>(line - 1)]);
+  start_download_list(context, picked);
+}
+
+}  // namespace
+
+int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE* out,
+        bool terminal) {
+  // Resolver threads never outlive this object: everything here runs on this thread, and the
+  // workers hold their own items.
+  Settings settings;
+  settings.set_dirtosave(default_download_dir());
+  QuietControls controls;
+  DownloadTable table;
+  Candidates candidates;
+  ResolverContext context{VideoSite::configured(), table, settings, candidates,
+                          [&table] { save_download_list(table); }};
+
+  RestoreRead stored = read_restore_list_and_settings(settings, controls);
+  if (!stored.settings_loaded) load_settings(settings, controls);
+  if (options.dir) settings.set_dirtosave(*options.dir);
+  if (options.quality) settings.qualitytosave = *options.quality;
+  if (options.max) settings.maxdls = *options.max;
+
+  if (options.restore) {
+    std::fprintf(out, "restoring %zu stored item(s)\n", stored.ids.size());
+    restore_thread(context, stored.ids);
+  }
+  for (const std::string& input : options.inputs) {
+    if (interrupted) break;
+    resolve_input(context, input, options, out);
+  }
+  if (table.download_count() == 0) {
+    std::fprintf(out, "nothing to download\n");
+    return 2;
+  }
+
+  RecordingShell no_desktop;
+  ProgressView view(out, terminal);
+  for (;;) {
+    if (interrupted) {
+      for (const auto& item : table.snapshot()) {
+        if (!is_active(item->status.load()) && item->status.load() != Status::queued) continue;
+        stop_transfer(*item);
+        item->status = Status::idle;
+      }
+      view.update(table.snapshot());
+      std::fprintf(out, "interrupted: run again with --restore to resume\n");
+      return 130;
+    }
+    scheduler_tick(table, {settings.maxdls.load(), false}, candidates, nullptr, no_desktop);
+    const auto items = table.snapshot();
+    view.update(items);
+    bool busy = false;
+    for (const auto& item : items) {
+      const Status s = item->status.load();
+      busy = busy || is_active(s) || is_request(s) || (s == Status::queued && settings.maxdls > 0);
+    }
+    if (!busy) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+
+  int failed = 0;
+  for (const auto& item : table.snapshot()) {
+    if (finished(item->status.load())) continue;
+    ++failed;
+    std::fprintf(out, "failed: %s: %s\n", item->name.c_str(), status_words(item->status.load()).c_str());
+  }
+  return failed == 0 ? 0 : 1;
+}
+
+}  // namespace zephyra::cli

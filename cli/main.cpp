@@ -1,0 +1,32 @@
+// zephyra-cli: the downloader without windows, for scripts and machines without a display.
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/cli_run.h"
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+void on_interrupt(int) { interrupted = true; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGINT, on_interrupt);
+  std::signal(SIGTERM, on_interrupt);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  auto parsed = zephyra::cli::parse_options(args);
+  if (!parsed.options) {
+    std::fputs(zephyra::cli::usage().c_str(), parsed.help ? stdout : stderr);
+    if (!parsed.error.empty()) std::fprintf(stderr, "zephyra-cli: %s\n", parsed.error.c_str());
+    return parsed.help ? 0 : 2;
+  }
+  return zephyra::cli::run(*parsed.options, interrupted, stdout, isatty(STDOUT_FILENO) != 0);
+}
