@@ -59,7 +59,10 @@ struct RedirectRoute {
   std::string location;
   int status;
 };
-using Route = std::variant<StreamRoute, PageRoute, RedirectRoute>;
+struct HandlerRoute {
+  std::shared_ptr<const PageHandler> handler;
+};
+using Route = std::variant<StreamRoute, PageRoute, RedirectRoute, HandlerRoute>;
 
 std::string path_of(const std::string& target) { return target.substr(0, target.find('?')); }
 
@@ -152,12 +155,24 @@ class SiteState {
     routes_.insert_or_assign(path, std::move(route));
   }
 
+  void add_handler(const std::string& path, PageHandler handler) {
+    std::lock_guard lock(routes_mutex_);
+    handlers_.insert_or_assign(path, std::make_shared<const PageHandler>(std::move(handler)));
+  }
+
+  // The exact target, then its path, then a handler of that path, then of its nearest folder.
   std::optional<Route> find_route(const std::string& target) const {
     std::lock_guard lock(routes_mutex_);
     auto it = routes_.find(target);
-    if (it == routes_.end()) it = routes_.find(path_of(target));
-    if (it == routes_.end()) return std::nullopt;
-    return it->second;
+    const std::string path = path_of(target);
+    if (it == routes_.end()) it = routes_.find(path);
+    if (it != routes_.end()) return it->second;
+    if (auto h = handlers_.find(path); h != handlers_.end()) return HandlerRoute{h->second};
+    for (auto slash = path.rfind('/'); slash != std::string::npos;
+         slash = slash == 0 ? std::string::npos : path.rfind('/', slash - 1)) {
+      if (auto h = handlers_.find(path.substr(0, slash + 1)); h != handlers_.end()) return HandlerRoute{h->second};
+    }
+    return std::nullopt;
   }
 
   void record(const Request& req) {
@@ -229,6 +244,7 @@ class SiteState {
  private:
   mutable std::mutex routes_mutex_;
   std::map<std::string, Route> routes_;  // guarded by routes_mutex_
+  std::map<std::string, std::shared_ptr<const PageHandler>> handlers_;  // guarded by routes_mutex_
 
   mutable std::mutex requests_mutex_;
   std::vector<RecordedRequest> requests_;  // guarded by requests_mutex_
@@ -341,6 +357,9 @@ void answer(const SiteState& site, const Request& req, Response& res) {
   } else if (const auto* redirect = std::get_if<RedirectRoute>(&*route)) {
     res.status = redirect->status;
     res.set_header("Location", redirect->location);
+  } else if (const auto* handler = std::get_if<HandlerRoute>(&*route)) {
+    PageAnswer page = (*handler->handler)(req.target);
+    set_body(res, page.status, page.content_type, std::move(page.body));
   }
 }
 
@@ -518,6 +537,10 @@ void DemoSite::add_page(const std::string& path, std::string body, int status, s
 
 void DemoSite::add_redirect(const std::string& path, const std::string& location, int status) {
   impl_->site.add_route(path, RedirectRoute{location, status});
+}
+
+void DemoSite::add_handler(const std::string& path, PageHandler handler) {
+  impl_->site.add_handler(path, std::move(handler));
 }
 
 std::vector<RecordedRequest> DemoSite::requests() const { return impl_->site.requests(); }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +39,16 @@ struct RecordedRequest {
   std::string header(const std::string& name) const;
 };
 
+// An answer built at request time.
+struct PageAnswer {
+  std::string body;
+  int status = 200;
+  std::string content_type = "text/html; charset=utf-8";
+};
+// Gets the request's target as sent (path with its query, still percent-encoded). Runs on the
+// site's worker threads, several at once.
+using PageHandler = std::function<PageAnswer(const std::string& target)>;
+
 class DemoSite {
  public:
   DemoSite();
@@ -59,6 +70,10 @@ class DemoSite {
   void add_page(const std::string& path, std::string body, int status = 200,
                 std::string content_type = "text/html; charset=utf-8");
   void add_redirect(const std::string& path, const std::string& location, int status = 302);
+  // Answers what no route above holds, for pages that depend on the query or the port: `path`
+  // "/watch" answers that path with any query; a `path` ending in "/" answers every path under
+  // it. The longest match wins.
+  void add_handler(const std::string& path, PageHandler handler);
 
   std::vector<RecordedRequest> requests() const;
   std::vector<RecordedRequest> requests_for(const std::string& path) const;

@@ -1,0 +1,160 @@
+// zephyra-demo-site [--port P] [--root DIR]: the demo videos on 127.0.0.1 until SIGINT or
+// SIGTERM, and with --root the files under DIR by their relative path. Scripts read the address
+// from the one line it prints once it listens.
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "demo_site/demo_site.h"
+#include "demo_site/video_catalog.h"
+#include "demo_site/video_pages.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zephyra::demo::PageAnswer;
+
+constexpr const char* kUsage = "usage: zephyra-demo-site [--port P] [--root DIR]\n";
+
+struct Options {
+  bool help = false;
+  int port = 0;
+  std::optional<fs::path> root;
+};
+
+std::optional<Options> parse_options(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+      continue;
+    }
+    if (i + 1 >= argc) return std::nullopt;
+    const std::string_view value = argv[++i];
+    if (arg == "--port") {
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), options.port);
+      if (ec != std::errc{} || end != value.data() + value.size() || options.port < 0 || options.port > 65535)
+        return std::nullopt;
+    } else if (arg == "--root") {
+      options.root = fs::path(value);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+// The path of a request target, percent escapes decoded ("+" is a plus here, not a blank).
+std::string decoded_path(std::string_view target) {
+  target = target.substr(0, target.find('?'));
+  std::string out;
+  for (std::size_t i = 0; i < target.size(); ++i) {
+    unsigned value = 0;
+    if (target[i] == '%' && i + 2 < target.size() &&
+        std::from_chars(target.data() + i + 1, target.data() + i + 3, value, 16).ptr == target.data() + i + 3) {
+      out += static_cast<char>(value);
+      i += 2;
+    } else {
+      out += target[i];
+    }
+  }
+  return out;
+}
+
+std::string content_type_of(const fs::path& file) {
+  const std::string ext = file.extension().string();
+  if (ext == ".html" || ext == ".htm") return "text/html; charset=utf-8";
+  if (ext == ".txt" || ext == ".info" || ext == ".log") return "text/plain; charset=utf-8";
+  if (ext == ".mp4") return "video/mp4";
+  if (ext == ".webm") return "video/webm";
+  if (ext == ".flv") return "video/x-flv";
+  if (ext == ".3gpp" || ext == ".3gp") return "video/3gpp";
+  return "application/octet-stream";
+}
+
+PageAnswer error_answer(int status, const char* text) {
+  return {std::string("<html>") + text + "</html>\n", status};
+}
+
+// Serves regular files under `root` only: a ".." segment is refused, and so is a symbolic link
+// that leads outside.
+PageAnswer serve_file(const fs::path& root, const std::string& target) {
+  const std::string path = decoded_path(target);
+  fs::path relative;
+  for (std::size_t begin = 1; begin <= path.size();) {
+    const std::size_t end = std::min(path.find('/', begin), path.size());
+    const std::string segment = path.substr(begin, end - begin);
+    if (segment == ".." || segment.find('\0') != std::string::npos) return error_answer(403, "403 Forbidden");
+    if (!segment.empty() && segment != ".") relative /= segment;
+    begin = end + 1;
+  }
+  std::error_code ec;
+  const fs::path file = fs::canonical(root / relative, ec);
+  if (ec || !fs::is_regular_file(file, ec)) return error_answer(404, "404 Not Found");
+  const auto [root_end, file_at] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+  if (root_end != root.end()) return error_answer(403, "403 Forbidden");
+  std::ifstream in(file, std::ios::binary);
+  std::string body{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in && !in.eof()) return error_answer(500, "500 Internal Server Error");
+  return {std::move(body), 200, content_type_of(file)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto options = parse_options(argc, argv);
+  if (!options) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  if (options->help) {
+    std::cout << kUsage;
+    return 0;
+  }
+  std::optional<fs::path> root;
+  if (options->root) {
+    std::error_code ec;
+    root = fs::canonical(*options->root, ec);
+    if (ec || !fs::is_directory(*root)) {
+      std::cerr << "zephyra-demo-site: no such folder: " << options->root->string() << "\n";
+      return 2;
+    }
+  }
+
+  // Blocked before the site starts its threads, so that they inherit the mask and only
+  // sigwait below receives the signals. A shell starts background jobs with SIGINT ignored, and
+  // an ignored signal may be dropped even while blocked: take the default back first.
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  zephyra::demo::DemoSite site;
+  zephyra::demo::add_video_site(site, zephyra::demo::default_catalog());
+  if (root) site.add_handler("/", [dir = *root](const std::string& target) { return serve_file(dir, target); });
+  if (!site.start(options->port)) {
+    std::cerr << "zephyra-demo-site: cannot listen on 127.0.0.1:" << options->port << "\n";
+    return 1;
+  }
+  std::cout << "zephyra-demo-site: listening on " << site.base_url() << std::endl;
+
+  int received = 0;
+  sigwait(&signals, &received);
+  site.stop();
+  return 0;
+}

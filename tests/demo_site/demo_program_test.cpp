@@ -1,0 +1,170 @@
+// The zephyra-demo-site program as scripts use it: started, asked for its address, used, stopped.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "demo_site/video_catalog.h"
+#include "demo_site/video_pages.h"
+#include "site_client.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace zephyra::demo {
+namespace {
+
+using testing::get_url;
+
+// The program with its standard output on a pipe; killed if a test leaves it running.
+class Program {
+ public:
+  explicit Program(const std::vector<std::string>& args) {
+    std::vector<std::string> all{ZEPHYRA_DEMO_SITE_PROGRAM};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (::pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    output_ = ::fdopen(out[0], "r");
+  }
+  ~Program() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      wait();
+    }
+    if (output_) std::fclose(output_);
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  bool started() const { return pid_ > 0 && output_; }
+
+  // The next line of its output, without the line feed; nullopt at its end.
+  std::optional<std::string> line() {
+    std::string text;
+    for (int c = std::fgetc(output_); c != EOF; c = std::fgetc(output_)) {
+      if (c == '\n') return text;
+      text += static_cast<char>(c);
+    }
+    return std::nullopt;
+  }
+
+  void signal(int number) const { ::kill(pid_, number); }
+
+  // The raw wait status once it ended.
+  int wait() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::FILE* output_ = nullptr;
+};
+
+constexpr std::string_view kListening = "zephyra-demo-site: listening on http://127.0.0.1:";
+
+class DemoProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(root + "/downloads");
+    zephyra::testing::write_file(root + "/downloads/clip one.txt", "inside the root\n");
+    zephyra::testing::write_file(dir.file("secret.txt"), "outside the root\n");
+    std::filesystem::create_symlink(dir.file("secret.txt"), root + "/downloads/link.txt");
+  }
+
+  zephyra::testing::TempDir dir;
+  const std::string root = dir.file("root");
+};
+
+TEST_F(DemoProgramTest, ServesTheVideosAndTheRootUntilSigterm) {
+  Program program({"--port", "0", "--root", root});
+  ASSERT_TRUE(program.started());
+  const auto first = program.line();
+  ASSERT_TRUE(first.has_value()) << "ended without saying where it listens";
+  ASSERT_TRUE(first->starts_with(kListening)) << *first;
+  const std::string port = first->substr(kListening.size());
+  ASSERT_FALSE(port.empty());
+  EXPECT_EQ(port.find_first_not_of("0123456789"), std::string::npos) << port;
+  const std::string base = "http://127.0.0.1:" + port;
+
+  const DemoVideo video = default_catalog().front();
+  const auto page = get_url(base + "/watch?v=" + video.id);
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.body, watch_page(video, base));
+  const auto stream = get_url(base + stream_path(video, 0));
+  EXPECT_EQ(stream.status, 200);
+  EXPECT_EQ(stream.body.size(), static_cast<std::size_t>(video.streams[0].size));
+
+  const auto file = get_url(base + "/downloads/clip%20one.txt");
+  EXPECT_EQ(file.status, 200);
+  EXPECT_EQ(file.body, "inside the root\n");
+  EXPECT_EQ(file.content_type, "text/plain; charset=utf-8");
+  EXPECT_EQ(get_url(base + "/downloads/missing.txt").status, 404);
+  EXPECT_EQ(get_url(base + "/downloads").status, 404);  // folders are not listed
+
+  // Every way out of the root is refused, sent exactly as written.
+  for (const std::string target : {"/../secret.txt", "/downloads/../../secret.txt", "/%2e%2e/secret.txt",
+                                   "/downloads/%2E%2E/%2e%2e/secret.txt", "/downloads/link.txt"}) {
+    const auto out = get_url(base + target, true);
+    EXPECT_EQ(out.result, CURLE_OK) << target;
+    EXPECT_EQ(out.status, 403) << target;
+    EXPECT_EQ(out.body.find("outside"), std::string::npos) << target;
+  }
+
+  program.signal(SIGTERM);
+  const int status = program.wait();
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(DemoProgramTest, StopsOnSigintToo) {
+  Program program({});
+  ASSERT_TRUE(program.started());
+  const auto first = program.line();
+  ASSERT_TRUE(first.has_value());
+  ASSERT_TRUE(first->starts_with(kListening)) << *first;
+  const auto home = get_url("http://127.0.0.1:" + first->substr(kListening.size()) + "/");
+  EXPECT_EQ(home.status, 200);
+  EXPECT_EQ(get_url("http://127.0.0.1:" + first->substr(kListening.size()) + "/downloads/clip%20one.txt").status, 404)
+      << "no files without --root";
+  program.signal(SIGINT);
+  const int status = program.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(DemoProgramTest, RefusesBadArgumentsWithoutListening) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--port"}, {"--port", "http"}, {"--port", "70000"}, {"--root", dir.file("none")}, {"--colour", "red"}}) {
+    Program program(args);
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(program.line(), std::nullopt) << args.front();
+    const int status = program.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << args.front();
+    EXPECT_EQ(WEXITSTATUS(status), 2) << args.front();
+  }
+}
+
+}  // namespace
+}  // namespace zephyra::demo
