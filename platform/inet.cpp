@@ -1,0 +1,354 @@
+// The internet transfer service over the libcurl multi interface. One easy and one multi handle
+// per request; the owning thread drives both (perform/poll), other threads only raise the closed
+// flag and wake the poll. The body is pulled through a bounded buffer: when it is full the write
+// callback pauses the transfer, and read() lifts the pause once the buffer has drained.
+#include "platform/inet.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+#include <utility>
+
+namespace zephyra::inet {
+
+namespace {
+
+constexpr long kCurlBufferSize = 102400;        // what the curl tool reads per recv
+constexpr std::size_t kPullCapacity = 1 << 20;  // bound of what is held ahead of the reader
+constexpr int kPollMillis = 1000;               // poll never sleeps longer than this
+constexpr long kMaxRedirects = 10;
+constexpr long kConnectTimeoutSeconds = 30;
+constexpr long kSilentSeconds = 60;  // a transfer that receives no byte this long fails
+
+struct EasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using EasyPtr = std::unique_ptr<CURL, EasyDeleter>;
+using MultiPtr = std::unique_ptr<CURLM, MultiDeleter>;
+using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
+
+// The easy handle's membership in the multi handle; leaving it must precede freeing either.
+class Membership {
+ public:
+  Membership(CURLM* multi, CURL* easy) : multi_(multi), easy_(easy) {}
+  Membership(const Membership&) = delete;
+  Membership& operator=(const Membership&) = delete;
+  ~Membership() { curl_multi_remove_handle(multi_, easy_); }
+
+ private:
+  CURLM* multi_;
+  CURL* easy_;
+};
+
+void global_setup() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    // A peer that closes while we write must not kill the process; NOSIGNAL alone does not
+    // cover every path (TLS shutdown writes).
+    std::signal(SIGPIPE, SIG_IGN);
+  });
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    auto lower = [](char c) {
+      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return lower(x) == lower(y);
+  });
+}
+
+// "HTTP/1.1 206 Partial Content" -> 206; 0 when the line has no status code.
+long parse_status(std::string_view line) {
+  const auto space = line.find(' ');
+  if (space == std::string_view::npos) return 0;
+  long status = 0;
+  int digits = 0;
+  for (std::size_t i = space + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+    status = status * 10 + (line[i] - '0');
+    if (++digits > 3) return 0;
+  }
+  return digits == 3 ? status : 0;
+}
+
+// The extra header text, one list entry per non-empty line (CR LF or LF between lines).
+bool append_header_lines(std::string_view text, SlistPtr& list) {
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    if (trim(line).empty()) continue;
+    curl_slist* head = curl_slist_append(list.get(), std::string(line).c_str());
+    if (head == nullptr) return false;
+    if (!list) list.reset(head);  // later appends return the head they were given
+  }
+  return true;
+}
+
+}  // namespace
+
+Service::Service(std::string agent) : agent_(std::move(agent)) {}
+
+struct Request::Impl {
+  // Any thread: set by close(), read by the owning thread after every perform and poll.
+  std::atomic<bool> closed{false};
+
+  // Everything below is touched only by the thread that owns the request (open, then read; the
+  // curl callbacks run inside perform/pause on that thread). The header fields stop changing
+  // once answered or finished is set, which happens before open() hands the request out.
+  SlistPtr header_lines;
+  MultiPtr multi;
+  EasyPtr easy;
+  std::optional<Membership> membership;  // last: leaves the multi before the handles are freed
+
+  // The final answer's headers are complete: its blank line or its first body byte came.
+  bool answered = false;
+  long status = 0;
+  std::optional<std::string> content_length;
+  bool has_location = false;
+
+  bool finished = false;  // the multi handle reported the transfer done
+  CURLcode result = CURLE_OK;
+
+  // Pull buffer: bytes [read_pos, write_pos) are pending. The callbacks only run while it is
+  // empty (perform and unpause are only called then), so it fills from the front and never
+  // needs compaction.
+  std::unique_ptr<char[]> buffer;
+  std::size_t capacity = 0;
+  std::size_t read_pos = 0;
+  std::size_t write_pos = 0;
+  bool paused = false;  // the write callback returned CURL_WRITEFUNC_PAUSE
+
+  // The caller's buffer while a read() waits on an empty pull buffer: the body's next bytes go
+  // straight there, saving a copy, and only what does not fit lands in the pull buffer.
+  char* direct = nullptr;
+  std::size_t direct_room = 0;
+  std::size_t direct_filled = 0;
+
+  bool empty() const { return read_pos == write_pos; }
+
+  static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& self = *static_cast<Impl*>(user);
+    const std::size_t length = size * count;
+    // Only the final answer's body reaches us (curl drops the bodies of redirects it follows).
+    self.answered = true;
+    const std::size_t to_caller = std::min(length, self.direct_room);
+    const std::size_t to_buffer = length - to_caller;
+    if (self.empty()) self.read_pos = self.write_pos = 0;
+    if (self.capacity - self.write_pos < to_buffer) {
+      if (self.write_pos != 0) {
+        // Nothing may be taken then: curl keeps the whole chunk and hands it over again.
+        self.paused = true;
+        return CURL_WRITEFUNC_PAUSE;
+      }
+      // Larger than the whole buffer: grow once rather than pausing forever.
+      self.buffer = std::make_unique_for_overwrite<char[]>(to_buffer);
+      self.capacity = to_buffer;
+    }
+    if (to_caller != 0) {
+      std::memcpy(self.direct + self.direct_filled, data, to_caller);
+      self.direct_filled += to_caller;
+      self.direct_room -= to_caller;
+    }
+    if (to_buffer != 0) {
+      std::memcpy(self.buffer.get() + self.write_pos, data + to_caller, to_buffer);
+      self.write_pos += to_buffer;
+    }
+    return length;
+  }
+
+  static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& self = *static_cast<Impl*>(user);
+    const std::size_t length = size * count;
+    // Trailers after the body change nothing: the answer is settled.
+    if (self.answered || self.finished) return length;
+    std::string_view line(data, length);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    if (line.starts_with("HTTP/")) {
+      // A new answer (interim, redirect or final): only the last one's headers count.
+      self.status = parse_status(line);
+      self.content_length.reset();
+      self.has_location = false;
+    } else if (line.empty()) {
+      const bool interim = self.status >= 100 && self.status < 200;
+      // curl follows every 3xx with a Location (or fails once the redirects are used up).
+      const bool redirect = self.status >= 300 && self.status < 400 && self.has_location;
+      if (!interim && !redirect) self.answered = true;
+    } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+      const std::string_view name = line.substr(0, colon);
+      const std::string_view value = trim(line.substr(colon + 1));
+      if (iequals(name, "content-length")) {
+        if (!self.content_length) self.content_length = std::string(value);
+      } else if (iequals(name, "location")) {
+        self.has_location = self.has_location || !value.empty();
+      }
+    }
+    return length;
+  }
+
+  void finish(CURLcode code) {
+    finished = true;
+    result = code;
+  }
+
+  // One perform: moves whatever the sockets hold into the callbacks.
+  void perform() {
+    int running = 0;
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+      finish(CURLE_FAILED_INIT);
+      return;
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+      if (message->msg == CURLMSG_DONE) finish(message->data.result);
+    }
+  }
+
+  // Sleeps until a socket is ready, curl's own timer is due, close() wakes us, or kPollMillis.
+  void wait() {
+    if (curl_multi_poll(multi.get(), nullptr, 0, kPollMillis, nullptr) != CURLM_OK)
+      finish(CURLE_FAILED_INIT);
+  }
+
+  // Hands the chunk curl kept at the pause to on_body (which may pause again).
+  void resume() {
+    paused = false;
+    const CURLcode code = curl_easy_pause(easy.get(), CURLPAUSE_CONT);
+    if (code != CURLE_OK) finish(code);
+  }
+
+  // Drives the transfer until body bytes arrive (the first `room` of them straight into
+  // `target`), it ends, or close() is called. Returns how many went into `target`.
+  std::size_t fill(char* target, std::size_t room) {
+    direct = target;
+    direct_room = room;
+    direct_filled = 0;
+    const auto arrived = [this] { return direct_filled != 0 || !empty(); };
+    while (!arrived() && !closed.load()) {
+      if (paused) {
+        resume();
+        continue;
+      }
+      if (finished) break;
+      perform();
+      if (arrived() || finished || paused || closed.load()) continue;
+      wait();
+    }
+    const std::size_t filled = direct_filled;
+    direct = nullptr;
+    direct_room = 0;
+    direct_filled = 0;
+    return filled;
+  }
+
+  bool configure(const Service& service, const std::string& url, const std::string& extra) {
+    CURL* h = easy.get();
+    if (!append_header_lines(extra, header_lines)) return false;
+    bool ok = curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_HTTPGET, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_USERAGENT, service.agent().c_str()) == CURLE_OK;
+    if (header_lines)
+      ok = ok && curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_lines.get()) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK;
+    // HTTP/1.1 even over TLS: pausing an HTTP/2 stream stalls transfers in this libcurl
+    // generation, while pausing HTTP/1.1 simply stops reading the socket.
+    ok = ok && curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_1_1}) == CURLE_OK;
+    // A proxy's CONNECT answer must not pass for the server's headers.
+    ok = ok && curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kCurlBufferSize) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kSilentSeconds) == CURLE_OK;
+    const curl_write_callback body = &Impl::on_body;
+    const curl_write_callback header = &Impl::on_header;
+    ok = ok && curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, body) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_WRITEDATA, this) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, header) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_HEADERDATA, this) == CURLE_OK;
+    return ok;
+  }
+};
+
+std::shared_ptr<Request> Request::open(const Service& service, const std::string& url,
+                                       const std::string& extra_headers, unsigned /*flags*/) {
+  // kNoCacheWrite needs nothing: no answer is cached here.
+  if (service.closed()) return nullptr;
+  global_setup();
+
+  auto impl = std::make_unique<Impl>();
+  impl->easy.reset(curl_easy_init());
+  impl->multi.reset(curl_multi_init());
+  if (!impl->easy || !impl->multi) return nullptr;
+  if (!impl->configure(service, url, extra_headers)) return nullptr;
+  impl->buffer = std::make_unique_for_overwrite<char[]>(kPullCapacity);
+  impl->capacity = kPullCapacity;
+  if (curl_multi_add_handle(impl->multi.get(), impl->easy.get()) != CURLM_OK) return nullptr;
+  impl->membership.emplace(impl->multi.get(), impl->easy.get());
+
+  for (;;) {
+    impl->perform();
+    if (impl->answered || impl->finished) break;
+    if (service.closed()) return nullptr;
+    impl->wait();
+  }
+  // Headers cut short by a failure (refused, unresolved, too many redirects) open nothing.
+  if (!impl->answered && impl->result != CURLE_OK) return nullptr;
+  return std::make_shared<Request>(std::move(impl));
+}
+
+Request::Request(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Request::~Request() = default;
+
+long Request::http_status() const { return impl_->status; }
+
+std::optional<std::string> Request::content_length() const { return impl_->content_length; }
+
+std::size_t Request::read(char* buffer, std::size_t capacity) {
+  Impl& self = *impl_;
+  if (capacity == 0 || self.closed.load()) return 0;
+  if (self.empty()) {
+    const std::size_t direct = self.fill(buffer, capacity);
+    if (self.closed.load()) return 0;
+    // Bytes that went straight to the caller precede any that landed in the pull buffer.
+    if (direct != 0 || self.empty()) return direct;
+  }
+  const std::size_t n = std::min(capacity, self.write_pos - self.read_pos);
+  std::memcpy(buffer, self.buffer.get() + self.read_pos, n);
+  self.read_pos += n;
+  return n;
+}
+
+void Request::close() {
+  impl_->closed.store(true);
+  // The one multi call that is safe from another thread: it ends a poll in progress.
+  curl_multi_wakeup(impl_->multi.get());
+}
+
+bool Request::closed() const { return impl_->closed.load(); }
+
+}  // namespace zephyra::inet
