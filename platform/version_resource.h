@@ -1,6 +1,6 @@
-// The version resource of a program file: a version block that the build stores in the ELF section
-// ".zephyra_version" (see cmake/version_resource.cmake), read from the file on disk on every call so
-// that a replaced program file reports its own version.
+// The version resource of a program file: a version block that the build stores in the ELF
+// section ".zephyra_version" (see cmake/version_resource.cmake), read from the file on disk on
+// every call so that a replaced program file reports its own version.
 //
 // Block layout, every integer little-endian, no padding:
 //   offset 0   4 bytes  magic "ZVER"

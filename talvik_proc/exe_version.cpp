@@ -1,6 +1,7 @@
 #include "talvik_proc/exe_version.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
 
 #include "platform/self_path.h"
@@ -22,7 +23,9 @@ std::string file_version_in_block(const std::string& block) {
     return {};
   }
   // Only the first entry counts: language in its low 16 bits, code page in its high 16.
-  auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(table[i])); };
+  auto byte = [&](std::size_t i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(table[i]));
+  };
   auto language = static_cast<uint16_t>(byte(0) | (byte(1) << 8));
   auto code_page = static_cast<uint16_t>(byte(2) | (byte(3) << 8));
   std::string_view value;
@@ -42,9 +45,19 @@ std::string exe_version_of(const std::string& file) {
   }
 }
 
+std::string program_file_on_disk(const std::string& link_target) {
+  constexpr std::string_view deleted = " (deleted)";
+  std::error_code error;
+  if (link_target.size() <= deleted.size() || !link_target.ends_with(deleted) ||
+      std::filesystem::exists(link_target, error)) {
+    return link_target;
+  }
+  return link_target.substr(0, link_target.size() - deleted.size());
+}
+
 std::string exe_version() {
   try {
-    return exe_version_of(program_file_path());
+    return exe_version_of(program_file_on_disk(program_file_path()));
   } catch (...) {
     return {};
   }

@@ -16,6 +16,11 @@ std::string exe_version_of(const std::string& file);
 // The "FileVersion" text of the block's first translation; empty when there is none.
 std::string file_version_in_block(const std::string& block);
 
+// The file now at the running program's path. Once the program file is replaced by a rename (the
+// self-update), /proc/self/exe names the old file "PATH (deleted)"; the version asked for is that of
+// the file at PATH.
+std::string program_file_on_disk(const std::string& link_target);
+
 // "\StringFileInfo\LLLLCCCC\FileVersion", each number as four upper-case hex digits.
 std::string file_version_query_path(uint16_t language, uint16_t code_page);
 

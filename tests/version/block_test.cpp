@@ -198,7 +198,8 @@ TEST(VersionQuery, EveryTruncationFails) {
 TEST(BuildVersionBlock, RejectsWhatItsFieldsCannotHold) {
   EXPECT_FALSE(build_version_block({{us_ansi}, {{"0409", {}}}}));
   EXPECT_FALSE(build_version_block({{us_ansi}, {{"040904E4", {{std::string(70000, 'n'), "1"}}}}}));
-  EXPECT_FALSE(build_version_block({{us_ansi}, {{"040904E4", {{"FileVersion", std::string(70000, 'v')}}}}}));
+  EXPECT_FALSE(
+      build_version_block({{us_ansi}, {{"040904E4", {{"FileVersion", std::string(70000, 'v')}}}}}));
   EXPECT_FALSE(build_version_block({std::vector<uint32_t>(70000, us_ansi), {}}));
 }
 

@@ -84,6 +84,27 @@ TEST(ExeVersionOf, ReadsTheFileAnewOnEveryCall) {
   EXPECT_EQ(exe_version_of(copy), "1.1.2.7");
 }
 
+TEST(ProgramFileOnDisk, ReplacedFileIsReadAtItsPath) {
+  TempDir dir;
+  const std::string kept = dir.file("named (deleted)");
+  write_file(kept, "x");
+  struct Row {
+    std::string link_target;
+    std::string expected;
+  };
+  const std::vector<Row> rows = {
+      {"/opt/zephyra/zephyra (deleted)", "/opt/zephyra/zephyra"},
+      {"/opt/zephyra/zephyra", "/opt/zephyra/zephyra"},
+      {kept, kept},
+      {" (deleted)", " (deleted)"},
+      {"", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.link_target);
+    EXPECT_EQ(program_file_on_disk(row.link_target), row.expected);
+  }
+}
+
 TEST(ExeVersionOf, TruncatedFilesHaveNoVersion) {
   const std::string whole = read_file(VERSION_FIXTURE_DEFAULT);
   ASSERT_GT(whole.size(), 4096u);
@@ -145,7 +166,9 @@ TEST(ExeVersionOf, DamagedHeadersHaveNoVersion) {
       {"no section table",
        [](std::string& b) { patch<Elf64_Off>(b, offsetof(Elf64_Ehdr, e_shoff), 0); }, ""},
       {"section table past the end",
-       [](std::string& b) { patch<Elf64_Off>(b, offsetof(Elf64_Ehdr, e_shoff), ~Elf64_Off{0} - 8); },
+       [](std::string& b) {
+         patch<Elf64_Off>(b, offsetof(Elf64_Ehdr, e_shoff), ~Elf64_Off{0} - 8);
+       },
        ""},
       {"entry size too small",
        [](std::string& b) { patch<Elf64_Half>(b, offsetof(Elf64_Ehdr, e_shentsize), 1); }, ""},
