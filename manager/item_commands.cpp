@@ -1,0 +1,241 @@
+#include "manager/item_commands.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "manager/settings_store.h"
+#include "platform/files.h"
+#include "talvik_proc/sidecar.h"
+
+namespace zephyra {
+
+namespace {
+
+using Items = std::vector<std::shared_ptr<Tinetfile>>;
+
+// The items behind the rows, in the order of the rows, each once; taken before anything moves.
+Items items_of(const DownloadTable& table, const std::vector<int>& rows) {
+  const Items all = table.snapshot();
+  Items out;
+  for (const int row : rows) {
+    if (row < 0 || row >= static_cast<int>(all.size())) continue;
+    const auto& item = all[static_cast<std::size_t>(row)];
+    if (std::find(out.begin(), out.end(), item) == out.end()) out.push_back(item);
+  }
+  return out;
+}
+
+std::shared_ptr<Tinetfile> focused_item(const DownloadTable& table, std::optional<int> focused) {
+  return focused ? table.at(*focused) : nullptr;
+}
+
+void remove_if_exists(const std::string& path, CommandResult& result) {
+  if (!files::exists(path)) return;
+  if (files::remove(path))
+    ++result.files_deleted;
+  else
+    ++result.files_not_deleted;
+}
+
+// The item has just been set idle; a new run takes it from there. When no thread can be
+// started, the item goes back to the queue rather than sit idle with no worker, holding one
+// of the active places for good; the scheduler tick then tries again.
+void start_run(const std::shared_ptr<Tinetfile>& item, const WorkerStarter& start,
+               CommandResult& result) {
+  if (start(item)) {
+    ++result.workers_started;
+    return;
+  }
+  ++result.workers_not_started;
+  Status idle = Status::idle;
+  item->status.compare_exchange_strong(idle, Status::queued);
+}
+
+void remove_from_table(DownloadTable& table, const Tinetfile& item) {
+  // Only this thread removes, so the position found is still the item's when removing.
+  if (const int position = table.position_of(&item); position >= 0) table.remove(position);
+}
+
+}  // namespace
+
+std::optional<int> focused_row(int list_index) {
+  if (list_index < 0) return std::nullopt;
+  return list_index;
+}
+
+bool open_file_command(const DownloadTable& table, std::optional<int> focused, Shell& shell) {
+  const auto item = focused_item(table, focused);
+  if (!item) return false;
+  open_item_file(table, *focused, shell);
+  return true;
+}
+
+bool show_file_command(const DownloadTable& table, std::optional<int> focused, Shell& shell) {
+  const auto item = focused_item(table, focused);
+  if (!item) return false;
+  shell.show_in_folder(item->path);
+  return true;
+}
+
+bool open_on_site_command(const DownloadTable& table, std::optional<int> focused,
+                          const VideoSite& site, Shell& shell) {
+  const auto item = focused_item(table, focused);
+  if (!item) return false;
+  shell.open(watch_address(site, item->id));
+  return true;
+}
+
+CommandResult pause_command(const DownloadTable& table, const std::vector<int>& rows) {
+  CommandResult result;
+  for (const auto& item : items_of(table, rows)) {
+    stop_transfer(*item);
+    item->status = Status::idle;
+    ++result.items;
+  }
+  return result;
+}
+
+CommandResult start_command(const DownloadTable& table, const std::vector<int>& rows,
+                            const WorkerStarter& start) {
+  CommandResult result;
+  for (const auto& item : items_of(table, rows)) {
+    // A receiving item has its run; a second one would be a second writer of its file, and a
+    // request would only undo what the user asked for.
+    if (item->status.load() == Status::receiving) continue;
+    stop_transfer(*item);
+    item->status = Status::idle;
+    ++result.items;
+    start_run(item, start, result);
+  }
+  return result;
+}
+
+CommandResult restart_command(const DownloadTable& table, const std::vector<int>& rows,
+                              const WorkerStarter& start) {
+  CommandResult result;
+  for (const auto& item : items_of(table, rows)) {
+    ++result.items;
+    // The test and the request are one step: a worker that ends between them must not leave
+    // a delete_request behind that no worker will ever honour. When it has ended, the item is
+    // restarted as a stopped one.
+    Status receiving = Status::receiving;
+    if (item->status.compare_exchange_strong(receiving, Status::delete_request)) continue;
+    stop_transfer(*item);  // the stopped run writes no file from here on
+    if (!item->path.empty()) remove_if_exists(item->path, result);
+    item->status = Status::idle;
+    start_run(item, start, result);
+  }
+  return result;
+}
+
+CommandResult delete_item_command(DownloadTable& table, const std::vector<int>& rows) {
+  CommandResult result;
+  const Items targets = items_of(table, rows);
+  for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
+    // The files stay, but the transfer ends: a run left going for an item no longer in the
+    // table could not be paused or deleted any more, and once the video is queued again the
+    // table's path check no longer sees it, so two runs would write one file.
+    stop_transfer(**it);
+    remove_from_table(table, **it);
+    ++result.items;
+  }
+  result.list_saved = save_download_list(table);
+  return result;
+}
+
+CommandResult delete_file_command(DownloadTable& table, const std::vector<int>& rows) {
+  CommandResult result;
+  const Items targets = items_of(table, rows);
+  // Another item of the same video in the same folder (another quality) shares the sidecar
+  // file; without it, that item's partial file would be started afresh by its next run.
+  std::set<std::string> kept_sidecars;
+  for (const auto& other : table.snapshot())
+    if (!other->path.empty() && std::find(targets.begin(), targets.end(), other) == targets.end())
+      kept_sidecars.insert(sidecar_path(folder_of(other->path), other->id));
+  for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
+    Tinetfile& item = **it;
+    stop_transfer(item);  // the stopped run writes no file from here on
+    // Without a path there is no file, and its folder would be the root's.
+    if (!item.path.empty()) {
+      remove_if_exists(item.path, result);
+      const std::string sidecar = sidecar_path(folder_of(item.path), item.id);
+      if (kept_sidecars.count(sidecar) != 0)
+        ++result.files_kept_shared;
+      else
+        remove_if_exists(sidecar, result);
+    }
+    remove_from_table(table, item);
+    ++result.items;
+  }
+  result.list_saved = save_download_list(table);
+  return result;
+}
+
+ListKeyCommand list_key_command(int key, KeyModifiers modifiers, bool row_focused) {
+  switch (key) {
+    case kKeyDelete:
+      return modifiers.ctrl ? ListKeyCommand::delete_file : ListKeyCommand::delete_item;
+    case kKeyEnter:
+      if (!row_focused) return ListKeyCommand::none;
+      if (modifiers.ctrl) return ListKeyCommand::show_file;
+      if (modifiers.shift) return ListKeyCommand::open_on_site;
+      return ListKeyCommand::open_file;
+    case kKeyA:
+      return modifiers.ctrl ? ListKeyCommand::select_all : ListKeyCommand::none;
+    default:
+      return ListKeyCommand::none;
+  }
+}
+
+CommandResult run_item_command(ItemCommand command, CommandContext& context,
+                               const WorkerStarter& start) {
+  const auto focus_result = [](bool done) {
+    CommandResult result;
+    result.items = done ? 1 : 0;
+    return result;
+  };
+  switch (command) {
+    case ItemCommand::open_file:
+      return focus_result(open_file_command(context.table, context.focused, context.shell));
+    case ItemCommand::show_file:
+      return focus_result(show_file_command(context.table, context.focused, context.shell));
+    case ItemCommand::open_on_site:
+      return focus_result(
+          open_on_site_command(context.table, context.focused, context.site, context.shell));
+    case ItemCommand::delete_item:
+      return delete_item_command(context.table, context.selected);
+    case ItemCommand::delete_file:
+      return delete_file_command(context.table, context.selected);
+    case ItemCommand::pause:
+      return pause_command(context.table, context.selected);
+    case ItemCommand::start:
+      return start_command(context.table, context.selected, start);
+    case ItemCommand::restart:
+      return restart_command(context.table, context.selected, start);
+  }
+  return {};
+}
+
+std::vector<int> select_all_rows(int row_count) {
+  std::vector<int> rows;
+  for (int i = 0; i < row_count; ++i) rows.push_back(i);
+  return rows;
+}
+
+ListSelection right_button_selection(const ListSelection& current,
+                                     std::optional<int> row_under_pointer, int row_count) {
+  if (!row_under_pointer || *row_under_pointer < 0 || *row_under_pointer >= row_count)
+    return current;
+  const int row = *row_under_pointer;
+  ListSelection next;
+  next.focused = row;
+  if (std::find(current.selected.begin(), current.selected.end(), row) != current.selected.end())
+    next.selected = current.selected;
+  else
+    next.selected = {row};
+  return next;
+}
+
+}  // namespace zephyra

@@ -1,0 +1,132 @@
+// The commands on the rows of the download list, and the decisions of its key and right-button
+// handlers, so the window only translates its events. Every command first turns the rows it is
+// handed into items (shared pointers), then acts on those items: removals made while it acts
+// cannot shift its targets onto other items. All of them run on the UI thread; running workers
+// are reached only through an item's status and stop_transfer. Failures are values; nothing here
+// throws but std::bad_alloc.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "manager/scheduler.h"
+#include "manager/shell.h"
+#include "resolve/video_site.h"
+#include "talvik_proc/download_table.h"
+#include "talvik_proc/download_worker.h"
+
+namespace zephyra {
+
+// The list's item index as the toolkit gives it: -1 when no row is focused.
+std::optional<int> focused_row(int list_index);
+
+// What a command on the selected rows did.
+struct CommandResult {
+  int items = 0;                // items the command acted on
+  int workers_started = 0;      // new runs started
+  int workers_not_started = 0;  // no thread could be started: the item went back to queued
+  int files_deleted = 0;        // output and sidecar files removed
+  int files_not_deleted = 0;    // existing files that could not be removed
+  int files_kept_shared = 0;    // sidecar files left for another item in the table that uses them
+  bool list_saved = true;       // the two delete commands: dllist was written
+  bool operator==(const CommandResult&) const = default;
+};
+
+// Focused-row commands; false when no row is focused or it lies outside the table.
+// Opens the item's file with the desktop's opener, whatever its status (a partial file too).
+bool open_file_command(const DownloadTable& table, std::optional<int> focused, Shell& shell);
+// The file manager with the item's file selected.
+bool show_file_command(const DownloadTable& table, std::optional<int> focused, Shell& shell);
+// The video's watch page on the site.
+bool open_on_site_command(const DownloadTable& table, std::optional<int> focused,
+                          const VideoSite& site, Shell& shell);
+
+// Selected-row commands; `rows` in list order. Rows outside the table and repeated rows are
+// left out.
+// Stops every item and leaves it idle, with no worker; files stay.
+CommandResult pause_command(const DownloadTable& table, const std::vector<int>& rows);
+// Every item that is not receiving is stopped, set idle and given a new run at once, outside
+// the maxdls limit. A receiving item is left as it is: it already has its run.
+CommandResult start_command(const DownloadTable& table, const std::vector<int>& rows,
+                            const WorkerStarter& start = start_worker);
+// A receiving item gets delete_request: its worker deletes the output and sidecar files and
+// leaves it idle, with no new run. Any other item is stopped, its output file deleted (the
+// sidecar file stays), set idle and given a new run at once.
+CommandResult restart_command(const DownloadTable& table, const std::vector<int>& rows,
+                              const WorkerStarter& start = start_worker);
+// Removes the items from the table (files stay; a running transfer is stopped and keeps its
+// partial file), then saves the download list, also when nothing was removed.
+CommandResult delete_item_command(DownloadTable& table, const std::vector<int>& rows);
+// Stops each item, deletes its output file and its sidecar file, removes it from the table,
+// then saves the download list.
+CommandResult delete_file_command(DownloadTable& table, const std::vector<int>& rows);
+
+// Windows virtual key codes, which the window maps its keys to.
+inline constexpr int kKeyEnter = 13;
+inline constexpr int kKeyDelete = 46;
+inline constexpr int kKeyA = 65;
+
+struct KeyModifiers {
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;  // never changes a decision
+};
+
+enum class ListKeyCommand { none, open_file, show_file, open_on_site, delete_item, delete_file, select_all };
+
+// The list's key-down decision. The Enter commands need a focused row; without one they are
+// none. The window passes every key on to the list's own handling as well.
+ListKeyCommand list_key_command(int key, KeyModifiers modifiers, bool row_focused);
+
+// The popup menu, in its order; every entry always enabled, no shortcut keys of its own.
+enum class ItemCommand { open_file, show_file, delete_item, delete_file, pause, start, restart, open_on_site };
+
+struct PopupMenuEntry {
+  std::string_view name;
+  std::string_view caption;
+  ItemCommand command;
+};
+
+inline constexpr std::array<PopupMenuEntry, 8> kPopupMenu{{
+    {"openfile1", "&open file (enter)", ItemCommand::open_file},
+    {"showfile1", "&show file (ctrl+enter)", ItemCommand::show_file},
+    {"deletefile1", "&delete item (del)", ItemCommand::delete_item},
+    {"deletefile2", "delete &file (ctrl+del)", ItemCommand::delete_file},
+    {"pause1", "&pause", ItemCommand::pause},
+    {"start1", "s&tart", ItemCommand::start},
+    {"restart1", "&restart", ItemCommand::restart},
+    {"Openonyoutube1", "open on &youtube (shift+enter)", ItemCommand::open_on_site},
+}};
+
+// What the window hands over to run a command.
+struct CommandContext {
+  DownloadTable& table;
+  std::optional<int> focused;
+  std::vector<int> selected;  // list order
+  Shell& shell;
+  const VideoSite& site;
+};
+
+// Runs one command of the menu, a key or the double click (open_file).
+CommandResult run_item_command(ItemCommand command, CommandContext& context,
+                               const WorkerStarter& start = start_worker);
+
+// The list's focus and selection.
+struct ListSelection {
+  std::optional<int> focused;
+  std::vector<int> selected;  // ascending, no repeats
+  bool operator==(const ListSelection&) const = default;
+};
+
+// Ctrl+A: every row.
+std::vector<int> select_all_rows(int row_count);
+
+// The right button pressed on the list, before the popup opens. No row under the pointer (or a
+// row outside the list): nothing changes. Otherwise that row is focused; when it is selected
+// already the whole selection stays, else it becomes the only selected row.
+ListSelection right_button_selection(const ListSelection& current,
+                                     std::optional<int> row_under_pointer, int row_count);
+
+}  // namespace zephyra

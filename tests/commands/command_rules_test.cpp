@@ -1,0 +1,180 @@
+// The decisions of the list's keys and right button, the focused-row commands through the
+// shell, and pause, none of which needs a running worker.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "manager/item_commands.h"
+
+namespace zephyra::testing {
+namespace {
+
+using K = ListKeyCommand;
+
+TEST(ListKeys, DecideTheCommandFromKeyModifiersAndFocus) {
+  struct Row {
+    int key;
+    bool shift, ctrl, alt, focused;
+    ListKeyCommand expected;
+  } rows[] = {
+      {kKeyDelete, false, true, false, true, K::delete_file},
+      {kKeyDelete, true, true, true, false, K::delete_file},  // needs no focus
+      {kKeyDelete, false, false, false, true, K::delete_item},
+      {kKeyDelete, true, false, true, false, K::delete_item},
+      {kKeyEnter, false, true, false, true, K::show_file},
+      {kKeyEnter, true, true, false, true, K::show_file},  // Ctrl+Shift+Enter shows the file
+      {kKeyEnter, true, false, false, true, K::open_on_site},
+      {kKeyEnter, true, false, true, true, K::open_on_site},  // Alt is ignored
+      {kKeyEnter, false, false, false, true, K::open_file},
+      {kKeyEnter, false, false, true, true, K::open_file},
+      {kKeyEnter, false, false, false, false, K::none},  // no focused row: nothing
+      {kKeyEnter, false, true, false, false, K::none},
+      {kKeyEnter, true, false, false, false, K::none},
+      {kKeyA, false, true, false, false, K::select_all},
+      {kKeyA, true, true, true, true, K::select_all},
+      {kKeyA, false, false, false, true, K::none},
+      {kKeyA, true, false, false, true, K::none},
+      {32, false, true, false, true, K::none},
+      {97, false, true, false, true, K::none},  // lower-case 'a' is not the A key code
+      {0, false, false, false, true, K::none},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(list_key_command(r.key, {r.shift, r.ctrl, r.alt}, r.focused), r.expected)
+        << "key " << r.key << " shift " << r.shift << " ctrl " << r.ctrl << " alt " << r.alt
+        << " focused " << r.focused;
+  }
+}
+
+TEST(ListKeys, FocusedRowFromTheListIndex) {
+  EXPECT_EQ(focused_row(-1), std::nullopt);
+  EXPECT_EQ(focused_row(-5), std::nullopt);
+  EXPECT_EQ(focused_row(0), 0);
+  EXPECT_EQ(focused_row(7), 7);
+}
+
+TEST(ListKeys, SelectAllSelectsEveryRow) {
+  EXPECT_EQ(select_all_rows(0), std::vector<int>{});
+  EXPECT_EQ(select_all_rows(4), (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST(RightButton, SelectionBeforeThePopupOpens) {
+  struct Row {
+    const char* name;
+    ListSelection before;
+    std::optional<int> row;
+    ListSelection after;
+  } rows[] = {
+      {"selected row in three keeps all three", {0, {1, 3, 4}}, 3, {3, {1, 3, 4}}},
+      {"unselected row is selected alone", {0, {1, 3, 4}}, 2, {2, {2}}},
+      {"row in an empty selection", {std::nullopt, {}}, 5, {5, {5}}},
+      {"below the last row changes nothing", {1, {1, 3}}, std::nullopt, {1, {1, 3}}},
+      {"a row index past the list changes nothing", {1, {1, 3}}, 6, {1, {1, 3}}},
+      {"a negative row changes nothing", {1, {1, 3}}, -1, {1, {1, 3}}},
+      {"the focused row itself, selected", {4, {4}}, 4, {4, {4}}},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(right_button_selection(r.before, r.row, 6), r.after) << r.name;
+}
+
+TEST(PopupMenu, EntriesInOrderWithTheirCommands) {
+  const std::vector<std::pair<std::string, ItemCommand>> expected = {
+      {"openfile1", ItemCommand::open_file},   {"showfile1", ItemCommand::show_file},
+      {"deletefile1", ItemCommand::delete_item}, {"deletefile2", ItemCommand::delete_file},
+      {"pause1", ItemCommand::pause},          {"start1", ItemCommand::start},
+      {"restart1", ItemCommand::restart},      {"Openonyoutube1", ItemCommand::open_on_site},
+  };
+  ASSERT_EQ(kPopupMenu.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(std::string(kPopupMenu[i].name), expected[i].first);
+    EXPECT_EQ(kPopupMenu[i].command, expected[i].second);
+  }
+  EXPECT_EQ(kPopupMenu[3].caption, "delete &file (ctrl+del)");
+  EXPECT_EQ(kPopupMenu[7].caption, "open on &youtube (shift+enter)");
+}
+
+class FocusCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(table.add_download("http://s/a", "/v", "first", "mp4", "aaa", 0), AddResult::added);
+    ASSERT_EQ(table.add_download("", "/v/done", "second", "flv", "b-b_2", 77), AddResult::added);
+    table.at(0)->status = Status::incomplete;
+  }
+  DownloadTable table;
+  RecordingShell shell;
+  VideoSite site{"127.0.0.1:8123", "127.0.0.1"};
+};
+
+TEST_F(FocusCommands, OpenShowAndOpenOnSiteGoThroughTheShell) {
+  using Call = RecordingShell::Call;
+  EXPECT_TRUE(open_file_command(table, 0, shell));  // a partial file is opened too
+  EXPECT_TRUE(show_file_command(table, 1, shell));
+  EXPECT_TRUE(open_on_site_command(table, 1, site, shell));
+  EXPECT_TRUE(open_file_command(table, 1, shell));
+  EXPECT_EQ(shell.calls, (std::vector<Call>{{"open", "/v/first.mp4"},
+                                            {"show", "/v/done/second.flv"},
+                                            {"open", "http://127.0.0.1:8123/watch?v=b-b_2"},
+                                            {"open", "/v/done/second.flv"}}));
+  // Opening changes no item.
+  EXPECT_EQ(table.at(0)->status.load(), Status::incomplete);
+  EXPECT_EQ(table.at(1)->status.load(), Status::complete);
+}
+
+TEST_F(FocusCommands, NothingHappensWithoutAFocusedRowInTheTable) {
+  for (std::optional<int> focus : {std::optional<int>{}, std::optional<int>{2},
+                                   std::optional<int>{-1}, focused_row(-1)}) {
+    EXPECT_FALSE(open_file_command(table, focus, shell));
+    EXPECT_FALSE(show_file_command(table, focus, shell));
+    EXPECT_FALSE(open_on_site_command(table, focus, site, shell));
+  }
+  EXPECT_TRUE(shell.calls.empty());
+}
+
+TEST_F(FocusCommands, TheDispatcherRunsWhatTheMenuAndKeysName) {
+  CommandContext context{table, 1, {}, shell, site};
+  EXPECT_EQ(run_item_command(ItemCommand::show_file, context).items, 1);
+  EXPECT_EQ(run_item_command(ItemCommand::open_on_site, context).items, 1);
+  context.focused = std::nullopt;
+  EXPECT_EQ(run_item_command(ItemCommand::open_file, context).items, 0);
+  EXPECT_EQ(shell.calls, (std::vector<RecordingShell::Call>{
+                             {"show", "/v/done/second.flv"},
+                             {"open", "http://127.0.0.1:8123/watch?v=b-b_2"}}));
+}
+
+constexpr Status Q = Status::queued, I = Status::idle, N = Status::complete_new,
+                 C = Status::complete, X = Status::incomplete, S = Status::no_source,
+                 F = Status::open_failed, P = Status::pause_request, D = Status::delete_request;
+
+TEST(Pause, EveryStatusWithoutAWorkerBecomesIdleAndNothingStarts) {
+  const std::vector<Status> before = {Q, I, N, C, X, S, F, P, D};
+  DownloadTable table;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const std::string n = std::to_string(i);
+    ASSERT_EQ(table.add_download("http://s/" + n, "/v", n, "mp4", n, 0), AddResult::added);
+    table.at(static_cast<int>(i))->status = before[i];
+  }
+  const CommandResult result = pause_command(table, select_all_rows(table.download_count()));
+  EXPECT_EQ(result.items, static_cast<int>(before.size()));
+  EXPECT_EQ(result.workers_started, 0);
+  for (const auto& item : table.snapshot()) {
+    EXPECT_EQ(item->status.load(), Status::idle) << item->id;
+    std::lock_guard lock(item->io_mutex);
+    EXPECT_EQ(item->active_run, 0u) << item->id;  // no worker took it
+  }
+}
+
+TEST(Pause, OnlyTheSelectedRowsAndEachOnce) {
+  DownloadTable table;
+  for (int i = 0; i < 5; ++i) {
+    const std::string n = std::to_string(i);
+    ASSERT_EQ(table.add_download("http://s/" + n, "/v", n, "mp4", n, 0), AddResult::added);
+  }
+  const CommandResult result = pause_command(table, {3, 1, 3, 9, -1});
+  EXPECT_EQ(result.items, 2);
+  std::vector<Status> after;
+  for (const auto& item : table.snapshot()) after.push_back(item->status.load());
+  EXPECT_EQ(after, (std::vector<Status>{Q, I, Q, I, Q}));
+}
+
+}  // namespace
+}  // namespace zephyra::testing
