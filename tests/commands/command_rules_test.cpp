@@ -176,5 +176,20 @@ TEST(Pause, OnlyTheSelectedRowsAndEachOnce) {
   EXPECT_EQ(after, (std::vector<Status>{Q, I, Q, I, Q}));
 }
 
+TEST(Pause, APausedQueuedItemHoldsAnActivePlaceAndIsNeverStartedByTheTick) {
+  DownloadTable table;
+  ASSERT_EQ(table.add_download("http://s/0", "/v", "0", "mp4", "0", 0), AddResult::added);
+  ASSERT_EQ(table.add_download("http://s/1", "/v", "1", "mp4", "1", 0), AddResult::added);
+  pause_command(table, {0});
+  Candidates candidates;
+  RecordingShell shell;
+  int starts = 0;
+  const WorkerStarter count_starts = [&](const std::shared_ptr<Tinetfile>&) { return ++starts > 0; };
+  EXPECT_EQ(scheduler_tick(table, {1, false}, candidates, {}, shell, count_starts), 0);
+  EXPECT_EQ(starts, 0);
+  EXPECT_EQ(table.at(0)->status.load(), Status::idle);
+  EXPECT_EQ(table.at(1)->status.load(), Status::queued);
+}
+
 }  // namespace
 }  // namespace zephyra::testing

@@ -227,6 +227,8 @@ TEST_F(CommandWorkers, CtrlDelOnAReceivingRowStopsItDeletesItsFilesAndRemovesIt)
   auto item = receiving(1);
   queue(2, false);
   const CommandResult result = delete_file_command(table, {1});
+  EXPECT_FALSE(has_run(*item));  // stopped before its files went
+  EXPECT_FALSE(item->file_open.load());
   EXPECT_EQ(result.items, 1);
   EXPECT_EQ(result.files_deleted, 2);
   ASSERT_TRUE(worker_gone(item, 2));  // the table let go of it
@@ -242,6 +244,7 @@ TEST_F(CommandWorkers, DeleteItemOnAReceivingRowStopsItsTransferAndKeepsItsFiles
   auto item = receiving(0);
   queue(1, false);
   const CommandResult result = delete_item_command(table, {0});
+  EXPECT_FALSE(has_run(*item));  // no run goes on for an item out of the table
   EXPECT_EQ(result.items, 1);
   ASSERT_TRUE(worker_gone(item, 2));
   const int64_t held = static_cast<int64_t>(fs::file_size(output(0)));
