@@ -2,6 +2,8 @@
 // the list before the settings.
 #include <gtest/gtest.h>
 
+#include "settings_fixture.h"
+
 #include <string>
 #include <vector>
 
@@ -78,23 +80,7 @@ TEST(DllistSplit, LinesEndAtCrLfOrTheirPair) {
   }
 }
 
-class DllistStoreTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(config_.ok());
-    settings_.set_dirtosave(default_download_dir());
-  }
-
-  static RegistryKey key() {
-    auto opened = RegistryKey::open(kSettingsKey);
-    EXPECT_TRUE(opened.has_value());
-    return std::move(*opened);
-  }
-
-  registry_test::TemporaryConfig config_;
-  Settings settings_;
-  PlainSettingsControls controls_{settings_};
-};
+using DllistStoreTest = SettingsStoreTest;
 
 TEST_F(DllistStoreTest, SavedListComesBackAtTheNextStart) {
   const Ids lists[] = {{"dQw4w9WgXcQ", "", "a-b_C", "", ""}, {"one"}, {""}, {}};

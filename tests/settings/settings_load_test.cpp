@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "settings_fixture.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -27,19 +29,8 @@ constexpr const char* kLoadOrder[] = {"qualitytosave", "infoforeachfile", "execa
 
 const char* const kStoredDir = "/stored/videos";
 
-class SettingsLoadTest : public ::testing::Test {
+class SettingsLoadTest : public SettingsStoreTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(config_.ok());
-    settings_.set_dirtosave(default_download_dir());
-  }
-
-  static RegistryKey key() {
-    auto opened = RegistryKey::open(kSettingsKey);
-    EXPECT_TRUE(opened.has_value());
-    return std::move(*opened);
-  }
-
   // Stores every setting with a value unlike its default and unlike the start state of
   // start_elsewhere(); the value at `wrong_type` (if any) with the other registry type.
   static void store_all(std::optional<std::size_t> wrong_type = std::nullopt) {
@@ -68,10 +59,6 @@ class SettingsLoadTest : public ::testing::Test {
     controls_.set_limit_text(2, "old2");
     controls_.set_save_to_text("/before");  // runs the change handler: the variable follows
   }
-
-  registry_test::TemporaryConfig config_;
-  Settings settings_;
-  PlainSettingsControls controls_{settings_};
 };
 
 TEST_F(SettingsLoadTest, FirstStartCreatesAnEmptyKeyAndShowsTheDefaults) {

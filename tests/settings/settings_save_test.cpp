@@ -2,6 +2,8 @@
 // handler, and the connection limit written at start-up.
 #include <gtest/gtest.h>
 
+#include "settings_fixture.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,19 +19,8 @@ constexpr const char* kDialogValues[] = {"qualitytosave", "infoforeachfile", "ex
                                          "renametoor",    "dllistB",         "maxdls",
                                          "maxdls1page"};
 
-class SettingsSaveTest : public ::testing::Test {
+class SettingsSaveTest : public SettingsStoreTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(config_.ok());
-    settings_.set_dirtosave(default_download_dir());
-  }
-
-  static RegistryKey key() {
-    auto opened = RegistryKey::open(kSettingsKey);
-    EXPECT_TRUE(opened.has_value());
-    return std::move(*opened);
-  }
-
   static std::optional<int32_t> stored(const char* name) { return key().read_integer(name); }
 
   // What the dialog's OK button does before it closes; the result says whether it closes.
@@ -37,10 +28,6 @@ class SettingsSaveTest : public ::testing::Test {
     save_settings(controls_);
     return load_settings(settings_, controls_);
   }
-
-  registry_test::TemporaryConfig config_;
-  Settings settings_;
-  PlainSettingsControls controls_{settings_};
 };
 
 TEST_F(SettingsSaveTest, LimitTextsAreStoredAsTheirLeadingNumber) {
