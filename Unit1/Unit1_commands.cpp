@@ -1,0 +1,121 @@
+// The main window's item commands: the popup menu of the download list, its keys, its double
+// click and its right button. Each handler reads the list's focus and selection and hands them
+// to one command of manager/item_commands.h. None rebuilds the rows: the display tick shows
+// the new statuses and removals.
+#include <QItemSelection>
+#include <QItemSelectionModel>
+
+#include <iterator>
+
+#include "Unit1/Unit1.h"
+#include "manager/item_commands.h"
+
+namespace zephyra {
+
+namespace {
+
+std::vector<int> selected_rows(const QListWidget& list) {
+  std::vector<int> rows;
+  for (int row = 0; row < list.count(); ++row)
+    if (list.item(row)->isSelected()) rows.push_back(row);
+  return rows;
+}
+
+CommandResult run(TForm1& form, ItemCommand command) {
+  AppState& state = form.state();
+  CommandContext context{state.table, focused_row(form.downloadlist->currentRow()),
+                         selected_rows(*form.downloadlist), state.shell, state.resolver.site};
+  return run_item_command(command, context);
+}
+
+// Puts focus and selection on the list without other changes; `rows` ascending.
+void show_selection(QListWidget& list, const ListSelection& selection) {
+  QItemSelectionModel* model = list.selectionModel();
+  if (selection.focused)
+    model->setCurrentIndex(list.model()->index(*selection.focused, 0),
+                           QItemSelectionModel::NoUpdate);
+  QItemSelection rows;
+  for (const int row : selection.selected) {
+    const QModelIndex index = list.model()->index(row, 0);
+    rows.select(index, index);
+  }
+  model->select(rows, QItemSelectionModel::ClearAndSelect);
+}
+
+}  // namespace
+
+void TForm1::build_popup_menu() {
+  popup1 = new QMenu(this);
+  QAction** members[] = {&openfile1, &showfile1, &deletefile1, &deletefile2,
+                       &pause1,    &start1,    &restart1,    &Openonyoutube1};
+  void (TForm1::*handlers[])() = {
+      &TForm1::openfile1Click, &TForm1::showfile1Click, &TForm1::deletefile1Click,
+      &TForm1::deletefile2Click, &TForm1::pause1Click, &TForm1::start1Click,
+      &TForm1::restart1Click, &TForm1::Openonyoutube1Click};
+  static_assert(std::size(members) == kPopupMenu.size() && std::size(handlers) == kPopupMenu.size());
+  for (std::size_t i = 0; i < kPopupMenu.size(); ++i) {
+    const PopupMenuEntry& entry = kPopupMenu[i];
+    // The key names in the captions are text only; the list's key handler does the keys.
+    QAction* action = popup1->addAction(
+        QString::fromUtf8(entry.caption.data(), static_cast<qsizetype>(entry.caption.size())));
+    action->setObjectName(
+        QString::fromUtf8(entry.name.data(), static_cast<qsizetype>(entry.name.size())));
+    connect(action, &QAction::triggered, this, handlers[i]);
+    *members[i] = action;
+  }
+}
+
+void TForm1::openfile1Click() { run(*this, ItemCommand::open_file); }
+void TForm1::showfile1Click() { run(*this, ItemCommand::show_file); }
+void TForm1::deletefile1Click() { run(*this, ItemCommand::delete_item); }
+void TForm1::deletefile2Click() { run(*this, ItemCommand::delete_file); }
+void TForm1::pause1Click() { run(*this, ItemCommand::pause); }
+void TForm1::start1Click() { run(*this, ItemCommand::start); }
+void TForm1::restart1Click() { run(*this, ItemCommand::restart); }
+void TForm1::Openonyoutube1Click() { run(*this, ItemCommand::open_on_site); }
+
+void TForm1::downloadlistDblClick() { run(*this, ItemCommand::open_file); }
+
+void TForm1::downloadlistKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  const KeyModifiers held{modifiers.testFlag(Qt::ShiftModifier),
+                          modifiers.testFlag(Qt::ControlModifier),
+                          modifiers.testFlag(Qt::AltModifier)};
+  switch (list_key_command(key, held, focused_row(downloadlist->currentRow()).has_value())) {
+    case ListKeyCommand::none:
+      return;
+    case ListKeyCommand::select_all: {
+      ListSelection all{focused_row(downloadlist->currentRow()),
+                        select_all_rows(downloadlist->count())};
+      show_selection(*downloadlist, all);
+      return;
+    }
+    case ListKeyCommand::open_file:
+      run(*this, ItemCommand::open_file);
+      return;
+    case ListKeyCommand::show_file:
+      run(*this, ItemCommand::show_file);
+      return;
+    case ListKeyCommand::open_on_site:
+      run(*this, ItemCommand::open_on_site);
+      return;
+    case ListKeyCommand::delete_item:
+      run(*this, ItemCommand::delete_item);
+      return;
+    case ListKeyCommand::delete_file:
+      run(*this, ItemCommand::delete_file);
+      return;
+  }
+}
+
+void TForm1::downloadlistMouseDown(Qt::MouseButton button, QPoint position) {
+  if (button != Qt::RightButton) return;  // the list's own selection handling has run
+  const QModelIndex under = downloadlist->indexAt(position);
+  const ListSelection now{focused_row(downloadlist->currentRow()), selected_rows(*downloadlist)};
+  const ListSelection next = right_button_selection(
+      now, under.isValid() ? std::optional<int>(under.row()) : std::nullopt,
+      downloadlist->count());
+  if (next != now) show_selection(*downloadlist, next);
+  popup1->popup(downloadlist->viewport()->mapToGlobal(position));
+}
+
+}  // namespace zephyra
