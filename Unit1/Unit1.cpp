@@ -1,0 +1,209 @@
+#include "Unit1/Unit1.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "Unit1/download_list_delegate.h"
+#include "Unit2/Unit2.h"
+#include "Unit3/Unit3.h"
+#include "manager/settings_store.h"
+#include "platform/files.h"
+
+namespace zephyra {
+
+namespace {
+
+QFont pixel_font(int pixels, bool bold = false, bool underline = false) {
+  QFont font("MS Sans Serif");
+  font.setPixelSize(pixels);
+  font.setBold(bold);
+  font.setUnderline(underline);
+  return font;
+}
+
+void paint_background(QWidget* widget, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, colour);
+  widget->setPalette(palette);
+  widget->setAutoFillBackground(true);
+}
+
+QLabel* white_label(const QString& text, QWidget* parent, int x, int y, QFont font) {
+  auto* label = new QLabel(text, parent);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, Qt::white);
+  label->setPalette(palette);
+  label->move(x, y);
+  label->adjustSize();
+  return label;
+}
+
+}  // namespace
+
+TForm1::TForm1(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+  build_layout();
+  build_popup_menu();
+  FormCreate();
+}
+
+void TForm1::build_layout() {
+  setObjectName("Form1");
+  setWindowTitle("Zephyra");
+  setFont(pixel_font(11));
+  setGeometry(168, 127, 724, 476);
+  setFixedSize(724, 476);
+  const QColor menu_highlight = palette().color(QPalette::Highlight);
+  paint_background(this, menu_highlight);
+
+  wb1 = new QTextBrowser(this);
+  wb1->setObjectName("wb1");
+  wb1->setGeometry(433, 0, 291, 476);
+  wb1->setOpenLinks(false);
+
+  Panel1 = new QFrame(this);
+  Panel1->setObjectName("Panel1");
+  Panel1->setGeometry(0, 0, 433, 476);
+  Panel1->setFrameShape(QFrame::NoFrame);
+  paint_background(Panel1, menu_highlight);
+
+  Label1 = white_label("URL to Youtube video or keyword:", Panel1, 8, 8, pixel_font(13));
+  Label1->setObjectName("Label1");
+
+  Edit1 = new QLineEdit(QString::fromStdString(videos_address(state_.resolver.site)), Panel1);
+  Edit1->setObjectName("Edit1");
+  Edit1->setGeometry(16, 32, 409, 28);
+  Edit1->setFont(pixel_font(16));
+  Edit1->installEventFilter(this);
+
+  Label2 = white_label("Save to:", Panel1, 8, 72, pixel_font(13));
+  Label2->setObjectName("Label2");
+
+  Edit2 = new QLineEdit(QString::fromStdString(default_download_dir()), Panel1);
+  Edit2->setObjectName("Edit2");
+  Edit2->setGeometry(16, 96, 409, 28);
+  Edit2->setFont(pixel_font(16));
+  Edit2->installEventFilter(this);
+  connect(Edit2, &QLineEdit::textChanged, this, [this] { Edit2Change(); });
+
+  Label5 = white_label("Loading...", Panel1, 240, 128, pixel_font(11, true, true));
+  Label5->setObjectName("Label5");
+  Label5->setCursor(Qt::PointingHandCursor);
+  Label5->hide();
+  Label5->installEventFilter(this);
+
+  BitBtn1 = new QPushButton("Download", Panel1);
+  BitBtn1->setObjectName("BitBtn1");
+  BitBtn1->setGeometry(16, 152, 121, 33);
+  BitBtn1->setFont(pixel_font(13, true));
+  connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+
+  BitBtn3 = new QPushButton("settings", Panel1);
+  BitBtn3->setObjectName("BitBtn3");
+  BitBtn3->setGeometry(350, 168, 75, 17);
+  connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+
+  downloadlist = new DownloadListWidget(Panel1);
+  downloadlist->setObjectName("downloadlist");
+  downloadlist->setGeometry(16, 192, 409, 201);
+  downloadlist->setFont(pixel_font(11));
+  downloadlist->setFrameShape(QFrame::NoFrame);
+  downloadlist->setAttribute(Qt::WA_InputMethodEnabled, false);
+  downloadlist->setItemDelegate(new DownloadListDelegate(state_.table, *downloadlist, drawing_, downloadlist));
+  downloadlist->on_key_down = [this](int key, Qt::KeyboardModifiers m) { downloadlistKeyDown(key, m); };
+  downloadlist->on_mouse_down = [this](Qt::MouseButton b, QPoint p) { downloadlistMouseDown(b, p); };
+  downloadlist->on_double_click = [this] { downloadlistDblClick(); };
+
+  Label3 = new QLabel("progress", Panel1);
+  Label3->setObjectName("Label3");
+  Label3->move(8, 409);
+  Label3->adjustSize();
+
+  pbar1 = new QProgressBar(Panel1);
+  pbar1->setObjectName("pbar1");
+  pbar1->setGeometry(16, 424, 409, 22);
+  pbar1->setRange(0, 100);
+  pbar1->setValue(0);
+
+  Label4 = white_label("Zephyra", Panel1, 8, 456, pixel_font(11, false, true));
+  Label4->setObjectName("Label4");
+  Label4->setCursor(Qt::PointingHandCursor);
+  Label4->installEventFilter(this);
+
+  setTabOrder(Edit1, Edit2);
+  setTabOrder(Edit2, BitBtn1);
+  setTabOrder(BitBtn1, downloadlist);
+  setTabOrder(downloadlist, BitBtn3);
+  setTabOrder(BitBtn3, pbar1);
+
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(300);
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  Timer1->start();
+  Timer2 = new QTimer(this);
+  Timer2->setInterval(2000);
+  connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+}
+
+void TForm1::attach_dialogs(TForm2* form2, TForm3* form3) {
+  form2_ = form2;
+  form3_ = form3;
+}
+
+void TForm1::FormCreate() {
+  // The connection limit of the platform's internet service; nothing reads it here, but the
+  // value is kept as the program has always written it.
+  write_internet_settings();
+  state_.settings.set_dirtosave(default_download_dir());
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (watched == Label4) Label4Click();
+    if (watched == Label5) Label5Click();
+  } else if (event->type() == QEvent::MouseButtonDblClick && watched == Edit2) {
+    Edit2DblClick();
+  } else if (event->type() == QEvent::KeyPress && watched == Edit1) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      Edit1KeyDown(13, key->modifiers());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::BitBtn3Click() {
+  if (!form2_) return;
+  form2_->show();
+  form2_->raise();
+}
+
+void TForm1::Edit2Change() { save_to_changed(state_.settings, Edit2->text().toStdString()); }
+
+void TForm1::Edit2DblClick() {
+  const std::string dir = Edit2->text().toStdString();
+  if (files::is_directory(dir)) state_.shell.open(dir);
+}
+
+void TForm1::Label4Click() { state_.shell.open(state_.vendor_site); }
+
+// The update offer is made by the vendor services; until they are attached the label stays hidden.
+void TForm1::Label5Click() {}
+
+void TForm1::load_settings() {
+  if (form2_) zephyra::load_settings(state_.settings, form2_->controls());
+}
+
+void TForm1::save_download_list() { zephyra::save_download_list(state_.table); }
+
+void TForm1::dl_file(const std::string& address, bool listing_fallback, bool save_list) {
+  zephyra::dl_file(state_.resolver, address, listing_fallback, save_list);
+}
+
+void TForm1::start_download_list(std::vector<std::string> ids) {
+  zephyra::start_download_list(state_.resolver, ids);
+}
+
+}  // namespace zephyra

@@ -1,0 +1,110 @@
+// The main window: address entry, save folder, the list of downloads with its progress display,
+// and the promotion pane. Handlers read their widgets, call the core and show the result.
+#pragma once
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Unit1/app_state.h"
+#include "Unit1/download_list_widget.h"
+
+namespace zephyra {
+
+class TForm2;
+class TForm3;
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TForm1(AppState& state, QWidget* parent = nullptr);
+  // The dialogs are created after the main window, as the program starts them.
+  void attach_dialogs(TForm2* form2, TForm3* form3);
+
+  QTextBrowser* wb1;
+  QFrame* Panel1;
+  QLabel* Label1;
+  QLabel* Label2;
+  QLineEdit* Edit1;
+  QLineEdit* Edit2;
+  QPushButton* BitBtn1;
+  DownloadListWidget* downloadlist;
+  QPushButton* BitBtn3;
+  QTimer* Timer1;
+  QTimer* Timer2;
+  QMenu* popup1;
+  QAction* openfile1;
+  QAction* showfile1;
+  QAction* deletefile1;
+  QAction* deletefile2;
+  QAction* pause1;
+  QAction* start1;
+  QAction* restart1;
+  QAction* Openonyoutube1;
+  QProgressBar* pbar1;
+  QLabel* Label3;
+  QLabel* Label4;
+  QLabel* Label5;
+
+  void BitBtn1Click();
+  void Timer1Timer();
+  void FormCreate();
+  void Timer2Timer();
+  void downloadlistDblClick();
+  void BitBtn3Click();
+  void dl_file(const std::string& address, bool listing_fallback, bool save_list);
+  void downloadlistMouseDown(Qt::MouseButton button, QPoint position);
+  void showfile1Click();
+  void openfile1Click();
+  void deletefile1Click();
+  void save_download_list();
+  void restart1Click();
+  void Openonyoutube1Click();
+  void start1Click();
+  void pause1Click();
+  void deletefile2Click();
+  void downloadlistKeyDown(int key, Qt::KeyboardModifiers modifiers);
+  void Edit1KeyDown(int key, Qt::KeyboardModifiers modifiers);
+  void update_list();
+  void Edit2Change();
+  void Label4Click();
+  void load_settings();
+  void start_download_list(std::vector<std::string> ids);
+  void Edit2DblClick();
+  void Label5Click();
+  void restore_downloads();
+
+  // Started on a thread of its own at the first display tick; set by the vendor services.
+  std::function<void()> check_version;
+
+  AppState& state() { return state_; }
+
+ protected:
+  // Clicks on the two link labels, double clicks on "Save to:" and keys in the address entry.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void build_layout();
+  void build_popup_menu();
+  void first_tick_steps();   // the start-up work of the first display tick
+  void show_focused_progress();
+
+  AppState& state_;
+  TForm2* form2_ = nullptr;
+  TForm3* form3_ = nullptr;
+  bool first_tick_ = true;
+  bool drawing_ = true;  // clear while a row is being drawn; the tick rebuilds rows only when set
+};
+
+}  // namespace zephyra

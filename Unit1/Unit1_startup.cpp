@@ -1,0 +1,53 @@
+// The first display tick's start-up work and the scheduler tick.
+#include <thread>
+
+#include "Unit1/Unit1.h"
+#include "Unit2/Unit2.h"
+#include "Unit3/Unit3.h"
+#include "manager/scheduler.h"
+#include "manager/settings_store.h"
+#include "resolve/restore.h"
+#include "talvik_proc/exe_version.h"
+
+namespace zephyra {
+
+void TForm1::first_tick_steps() {
+  first_tick_ = false;  // cleared first, so a failure below never repeats the start-up
+  if (check_version) std::thread(check_version).detach();
+  restore_downloads();
+}
+
+void TForm1::restore_downloads() {
+  std::vector<std::string> restore_list;
+  try {
+    if (form2_) {
+      RestoreRead stored = read_restore_list_and_settings(state_.settings, form2_->controls());
+      restore_list = std::move(stored.ids);
+    }
+  } catch (...) {
+    // A failure ends the reading; what was read is used.
+  }
+  if (!restore_list.empty()) {
+    ResolverContext* context = &state_.resolver;
+    std::thread([context, ids = std::move(restore_list)] { restore_thread(*context, ids); }).detach();
+  }
+  Timer2->start();
+  setWindowTitle(windowTitle() + " " + QString::fromStdString(exe_version()));
+}
+
+void TForm1::Timer2Timer() {
+  Timer2->stop();
+  try {
+    const bool execafterdl = form2_ && form2_->CheckBox2->isChecked();
+    scheduler_tick(state_.table, {state_.settings.maxdls.load(), execafterdl}, state_.candidates,
+                   [this](CandidateList found) {
+                     if (form3_) form3_->show_candidates(found);
+                   },
+                   state_.shell);
+  } catch (...) {
+    // The walk stops for this tick; the next one starts over.
+  }
+  Timer2->start();
+}
+
+}  // namespace zephyra

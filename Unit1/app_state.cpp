@@ -1,0 +1,15 @@
+#include "Unit1/app_state.h"
+
+#include "manager/settings_store.h"
+
+namespace zephyra {
+
+AppState::AppState(VideoSite site, std::string vendor, Shell& shell_)
+    : resolver{std::move(site), table, settings, candidates, [this] { save_download_list(table); }},
+      vendor_site(std::move(vendor)),
+      shell(shell_) {
+  // Until the settings are loaded; the stored value replaces it.
+  settings.set_dirtosave(default_download_dir());
+}
+
+}  // namespace zephyra

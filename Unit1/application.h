@@ -1,0 +1,18 @@
+// The application object. An exception that escapes any event handler is dropped here (my_except)
+// and the window stays usable.
+#pragma once
+
+#include <QApplication>
+
+namespace zephyra {
+
+class ZephyraApplication : public QApplication {
+ public:
+  ZephyraApplication(int& argc, char** argv);
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Drops what escaped a handler: no message, no log.
+void my_except(std::exception_ptr escaped);
+
+}  // namespace zephyra

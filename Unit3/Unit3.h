@@ -1,0 +1,45 @@
+// The pick dialog: the videos a listing page links, all ticked, to download or cancel.
+#pragma once
+
+#include <QFrame>
+#include <QListWidget>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "resolve/candidates.h"
+
+namespace zephyra {
+
+class TForm3 : public QWidget {
+  Q_OBJECT
+ public:
+  // `download` receives the ticked ids in line order and runs them on a thread of its own.
+  using DownloadPicked = std::function<void(std::vector<std::string>)>;
+  explicit TForm3(DownloadPicked download, QWidget* parent = nullptr);
+
+  // Replaces the lines and their ids, ticks every line and shows the dialog without waiting.
+  void show_candidates(const CandidateList& candidates);
+  std::vector<std::string> ticked_ids() const;
+
+  QListWidget* clb1;
+  QFrame* Panel1;
+  QPushButton* BitBtn3;  // select all
+  QPushButton* BitBtn4;  // unselect all
+  QPushButton* BitBtn1;  // Download
+  QPushButton* BitBtn2;  // Cancel
+
+  void BitBtn1Click();
+  void BitBtn2Click();
+  void BitBtn3Click();
+  void BitBtn4Click();
+
+ private:
+  DownloadPicked download_;
+  std::vector<std::string> ids_;  // the dialog's own copy: line i stands for ids_[i]
+};
+
+}  // namespace zephyra

@@ -1,0 +1,32 @@
+// The desktop program: the main window, the settings dialog and the pick dialog, in that order.
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "Unit1/Unit1.h"
+#include "Unit1/application.h"
+#include "Unit2/Unit2.h"
+#include "Unit3/Unit3.h"
+#include "build_config.h"
+#include "platform/qt/desktop_shell.h"
+
+int main(int argc, char** argv) {
+  using namespace zephyra;
+  ZephyraApplication app(argc, argv);  // my_except is in place before any window exists
+
+  // Shared with threads that may still run when the window closes: never destroyed, the
+  // process ends without tearing them down.
+  static DesktopShell shell;
+  static AppState state(VideoSite::configured(), ZEPHYRA_VENDOR_SITE, shell);
+  static TForm1 form1(state);
+  static TForm2 form2(state.settings, *form1.Edit2);
+  static TForm3 form3([](std::vector<std::string> ids) {
+    std::thread([ids = std::move(ids)] { form1.start_download_list(ids); }).detach();
+  });
+  form1.attach_dialogs(&form2, &form3);
+
+  form1.show();
+  const int code = app.exec();
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
