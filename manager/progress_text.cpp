@@ -1,0 +1,81 @@
+#include "manager/progress_text.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace zephyra {
+
+namespace {
+
+// Wide enough for bytes * 100 of any 64-bit count.
+__extension__ typedef __int128 int128;
+__extension__ typedef unsigned __int128 uint128;
+
+// num / den rounded to the nearest integer, ties to even; den > 0.
+int128 divide_round_even(int128 num, int128 den) {
+  int128 q = num / den;
+  int128 r = num % den;
+  if (r < 0) {  // floor division, so the remainder is in [0, den)
+    q -= 1;
+    r += den;
+  }
+  if (2 * r > den || (2 * r == den && q % 2 != 0)) q += 1;
+  return q;
+}
+
+}  // namespace
+
+std::string megabyte_text(int64_t bytes) {
+  // Integer hundredths of a mebibyte: exact, so ties are true ties.
+  const int128 hundredths = divide_round_even(static_cast<int128>(bytes) * 100, 1024 * 1024);
+  const bool negative = hundredths < 0;
+  const uint128 magnitude =
+      static_cast<uint128>(negative ? -hundredths : hundredths);
+  const auto whole = static_cast<uint64_t>(magnitude / 100);
+  const auto fraction = static_cast<unsigned>(magnitude % 100);
+
+  std::string text = negative ? "-" : "";
+  text += std::to_string(whole);
+  if (fraction != 0) {
+    text += '.';
+    text += static_cast<char>('0' + fraction / 10);
+    if (fraction % 10 != 0) text += static_cast<char>('0' + fraction % 10);
+  }
+  return text;
+}
+
+int percent_of(int64_t received, int64_t total) {
+  if (total <= 0) return 0;
+  const int128 p = divide_round_even(static_cast<int128>(received) * 100, total);
+  if (p > INT_MAX) return INT_MAX;
+  if (p < INT_MIN) return INT_MIN;
+  return static_cast<int>(p);
+}
+
+std::string progress_caption(int64_t received, int64_t total) {
+  if (total > 0 && received >= total) return "download complete";
+  return megabyte_text(received) + " / " + megabyte_text(total) + "Mb.";
+}
+
+Rgb status_mark_colour(Status status) {
+  switch (status) {
+    case Status::queued: return {255, 255, 255};
+    case Status::receiving: return {0, 0, 255};
+    case Status::idle: return {128, 128, 128};
+    case Status::complete_new:
+    case Status::complete: return {0, 128, 0};
+    default: return {255, 0, 0};
+  }
+}
+
+RowSelection carry_selection(const std::vector<bool>& old_selected, int old_focus, int new_count) {
+  RowSelection next;
+  const int count = new_count > 0 ? new_count : 0;
+  next.selected.assign(static_cast<std::size_t>(count), false);
+  const std::size_t kept = std::min(old_selected.size(), next.selected.size());
+  for (std::size_t i = 0; i < kept; ++i) next.selected[i] = old_selected[i];
+  next.focus = old_focus >= 0 && old_focus < count ? old_focus : -1;
+  return next;
+}
+
+}  // namespace zephyra
