@@ -1,0 +1,136 @@
+#include "Unit3/Unit3.h"
+
+#include <QPalette>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+
+namespace zephyra {
+namespace {
+
+// "MS Sans Serif" is missing here; the style hint lets fontconfig pick the system sans.
+QFont form_font(int pixels, bool bold = false) {
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(pixels);
+  font.setBold(bold);
+  return font;
+}
+
+void fill_background(QWidget* widget, QPalette::ColorRole role) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, palette.color(role));
+  widget->setPalette(palette);
+  widget->setAutoFillBackground(true);
+}
+
+// Every line of the check list is 13 pixels high, whatever the style would make of it.
+class FixedHeightDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), 13};
+  }
+};
+
+QPushButton* panel_button(QWidget* panel, const char* name, const char* caption, QRect geometry,
+                          const QFont& font) {
+  auto* button = new QPushButton(QString::fromLatin1(caption), panel);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setGeometry(geometry);
+  button->setFont(font);
+  return button;
+}
+
+// Each candidate stays one line: line breaks inside a title become spaces.
+QString one_line(const std::string& title) {
+  QString text = QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
+  text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+  text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  return text;
+}
+
+}  // namespace
+
+TForm3::TForm3(DownloadPicked download, QWidget* parent)
+    : QWidget(parent, Qt::Window), download_(std::move(download)) {
+  setObjectName(QStringLiteral("Form3"));
+  setWindowTitle(QStringLiteral("Download list"));
+  setFont(form_font(11));
+  // clBackground, the desktop colour: the palette's dark Shadow colour stands in for it.
+  fill_background(this, QPalette::Shadow);
+  move(303, 124);
+  resize(337, 560);
+
+  clb1 = new QListWidget(this);
+  clb1->setObjectName(QStringLiteral("clb1"));
+  clb1->setItemDelegate(new FixedHeightDelegate(clb1));
+  clb1->setUniformItemSizes(true);
+  Panel1 = new QFrame(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setFrameShape(QFrame::NoFrame);
+  Panel1->setFixedHeight(64);
+  fill_background(Panel1, QPalette::Highlight);  // clMenuHighlight
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(clb1, 1);
+  layout->addWidget(Panel1);
+
+  BitBtn3 = panel_button(Panel1, "BitBtn3", "select all", {8, 0, 65, 17}, form_font(11));
+  BitBtn4 = panel_button(Panel1, "BitBtn4", "unselect all", {88, 0, 65, 17}, form_font(11));
+  BitBtn1 = panel_button(Panel1, "BitBtn1", "Download", {8, 24, 145, 33}, form_font(13, true));
+  BitBtn2 = panel_button(Panel1, "BitBtn2", "Cancel", {176, 24, 145, 33}, form_font(13, true));
+  setTabOrder(clb1, BitBtn1);
+  setTabOrder(BitBtn1, BitBtn2);
+  setTabOrder(BitBtn2, BitBtn3);
+  setTabOrder(BitBtn3, BitBtn4);
+
+  connect(BitBtn1, &QPushButton::clicked, this, &TForm3::BitBtn1Click);
+  connect(BitBtn2, &QPushButton::clicked, this, &TForm3::BitBtn2Click);
+  connect(BitBtn3, &QPushButton::clicked, this, &TForm3::BitBtn3Click);
+  connect(BitBtn4, &QPushButton::clicked, this, &TForm3::BitBtn4Click);
+}
+
+void TForm3::show_candidates(const CandidateList& candidates) {
+  // Both lists are parallel; a line needs an id and a title.
+  const std::size_t count = std::min(candidates.ids.size(), candidates.titles.size());
+  ids_.assign(candidates.ids.begin(), candidates.ids.begin() + static_cast<std::ptrdiff_t>(count));
+  clb1->clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    auto* line = new QListWidgetItem(one_line(candidates.titles[i]), clb1);
+    line->setFlags(line->flags() | Qt::ItemIsUserCheckable);
+    line->setCheckState(Qt::Checked);
+  }
+  show();
+  raise();
+}
+
+std::vector<std::string> TForm3::ticked_ids() const {
+  std::vector<std::string> ticked;
+  const int lines = std::min(clb1->count(), static_cast<int>(ids_.size()));
+  for (int i = 0; i < lines; ++i)
+    if (clb1->item(i)->checkState() == Qt::Checked) ticked.push_back(ids_[static_cast<std::size_t>(i)]);
+  return ticked;
+}
+
+void TForm3::BitBtn1Click() {
+  // The callback starts the pick thread, which owns its collection.
+  if (download_) download_(ticked_ids());
+  hide();
+}
+
+void TForm3::BitBtn2Click() { hide(); }
+
+void TForm3::BitBtn3Click() {
+  for (int i = 0; i < clb1->count(); ++i) clb1->item(i)->setCheckState(Qt::Checked);
+}
+
+void TForm3::BitBtn4Click() {
+  for (int i = 0; i < clb1->count(); ++i) clb1->item(i)->setCheckState(Qt::Unchecked);
+}
+
+}  // namespace zephyra

@@ -1,0 +1,226 @@
+// The settings dialog's OK and Cancel over the registry: what is written, what the reload shows,
+// and when the dialog stays open.
+#include <QtTest>
+
+#include "dialog_tests.h"
+#include "manager/settings_store.h"
+
+using namespace zephyra;
+using namespace zephyra::dialog_test;
+
+using Numbers = QList<int>;  // the seven dialog values, in kDialogValues order
+
+namespace {
+
+// The start-up load, then the "settings" button's show.
+bool open_dialog(SettingsRig& rig) {
+  if (!load_settings(rig.settings, rig.form.controls())) return false;
+  rig.form.show();
+  return QTest::qWaitForWindowExposed(&rig.form);
+}
+
+Numbers stored_numbers() {
+  Numbers numbers;
+  for (const char* name : kDialogValues) numbers.append(stored_number(name).value_or(-999));
+  return numbers;
+}
+
+// What the dialog's controls show, as the seven numbers they would be written as.
+Numbers shown_numbers(SettingsRig& rig) {
+  SettingsControls& controls = rig.form.controls();
+  return {controls.quality_index(),
+          controls.box(1),
+          controls.box(2),
+          controls.box(3),
+          controls.box(4),
+          rig.form.Edit1->text().toInt(),
+          rig.form.Edit2->text().toInt()};
+}
+
+}  // namespace
+
+void DialogTests::okWithUnchangedControlsRewritesTheSameValues_data() {
+  QTest::addColumn<Numbers>("seeded");  // empty: nothing stored
+  QTest::addColumn<Numbers>("expected");
+  QTest::addRow("first start, defaults") << Numbers{} << Numbers{0, 0, 0, 1, 1, 5, 10};
+  QTest::addRow("stored values") << Numbers{1, 1, 0, 0, 1, 7, 3} << Numbers{1, 1, 0, 0, 1, 7, 3};
+  QTest::addRow("negative limits") << Numbers{2, 0, 1, 1, 0, -2, 0} << Numbers{2, 0, 1, 1, 0, -2, 0};
+}
+
+void DialogTests::okWithUnchangedControlsRewritesTheSameValues() {
+  QFETCH(Numbers, seeded);
+  QFETCH(Numbers, expected);
+  for (int i = 0; i < seeded.size(); ++i) QVERIFY(store_number(kDialogValues[i], seeded[i]));
+  SettingsRig rig;
+  QVERIFY(open_dialog(rig));
+  QCOMPARE(shown_numbers(rig), expected);
+
+  QTest::mouseClick(rig.form.BitBtn1, Qt::LeftButton);
+
+  QVERIFY(!rig.form.isVisible());
+  QCOMPARE(stored_numbers(), expected);
+  QCOMPARE(shown_numbers(rig), expected);
+  // "Save to:" showed the stored folder already, so neither load wrote dirtosave.
+  QVERIFY(!stored("dirtosave"));
+}
+
+void DialogTests::okStoresChangesAndShowsPlainDecimalLimits_data() {
+  QTest::addColumn<int>("quality");
+  QTest::addColumn<QString>("limit1");
+  QTest::addColumn<QString>("limit2");
+  QTest::addColumn<int>("stored1");
+  QTest::addColumn<int>("stored2");
+  QTest::addColumn<QString>("shown1");
+  QTest::addColumn<QString>("shown2");
+  QTest::addRow("digits then letters") << 2 << "12abc" << "10" << 12 << 10 << "12" << "10";
+  QTest::addRow("letters and empty") << 1 << "abc" << "" << 0 << 0 << "0" << "0";
+  QTest::addRow("leading blank, minus") << 0 << " 7" << "-3" << 0 << -3 << "0" << "-3";
+  QTest::addRow("leading zeros") << 2 << "007" << "42x9" << 7 << 42 << "7" << "42";
+}
+
+void DialogTests::okStoresChangesAndShowsPlainDecimalLimits() {
+  QFETCH(int, quality);
+  QFETCH(QString, limit1);
+  QFETCH(QString, limit2);
+  QFETCH(int, stored1);
+  QFETCH(int, stored2);
+  QFETCH(QString, shown1);
+  QFETCH(QString, shown2);
+  SettingsRig rig;
+  QVERIFY(open_dialog(rig));
+
+  click_indicator(rig.form.radio_items->button(quality));
+  click_indicator(rig.form.CheckBox1);  // clear -> set
+  click_indicator(rig.form.CheckBox3);  // set -> clear
+  QVERIFY(retype(rig.form.Edit1, limit1));
+  QVERIFY(retype(rig.form.Edit2, limit2));
+  QTest::mouseClick(rig.form.BitBtn1, Qt::LeftButton);
+
+  QVERIFY(!rig.form.isVisible());
+  QCOMPARE(stored_numbers(), (Numbers{quality, 1, 0, 0, 1, stored1, stored2}));
+  QCOMPARE(rig.form.Edit1->text(), shown1);
+  QCOMPARE(rig.form.Edit2->text(), shown2);
+  QCOMPARE(rig.settings.qualitytosave.load(), quality);
+  QCOMPARE(rig.settings.maxdls.load(), stored1);
+  QCOMPARE(rig.settings.maxdls1page.load(), stored2);
+  QCOMPARE(rig.form.radio_items->checkedId(), quality);
+}
+
+void DialogTests::storedQualityShowsTheNearestItem_data() {
+  QTest::addColumn<int>("stored");
+  QTest::addColumn<int>("shown");  // radio item, -1 for none
+  QTest::addRow("medium") << 1 << 1;
+  QTest::addRow("above the items") << 7 << 2;
+  QTest::addRow("below the items") << -4 << -1;
+}
+
+void DialogTests::storedQualityShowsTheNearestItem() {
+  QFETCH(int, stored);
+  QFETCH(int, shown);
+  SettingsRig rig;
+  QVERIFY(open_dialog(rig));
+  QCOMPARE(rig.form.radio_items->checkedId(), 0);  // "large" from the first start's default
+
+  QVERIFY(store_number("qualitytosave", stored));
+  QVERIFY(load_settings(rig.settings, rig.form.controls()));
+  QCOMPARE(rig.settings.qualitytosave.load(), stored);
+  QCOMPARE(rig.form.radio_items->checkedId(), shown);
+  int checked = 0;
+  for (QAbstractButton* item : rig.form.radio_items->buttons()) checked += item->isChecked();
+  QCOMPARE(checked, shown < 0 ? 0 : 1);
+
+  // OK writes what the radio group shows.
+  QTest::mouseClick(rig.form.BitBtn1, Qt::LeftButton);
+  QCOMPARE(stored_number("qualitytosave"), std::optional<int32_t>(shown));
+}
+
+void DialogTests::okKeepsTheDialogOpenWhenTheReloadStops_data() {
+  QTest::addColumn<QString>("limit1");
+  QTest::addColumn<bool>("dirtosaveAsNumber");  // else maxdls1page as text
+  QTest::addColumn<int>("storedMaxdls");        // -999: not stored
+  QTest::addColumn<int>("loadedMaxdls");
+  QTest::addRow("dirtosave stored as a number") << "12abc" << true << 12 << 12;
+  // The failed parse stops the save before maxdls1page, so its text stays to stop the load.
+  QTest::addRow("maxdls1page stored as text") << "-" << false << -999 << 5;
+}
+
+void DialogTests::okKeepsTheDialogOpenWhenTheReloadStops() {
+  QFETCH(QString, limit1);
+  QFETCH(bool, dirtosaveAsNumber);
+  QFETCH(int, storedMaxdls);
+  QFETCH(int, loadedMaxdls);
+  SettingsRig rig;
+  QVERIFY(open_dialog(rig));
+  QVERIFY(dirtosaveAsNumber ? store_number("dirtosave", 3) : store_text("maxdls1page", "ten"));
+
+  QVERIFY(retype(rig.form.Edit1, limit1));
+  click_indicator(rig.form.CheckBox2);
+  QTest::mouseClick(rig.form.BitBtn1, Qt::LeftButton);
+
+  QVERIFY(rig.form.isVisible());
+  QCOMPARE(stored_number("execafterdl"), std::optional<int32_t>(1));
+  QCOMPARE(stored_number("maxdls").value_or(-999), storedMaxdls);
+  // What was read before the unreadable value is applied; the entries are not refreshed.
+  QCOMPARE(rig.settings.maxdls.load(), loadedMaxdls);
+  QCOMPARE(rig.form.Edit1->text(), limit1);
+  QVERIFY(rig.form.CheckBox2->isChecked());
+}
+
+void DialogTests::unparsableLimitLeavesItsValuesUnwritten_data() {
+  QTest::addColumn<QString>("limit1");
+  QTest::addColumn<QString>("limit2");
+  QTest::addColumn<int>("stored1");
+  QTest::addColumn<int>("stored2");
+  QTest::addRow("lone minus in the first") << "-" << "6" << 9 << 4;
+  QTest::addRow("lone minus in the second") << "3" << "-" << 3 << 4;
+  QTest::addRow("beyond 64 bits") << "99999999999999999999" << "6" << 9 << 4;
+}
+
+void DialogTests::unparsableLimitLeavesItsValuesUnwritten() {
+  QFETCH(QString, limit1);
+  QFETCH(QString, limit2);
+  QFETCH(int, stored1);
+  QFETCH(int, stored2);
+  QVERIFY(store_number("maxdls", 9));
+  QVERIFY(store_number("maxdls1page", 4));
+  SettingsRig rig;
+  QVERIFY(open_dialog(rig));
+  QCOMPARE(rig.form.Edit1->text(), QStringLiteral("9"));
+
+  click_indicator(rig.form.CheckBox1);
+  QVERIFY(retype(rig.form.Edit1, limit1));
+  QVERIFY(retype(rig.form.Edit2, limit2));
+  QTest::mouseClick(rig.form.BitBtn1, Qt::LeftButton);
+
+  // The values before the failure are written; the reload runs to its end.
+  QVERIFY(!rig.form.isVisible());
+  QCOMPARE(stored_number("infoforeachfile"), std::optional<int32_t>(1));
+  QCOMPARE(stored_number("maxdls"), std::optional<int32_t>(stored1));
+  QCOMPARE(stored_number("maxdls1page"), std::optional<int32_t>(stored2));
+  QCOMPARE(rig.form.Edit1->text(), QString::number(stored1));
+  QCOMPARE(rig.form.Edit2->text(), QString::number(stored2));
+}
+
+void DialogTests::cancelWritesNothingAndKeepsTheControls() {
+  SettingsRig rig;
+  QVERIFY(open_dialog(rig));
+
+  click_indicator(rig.form.CheckBox2);
+  click_indicator(rig.form.radio_items->button(2));
+  QVERIFY(retype(rig.form.Edit1, QStringLiteral("9")));
+  QTest::mouseClick(rig.form.BitBtn2, Qt::LeftButton);
+
+  QVERIFY(!rig.form.isVisible());
+  for (const char* name : kDialogValues) QVERIFY2(!stored(name), name);
+  // The box is the home of execafterdl: the change holds although nothing was written.
+  QVERIFY(rig.form.CheckBox2->isChecked());
+  QVERIFY(rig.form.controls().box(2));
+  QCOMPARE(rig.form.Edit1->text(), QStringLiteral("9"));
+
+  // Shown again without a reload, a later OK writes the kept changes.
+  rig.form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&rig.form));
+  QVERIFY(rig.form.CheckBox2->isChecked());
+  QTest::mouseClick(rig.form.BitBtn1, Qt::LeftButton);
+  QCOMPARE(stored_numbers(), (Numbers{2, 0, 1, 1, 1, 9, 10}));
+}
