@@ -1,0 +1,100 @@
+#include "Unit1/download_list_delegate.h"
+
+#include <QPainter>
+
+#include "manager/progress_text.h"
+
+namespace zephyra {
+
+namespace {
+
+// Column offsets from the row's left edge.
+constexpr int kNumberX = 15;
+constexpr int kNameX = 35;
+constexpr int kNameCutX = 305;
+constexpr int kPercentLineX = 310;
+constexpr int kPercentX = 315;
+constexpr int kSizeLineX = 350;
+constexpr int kSizeX = 355;
+
+const QColor kSelectedBackground(0, 100, 0);
+
+QColor to_qcolor(Rgb rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
+
+// Text with its top-left corner at (x, y), like a plain text-out.
+void text_at(QPainter& painter, int x, int y, int height, const QString& text) {
+  painter.drawText(QRect(x, y, 1 << 16, height), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                   text);
+}
+
+}  // namespace
+
+DownloadListDelegate::DownloadListDelegate(const DownloadTable& table, QListWidget& list,
+                                           bool& drawing, QObject* parent)
+    : QStyledItemDelegate(parent), table_(table), list_(list), drawing_(drawing) {
+  // Every row is 18 pixels high, so the list lays out thousands of rows without asking each one.
+  list_.setUniformItemSizes(true);
+}
+
+QSize DownloadListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+  return QSize(option.rect.width(), kRowHeight);
+}
+
+void DownloadListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+  drawing_ = false;
+  painter->save();
+  try {
+    paint_row(*painter, option, index.row());
+  } catch (...) {
+    // A row that fails to draw is drawn again at the next tick.
+  }
+  painter->restore();
+  drawing_ = true;
+}
+
+void DownloadListDelegate::paint_row(QPainter& painter, const QStyleOptionViewItem& option,
+                                     int row) const {
+  const QRect& r = option.rect;
+  const int left = r.left();
+  const int top = r.top();
+  const int height = r.height();
+
+  const QModelIndex index = list_.model()->index(row, 0);
+  const bool selected = (option.state & QStyle::State_Selected) &&
+                        list_.selectionModel()->isSelected(index);
+  const QColor background = selected ? kSelectedBackground : QColor(Qt::white);
+  const QColor text = selected ? option.palette.color(QPalette::HighlightedText) : QColor(Qt::black);
+
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setFont(option.font);
+  painter.fillRect(r, background);
+  painter.setPen(text);
+
+  // One locked read of the slot; the fields below are atomics written by the item's worker.
+  const std::shared_ptr<Tinetfile> item = table_.at(row);
+  if (!item) return;
+  const int64_t total = item->total.load();
+  const int64_t received = item->received.load();
+  const Status status = item->status.load();
+
+  text_at(painter, left + kNumberX, top, height, QString::number(row + 1));
+  text_at(painter, left + kNameX, top, height, QString::fromStdString(item->name));
+
+  // Cuts a long name at the percentage column.
+  painter.fillRect(QRect(QPoint(left + kNameCutX, top), QPoint(r.right(), r.bottom())), background);
+  painter.fillRect(QRect(left + kPercentLineX, top, 1, height), Qt::black);
+  text_at(painter, left + kPercentX, top, height,
+          QString::number(percent_of(received, total)) + QLatin1Char('%'));
+  painter.fillRect(QRect(left + kSizeLineX, top, 1, height), Qt::black);
+  text_at(painter, left + kSizeX, top, height,
+          QString::fromStdString(megabyte_text(received)) + QStringLiteral("Mb."));
+
+  // The mark sits at x 2..12 of the list's client area, whatever the row's left edge.
+  const QColor mark = to_qcolor(status_mark_colour(status));
+  painter.setPen(mark);
+  painter.setBrush(mark);
+  painter.drawEllipse(QRect(2, top + 2, 9, 9));
+}
+
+}  // namespace zephyra

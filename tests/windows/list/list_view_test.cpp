@@ -1,0 +1,304 @@
+// The download list of the real main window: rows follow the table within one tick, selection
+// and focus survive rebuilds, rows are painted from the items' fields, and the focused row's
+// progress shows under the list.
+#include <QtTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Unit1/Unit1.h"
+#include "registry/registry_support.h"
+
+namespace zephyra {
+
+namespace {
+
+constexpr qint64 MiB = 1024 * 1024;  // qint64, as the data columns are typed
+const QColor kSelected(0, 100, 0);
+
+}  // namespace
+
+class ListViewTest : public QObject {
+  Q_OBJECT
+ private:
+  registry_test::TemporaryConfig config_;
+  RecordingShell shell_;
+  std::unique_ptr<AppState> state_;
+  std::unique_ptr<TForm1> form_;
+  int added_ = 0;
+
+  DownloadTable& table() { return state_->table; }
+  DownloadListWidget& list() { return *form_->downloadlist; }
+
+  // A queued item with a unique name; returns that name.
+  std::string add(const std::string& title = "") {
+    const int n = added_++;
+    const std::string name = (title.empty() ? "video " + std::to_string(n) : title);
+    const auto result = table().add_download("http://127.0.0.1:1/v" + std::to_string(n), "/tmp",
+                                             name, "mp4", "id" + std::to_string(n), 0);
+    if (result != AddResult::added) qFatal("item not added");
+    return table().at(table().download_count() - 1)->name;
+  }
+  void set_fields(int position, int64_t total, int64_t received, Status status) {
+    auto item = table().at(position);
+    item->total = total;
+    item->received = received;
+    item->status = status;
+  }
+  std::vector<int> selected_rows() {
+    std::vector<int> rows;
+    for (int i = 0; i < list().count(); ++i)
+      if (list().item(i)->isSelected()) rows.push_back(i);
+    return rows;
+  }
+  QImage grab_list() {
+    form_->Timer1Timer();
+    return list().viewport()->grab().toImage();
+  }
+
+ private slots:
+  void initTestCase() { QVERIFY(config_.ok()); }
+
+  void init() {
+    state_ = std::make_unique<AppState>(VideoSite{"127.0.0.1:1", "127.0.0.1:1"},
+                                        "http://vendor.invalid", shell_);
+    form_ = std::make_unique<TForm1>(*state_);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    form_->Timer1Timer();  // the first tick's start-up work, on an empty table
+    // Ticks are driven by the tests; no scheduler starts the queued items.
+    form_->Timer1->stop();
+    form_->Timer2->stop();
+  }
+
+  void cleanup() {
+    form_.reset();
+    state_.reset();
+  }
+
+  void appended_items_show_within_one_tick() {
+    QCOMPARE(list().count(), 0);
+    std::vector<std::string> names{add(), add(), add()};
+    form_->Timer1Timer();
+    QCOMPARE(list().count(), 3);
+    for (int i = 0; i < 3; ++i) QCOMPARE(list().item(i)->text().toStdString(), names[i]);
+    names.push_back(add());
+    form_->Timer1Timer();
+    QCOMPARE(list().count(), 4);
+    QCOMPARE(list().item(3)->text().toStdString(), names[3]);
+    QVERIFY(form_->Timer1->isActive());  // the tick starts its timer again
+  }
+
+  void append_keeps_selection_and_focus() {
+    for (int i = 0; i < 7; ++i) add();
+    form_->Timer1Timer();
+    list().item(2)->setSelected(true);
+    list().item(5)->setSelected(true);
+    list().setCurrentRow(5, QItemSelectionModel::NoUpdate);
+    add();
+    form_->Timer1Timer();
+    QCOMPARE(list().count(), 8);
+    QCOMPARE(selected_rows(), (std::vector<int>{2, 5}));
+    QCOMPARE(list().currentRow(), 5);
+  }
+
+  void removal_keeps_selection_by_index() {
+    std::vector<std::string> names;
+    for (int i = 0; i < 8; ++i) names.push_back(add());
+    form_->Timer1Timer();
+    list().item(3)->setSelected(true);
+    list().item(4)->setSelected(true);
+    list().setCurrentRow(4, QItemSelectionModel::NoUpdate);
+    QVERIFY(table().remove(4));
+    QVERIFY(table().remove(3));
+    form_->Timer1Timer();
+    QCOMPARE(list().count(), 6);
+    QCOMPARE(selected_rows(), (std::vector<int>{3, 4}));
+    QCOMPARE(list().currentRow(), 4);
+    // The rows now show the entries that moved up into those places.
+    QCOMPARE(list().item(3)->text().toStdString(), names[5]);
+    QCOMPARE(list().item(4)->text().toStdString(), names[6]);
+    QCOMPARE(list().item(5)->text().toStdString(), names[7]);
+  }
+
+  void focus_on_a_removed_last_row_goes_away() {
+    for (int i = 0; i < 4; ++i) add();
+    form_->Timer1Timer();
+    list().item(3)->setSelected(true);
+    list().setCurrentRow(3, QItemSelectionModel::NoUpdate);
+    QVERIFY(table().remove(3));
+    form_->Timer1Timer();
+    QCOMPARE(list().count(), 3);
+    QCOMPARE(list().currentRow(), -1);
+    QVERIFY(selected_rows().empty());
+  }
+
+  void same_texts_leave_the_rows_alone() {
+    for (int i = 0; i < 3; ++i) add();
+    form_->Timer1Timer();
+    QListWidgetItem* first = list().item(0);
+    list().item(1)->setSelected(true);
+    form_->Timer1Timer();
+    QCOMPARE(list().item(0), first);
+    QCOMPARE(selected_rows(), (std::vector<int>{1}));
+  }
+
+  void status_mark_colour_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<QColor>("mark");
+    QTest::addColumn<QColor>("background");
+    const QColor white(255, 255, 255);
+    QTest::newRow("queued, selected") << -1 << true << white << kSelected;
+    QTest::newRow("queued") << -1 << false << white << white;
+    QTest::newRow("receiving") << 5 << false << QColor(0, 0, 255) << white;
+    QTest::newRow("idle") << 0 << false << QColor(128, 128, 128) << white;
+    QTest::newRow("complete_new") << 125 << false << QColor(0, 128, 0) << white;
+    QTest::newRow("complete") << 126 << true << QColor(0, 128, 0) << kSelected;
+    QTest::newRow("incomplete") << -2 << false << QColor(255, 0, 0) << white;
+    QTest::newRow("no_source") << -3 << false << QColor(255, 0, 0) << white;
+    QTest::newRow("open_failed") << -4 << false << QColor(255, 0, 0) << white;
+    QTest::newRow("pause_request") << -26 << false << QColor(255, 0, 0) << white;
+    QTest::newRow("delete_request") << -27 << true << QColor(255, 0, 0) << kSelected;
+  }
+
+  void status_mark_colour() {
+    QFETCH(int, status);
+    QFETCH(bool, selected);
+    QFETCH(QColor, mark);
+    QFETCH(QColor, background);
+    add();
+    add();
+    set_fields(1, 0, 0, static_cast<Status>(status));
+    form_->Timer1Timer();
+    list().item(1)->setSelected(selected);
+    const QImage image = grab_list();
+    const int top = 18;  // the second row
+    QCOMPARE(image.pixelColor(7, top + 7), mark);
+    QCOMPARE(image.pixelColor(7, top + 3), mark);
+    QCOMPARE(image.pixelColor(7, top + 10), mark);
+    // Outside the mark's box: the row's background.
+    QCOMPARE(image.pixelColor(1, top + 7), background);
+    QCOMPARE(image.pixelColor(7, top + 1), background);
+    QCOMPARE(image.pixelColor(7, top + 13), background);
+  }
+
+  void column_lines_and_backgrounds() {
+    add("a");
+    add("b");
+    set_fields(0, 100, 100, Status::complete);
+    set_fields(1, 0, 3 * MiB / 2, Status::receiving);
+    form_->Timer1Timer();
+    list().item(1)->setSelected(true);
+    const QImage image = grab_list();
+    struct Row {
+      int top;
+      QColor background;
+    };
+    for (const Row& row : {Row{0, QColor(Qt::white)}, Row{18, kSelected}}) {
+      for (int y = row.top; y < row.top + 18; ++y) {
+        QCOMPARE(image.pixelColor(310, y), QColor(Qt::black));
+        QCOMPARE(image.pixelColor(350, y), QColor(Qt::black));
+        QCOMPARE(image.pixelColor(309, y), row.background);
+        QCOMPARE(image.pixelColor(311, y), row.background);
+        QCOMPARE(image.pixelColor(349, y), row.background);
+        QCOMPARE(image.pixelColor(351, y), row.background);
+        QCOMPARE(image.pixelColor(300, y), row.background);
+        QCOMPARE(image.pixelColor(408, y), row.background);
+      }
+    }
+    // Nothing drawn below the last row.
+    QCOMPARE(image.pixelColor(310, 40), QColor(Qt::white));
+  }
+
+  void texts_are_drawn_in_their_columns() {
+    add("n");
+    set_fields(0, 0, 3 * MiB / 2, Status::receiving);
+    const QImage image = grab_list();
+    auto inked = [&image](int from_x, int to_x) {
+      for (int x = from_x; x < to_x; ++x)
+        for (int y = 0; y < 18; ++y)
+          if (image.pixelColor(x, y) != QColor(Qt::white)) return true;
+      return false;
+    };
+    QVERIFY(inked(15, 30));    // number
+    QVERIFY(inked(35, 60));    // name
+    QVERIFY(!inked(120, 310)); // a short name leaves the rest empty
+    QVERIFY(inked(315, 350));  // percentage
+    QVERIFY(inked(355, 409));  // megabytes
+    QVERIFY(!inked(13, 15));
+  }
+
+  void long_name_is_cut_at_the_percentage_column() {
+    add(std::string(120, 'W'));
+    set_fields(0, 100, 50, Status::receiving);
+    const QImage image = grab_list();
+    bool name_reaches_cut = false;
+    for (int y = 0; y < 18; ++y) {
+      if (image.pixelColor(304, y) != QColor(Qt::white)) name_reaches_cut = true;
+      for (int x = 305; x < 310; ++x) QCOMPARE(image.pixelColor(x, y), QColor(Qt::white));
+    }
+    QVERIFY(name_reaches_cut);
+  }
+
+  void rows_follow_the_fields_at_every_tick() {
+    add();
+    set_fields(0, 0, 0, Status::queued);
+    form_->Timer1Timer();
+    QCOMPARE(grab_list().pixelColor(7, 7), QColor(255, 255, 255));
+    set_fields(0, 100, 10, Status::receiving);
+    QCOMPARE(grab_list().pixelColor(7, 7), QColor(0, 0, 255));
+  }
+
+  void focused_progress_data() {
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("bar");
+    // The bar starts at 37 in every row, so "unchanged" shows.
+    QTest::newRow("no total") << qint64{0} << 3 * MiB / 2 << "1.5 / 0Mb." << 37;
+    QTest::newRow("nothing yet") << qint64{0} << qint64{0} << "0 / 0Mb." << 37;
+    QTest::newRow("half") << 4 * MiB << 2 * MiB << "2 / 4Mb." << 50;
+    QTest::newRow("tie to even") << qint64{200} << qint64{5} << "0 / 0Mb." << 2;
+    QTest::newRow("complete") << 2 * MiB << 2 * MiB << "download complete" << 100;
+    QTest::newRow("more than announced") << MiB << 2 * MiB << "download complete" << 100;
+  }
+
+  void focused_progress() {
+    QFETCH(qint64, total);
+    QFETCH(qint64, received);
+    QFETCH(QString, label);
+    QFETCH(int, bar);
+    add();
+    add();
+    set_fields(1, total, received, Status::receiving);
+    form_->Timer1Timer();
+    form_->pbar1->setValue(37);
+    list().setCurrentRow(1, QItemSelectionModel::NoUpdate);
+    form_->Timer1Timer();
+    QCOMPARE(form_->Label3->text(), label);
+    QCOMPARE(form_->pbar1->value(), bar);
+  }
+
+  void no_focused_row_keeps_the_label() {
+    add();
+    set_fields(0, MiB, MiB, Status::complete);
+    form_->Timer1Timer();
+    QCOMPARE(list().currentRow(), -1);
+    QCOMPARE(form_->Label3->text(), QString("progress"));
+  }
+
+  void rows_are_eighteen_pixels_high() {
+    add();
+    add();
+    form_->Timer1Timer();
+    QCOMPARE(list().visualItemRect(list().item(0)).height(), 18);
+    QCOMPARE(list().visualItemRect(list().item(1)).top(), 18);
+  }
+};
+
+}  // namespace zephyra
+
+QTEST_MAIN(zephyra::ListViewTest)
+#include "list_view_test.moc"
