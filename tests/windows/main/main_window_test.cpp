@@ -1,0 +1,151 @@
+// The real main window against the local site: the address entry, a download from Enter to
+// "download complete", a second start that restores the row, and handlers that throw.
+#include <QtTest>
+
+#include <deque>
+#include <memory>
+
+#include "Unit1/Unit1.h"
+#include "Unit1/application.h"
+#include "Unit2/Unit2.h"
+#include "Unit3/Unit3.h"
+#include "demo_site/video_pages.h"
+#include "registry/registry_support.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
+
+namespace zephyra {
+namespace {
+
+// One start of the program: its state outlives the windows, as the program's does.
+struct ProgramStart {
+  ProgramStart(const std::string& host, Shell& shell)
+      : state(std::make_unique<AppState>(VideoSite{host, host}, "http://vendor.invalid", shell)),
+        form1(std::make_unique<TForm1>(*state)),
+        form2(std::make_unique<TForm2>(state->settings, *form1->Edit2)),
+        form3(std::make_unique<TForm3>([this](std::vector<std::string> ids) {
+          form1->start_download_list(std::move(ids));
+        })) {
+    form1->attach_dialogs(form2.get(), form3.get());
+    form1->show();
+  }
+  std::unique_ptr<AppState> state;
+  std::unique_ptr<TForm1> form1;
+  std::unique_ptr<TForm2> form2;
+  std::unique_ptr<TForm3> form3;
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+ private:
+  registry_test::TemporaryConfig config_;
+  testing::TempDir home_;
+  demo::DemoSite site_;
+  const std::vector<demo::DemoVideo> catalog_ = demo::default_catalog();
+  RecordingShell shell_;
+  // Resolver threads of a test may outlive it; what they use stays until the process ends.
+  std::deque<std::unique_ptr<ProgramStart>> starts_;
+
+  std::string host() const { return "127.0.0.1:" + std::to_string(site_.port()); }
+  ProgramStart& start_program() {
+    // Earlier starts stand for programs that have ended: their ticks must not act any more.
+    for (auto& earlier : starts_) {
+      earlier->form1->Timer1->stop();
+      earlier->form1->Timer2->stop();
+      earlier->form1->close();
+    }
+    starts_.push_back(std::make_unique<ProgramStart>(host(), shell_));
+    return *starts_.back();
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(config_.ok());
+    qputenv("HOME", QByteArray::fromStdString(home_.path()));
+    demo::add_video_site(site_, catalog_);
+    QVERIFY(site_.start());
+  }
+
+  void entry_sends_addresses_and_keywords_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("requested");
+    QTest::newRow("keyword") << "kiwi birds" << 0 << "/results?search_query=kiwi+birds";
+    QTest::newRow("keyword outside ASCII") << "Łódź" << 0 << "/results?search_query=%C5%81%C3%B3d%C5%BA";
+    QTest::newRow("empty entry searches") << "" << 0 << "/results?search_query=";
+    QTest::newRow("address") << "http://HOST/watch?v=tY5-uI3oPas" << 0 << "/watch?v=tY5-uI3oPas";
+    QTest::newRow("enter with shift") << "harbour" << int(Qt::ShiftModifier)
+                                      << "/results?search_query=harbour";
+  }
+  void entry_sends_addresses_and_keywords() {
+    QFETCH(QString, typed);
+    QFETCH(int, modifiers);
+    QFETCH(QString, requested);
+    ProgramStart& program = start_program();
+    typed.replace("HOST", QString::fromStdString(host()));
+    site_.clear_requests();
+    program.form1->Edit1->setText(typed);
+    QTest::keyClick(program.form1->Edit1, Qt::Key_Return, Qt::KeyboardModifiers(modifiers));
+    QTRY_VERIFY_WITH_TIMEOUT(!site_.requests_for(requested.toStdString()).empty(), 20000);
+  }
+
+  void watch_address_downloads_to_complete_and_a_restart_restores_it() {
+    const demo::DemoVideo& video = catalog_.at(4);
+    const demo::DemoStream* largest = &video.streams.front();
+    for (const auto& s : video.streams)
+      if (s.size > largest->size) largest = &s;
+    const std::string folder = home_.file("videos");
+    registry_test::TemporaryConfig fresh;  // no queue stored by the tests before
+    QVERIFY(fresh.ok());
+
+    ProgramStart& first = start_program();
+    QTRY_VERIFY_WITH_TIMEOUT(first.form1->Timer2->isActive(), 5000);  // the first tick ran
+    first.form1->Edit2->setText(QString::fromStdString(folder));
+    first.form1->Edit1->clear();
+    QTest::keyClicks(first.form1->Edit1,
+                     QString::fromStdString("http://" + host() + "/watch?v=" + video.id));
+    QTest::keyClick(first.form1->Edit1, Qt::Key_Enter);
+
+    QTRY_COMPARE_WITH_TIMEOUT(first.form1->downloadlist->count(), 1, 20000);
+    first.form1->downloadlist->setCurrentRow(0);
+    QTRY_COMPARE_WITH_TIMEOUT(first.form1->Label3->text(), QString("download complete"), 30000);
+    QCOMPARE(first.form1->pbar1->value(), 100);
+    auto item = first.state->table.at(0);
+    QVERIFY(item != nullptr);
+    QVERIFY(testing::read_file(item->path) ==
+            demo::stream_bytes(largest->seed, 0, largest->size));
+    first.form1->close();
+
+    site_.clear_requests();
+    ProgramStart& second = start_program();
+    QTRY_COMPARE_WITH_TIMEOUT(second.form1->downloadlist->count(), 1, 20000);
+    QCOMPARE(second.state->table.at(0)->status.load(), Status::complete);
+    QVERIFY(second.form1->windowTitle().startsWith("Zephyra "));
+    // Found by its sidecar file: the watch page was not asked for again.
+    QVERIFY(site_.requests_for("/watch?v=" + video.id).empty());
+    second.form1->downloadlist->setCurrentRow(0);
+    QTRY_COMPARE_WITH_TIMEOUT(second.form1->Label3->text(), QString("download complete"), 5000);
+  }
+
+  void exception_in_a_handler_leaves_the_window_usable() {
+    ProgramStart& program = start_program();
+    QTimer::singleShot(0, program.form1.get(), [] { throw std::runtime_error("escaped"); });
+    QTest::qWait(50);
+    site_.clear_requests();
+    program.form1->Edit1->setText("after");
+    QTest::mouseClick(program.form1->BitBtn1, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!site_.requests_for("/results?search_query=after").empty(), 20000);
+  }
+};
+
+}  // namespace zephyra
+
+int main(int argc, char** argv) {
+  zephyra::ZephyraApplication app(argc, argv);
+  zephyra::MainWindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "main_window_test.moc"
