@@ -1,5 +1,6 @@
 // The main window's display tick: row texts kept in line with the download table, the list
 // repainted, and the focused row's progress under the list.
+#include <QAnyStringView>
 #include <QItemSelection>
 
 #include <algorithm>
@@ -39,6 +40,38 @@ void select_rows(QListWidget& list, const std::vector<bool>& selected) {
   list.selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
+// Brings the rows to `names`: selection kept by row index (new rows unselected), focus kept while
+// its row exists. Rows are rewritten in place rather than cleared, so the list keeps its scroll
+// position; the texts, selection and focus are those of a full replacement.
+void replace_rows(QListWidget& list, const std::vector<std::string>& names) {
+  const int old_count = list.count();
+  const int new_count = static_cast<int>(names.size());
+  const RowSelection next = carry_selection(selected_rows(list), list.currentRow(), new_count);
+
+  for (int i = 0; i < std::min(old_count, new_count); ++i) {
+    const std::string& name = names[static_cast<std::size_t>(i)];
+    if (!QAnyStringView::equal(list.item(i)->text(), QUtf8StringView(name)))
+      list.item(i)->setText(QString::fromStdString(name));
+  }
+  if (new_count < old_count) {
+    list.model()->removeRows(new_count, old_count - new_count);
+  } else if (new_count > old_count) {
+    QStringList added;
+    added.reserve(new_count - old_count);
+    for (int i = old_count; i < new_count; ++i)
+      added << QString::fromStdString(names[static_cast<std::size_t>(i)]);
+    list.addItems(added);
+  }
+
+  QItemSelectionModel& selection = *list.selectionModel();
+  const QModelIndex wanted = next.focus >= 0 ? list.model()->index(next.focus, 0) : QModelIndex();
+  if (selection.currentIndex() != wanted)
+    selection.setCurrentIndex(wanted, QItemSelectionModel::NoUpdate);
+  select_rows(list, next.selected);
+  // The view lays out new rows later from its event loop; the repaint that follows must see them.
+  list.doItemsLayout();
+}
+
 }  // namespace
 
 void TForm1::Timer1Timer() {
@@ -57,46 +90,27 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::update_list() {
-  // One consistent view of the names; the table's lock is not held while the rows change.
-  std::vector<std::string> names;
-  names.reserve(static_cast<std::size_t>(downloadlist->count()) + 16);
-  state_.table.walk([&names](int, const Tinetfile& item) {
-    names.push_back(item.name);
-    return true;
+  // The usual tick finds nothing new: compare in place under the table's lock (reading the row
+  // texts touches nothing else), so no name is copied.
+  const int row_count = downloadlist->count();
+  bool same = true;
+  int item_count = 0;
+  state_.table.walk([&](int i, const Tinetfile& item) {
+    item_count = i + 1;
+    same = i < row_count &&
+           QAnyStringView::equal(downloadlist->item(i)->text(), QUtf8StringView(item.name));
+    return same;
   });
 
-  const int old_count = downloadlist->count();
-  const int new_count = static_cast<int>(names.size());
-  std::vector<int> changed;
-  for (int i = 0; i < std::min(old_count, new_count); ++i)
-    if (downloadlist->item(i)->text() != QString::fromStdString(names[static_cast<std::size_t>(i)]))
-      changed.push_back(i);
-
-  if (old_count != new_count || !changed.empty()) {
-    const int focus = downloadlist->currentRow();
-    const RowSelection next = carry_selection(selected_rows(*downloadlist), focus, new_count);
-
-    // Rows are rewritten in place rather than cleared, so the list keeps its scroll position;
-    // the texts, selection and focus that result are those of a full replacement.
-    for (int i : changed) downloadlist->item(i)->setText(QString::fromStdString(names[static_cast<std::size_t>(i)]));
-    if (new_count < old_count) {
-      downloadlist->model()->removeRows(new_count, old_count - new_count);
-    } else if (new_count > old_count) {
-      QStringList added;
-      added.reserve(new_count - old_count);
-      for (int i = old_count; i < new_count; ++i)
-        added << QString::fromStdString(names[static_cast<std::size_t>(i)]);
-      downloadlist->addItems(added);
-    }
-
-    QItemSelectionModel& selection = *downloadlist->selectionModel();
-    const QModelIndex wanted =
-        next.focus >= 0 ? downloadlist->model()->index(next.focus, 0) : QModelIndex();
-    if (selection.currentIndex() != wanted)
-      selection.setCurrentIndex(wanted, QItemSelectionModel::NoUpdate);
-    select_rows(*downloadlist, next.selected);
-    // The view lays out new rows later from its event loop; the repaint below must see them.
-    downloadlist->doItemsLayout();
+  if (!same || item_count != row_count) {
+    // One consistent view of the names for the rebuild.
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(row_count) + 16);
+    state_.table.walk([&names](int, const Tinetfile& item) {
+      names.push_back(item.name);
+      return true;
+    });
+    replace_rows(*downloadlist, names);
   }
 
   // Every visible row is drawn again from the current fields of its item.
