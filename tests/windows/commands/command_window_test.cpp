@@ -1,0 +1,415 @@
+// The item commands through the real main window: keys, mouse and popup menu on the download
+// list, with a recording shell, real files and, for pause, start and restart, real workers
+// against the local site.
+#include <QtTest>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Unit1/Unit1.h"
+#include "demo_site/demo_site.h"
+#include "manager/item_commands.h"
+#include "platform/registry.h"
+#include "registry/registry_support.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
+
+namespace zephyra {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t kStreamSize = 400000;
+const VideoSite kSite{"site.test", "site.test"};
+
+// One window over its own table, configuration folder and download folder.
+struct Window {
+  Window() {
+    // The test drives the list itself: no display tick rebuilds rows or starts queued items.
+    form.Timer1->stop();
+    form.show();
+  }
+  ~Window() {
+    // No worker may outlive the site and the folder.
+    for (const auto& item : items) stop_transfer(*item);
+    for (const auto& item : items)
+      QVERIFY(testing::eventually([&] { return item.use_count() <= 2; }));
+  }
+
+  // Item n: id "vn", file "tn.mp4"; its output and sidecar files exist when `files` is set.
+  std::shared_ptr<Tinetfile> add(int n, Status status, bool files = false,
+                                 const std::string& url = {}) {
+    const std::string address = url.empty() ? "http://site.test/v/" + std::to_string(n) : url;
+    const bool added = table().add_download(address, dir.path(), "t" + std::to_string(n), "mp4",
+                                            id(n), 0) == AddResult::added;
+    if (!added) return nullptr;
+    items.push_back(table().at(table().download_count() - 1));
+    items.back()->status = status;
+    if (files) {
+      testing::write_file(output(n), "video " + std::to_string(n));
+      testing::write_file(sidecar(n), "sidecar " + std::to_string(n));
+    }
+    return items.back();
+  }
+  void add_rows(int count, bool files = false) {
+    for (int n = 0; n < count; ++n) add(n, Status::complete, files);
+    form.update_list();
+  }
+
+  QPoint row_point(int row) const {
+    return list()->visualItemRect(list()->item(row)).center();
+  }
+  void click(int row, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers, row_point(row));
+  }
+  void right_click(QPoint at, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::mouseClick(list()->viewport(), Qt::RightButton, modifiers, at);
+  }
+  QList<int> selected() const {
+    QList<int> rows;
+    for (int row = 0; row < list()->count(); ++row)
+      if (list()->item(row)->isSelected()) rows << row;
+    return rows;
+  }
+  std::vector<std::string> ids() const {
+    std::vector<std::string> out;
+    for (const auto& item : table().snapshot()) out.push_back(item->id);
+    return out;
+  }
+  static std::string dllist() {
+    auto key = RegistryKey::open(registry_test::kSettingsKey);
+    return key ? key->read_string("dllist").value_or("(none)") : "(no key)";
+  }
+  QAction* action(const char* name) const {
+    return form.popup1->findChild<QAction*>(QString::fromLatin1(name));
+  }
+
+  static std::string id(int n) { return "v" + std::to_string(n); }
+  std::string output(int n) const { return dir.file("t" + std::to_string(n) + ".mp4"); }
+  std::string sidecar(int n) const { return dir.file(id(n) + ".info"); }
+  DownloadTable& table() const { return state.table; }
+  DownloadListWidget* list() const { return form.downloadlist; }
+
+  registry_test::TemporaryConfig config;
+  testing::TempDir dir;
+  RecordingShell shell;
+  mutable AppState state{kSite, "http://vendor.invalid", shell};
+  mutable TForm1 form{state};
+  std::vector<std::shared_ptr<Tinetfile>> items;
+};
+
+RecordingShell::Call call(const std::string& verb, const std::string& target) {
+  return {verb, target};
+}
+
+}  // namespace
+
+class CommandWindowTest : public QObject {
+  Q_OBJECT
+ private:
+  testing::TempDir home_;
+  std::unique_ptr<Window> w_;
+
+ private slots:
+  void initTestCase() { qputenv("HOME", QByteArray::fromStdString(home_.path())); }
+  void init() {
+    w_ = std::make_unique<Window>();
+    QVERIFY(w_->config.ok());
+    QVERIFY(QTest::qWaitForWindowExposed(&w_->form));
+  }
+  void cleanup() {
+    if (w_) w_->form.popup1->hide();
+    w_.reset();
+  }
+
+  void popup_menu_holds_the_eight_entries_in_order() {
+    const QList<QAction*> actions = w_->form.popup1->actions();
+    QCOMPARE(actions.size(), qsizetype(kPopupMenu.size()));
+    const std::vector<QAction*> members{w_->form.openfile1, w_->form.showfile1,
+                                        w_->form.deletefile1, w_->form.deletefile2,
+                                        w_->form.pause1, w_->form.start1,
+                                        w_->form.restart1, w_->form.Openonyoutube1};
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+      const PopupMenuEntry& entry = kPopupMenu[static_cast<std::size_t>(i)];
+      QCOMPARE(actions[i], members[static_cast<std::size_t>(i)]);
+      QCOMPARE(actions[i]->objectName().toStdString(), std::string(entry.name));
+      QCOMPARE(actions[i]->text().toStdString(), std::string(entry.caption));
+      QVERIFY(actions[i]->isEnabled());
+      // The keys named in the captions belong to the list, not to the menu.
+      QVERIFY(actions[i]->shortcuts().isEmpty());
+    }
+    QCOMPARE(actions[0]->text(), QStringLiteral("&open file (enter)"));
+    QCOMPARE(actions[7]->text(), QStringLiteral("open on &youtube (shift+enter)"));
+  }
+
+  // The focused-row entries act on the focused row, also when other rows are selected.
+  void focused_row_entries_reach_the_shell_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("verb");
+    QTest::addColumn<bool>("site");
+    QTest::newRow("open file") << "openfile1" << "open" << false;
+    QTest::newRow("show file") << "showfile1" << "show" << false;
+    QTest::newRow("open on site") << "Openonyoutube1" << "open" << true;
+  }
+  void focused_row_entries_reach_the_shell() {
+    QFETCH(QString, name);
+    QFETCH(QString, verb);
+    QFETCH(bool, site);
+    w_->add_rows(3);
+    w_->click(0);
+    w_->click(2, Qt::ControlModifier);  // rows 0 and 2 selected, row 2 focused
+    QCOMPARE(w_->list()->currentRow(), 2);
+    w_->action(name.toLatin1().constData())->trigger();
+    const std::string target = site ? "http://site.test/watch?v=v2" : w_->output(2);
+    QCOMPARE(w_->shell.calls, std::vector{call(verb.toStdString(), target)});
+  }
+
+  void enter_keys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("focus");
+    QTest::addColumn<QString>("expected");  // verb and what: "open file", "show file", "open site"
+    const int ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier, alt = Qt::AltModifier;
+    QTest::newRow("Enter") << int(Qt::Key_Return) << 0 << true << "open file";
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << "open file";
+    QTest::newRow("Ctrl+Enter") << int(Qt::Key_Return) << ctrl << true << "show file";
+    QTest::newRow("Ctrl+Shift+Enter") << int(Qt::Key_Return) << (ctrl | shift) << true << "show file";
+    QTest::newRow("Shift+Enter") << int(Qt::Key_Return) << shift << true << "open site";
+    QTest::newRow("Alt+Enter") << int(Qt::Key_Return) << alt << true << "open file";
+    QTest::newRow("Alt+Shift+Enter") << int(Qt::Key_Return) << (alt | shift) << true << "open site";
+    QTest::newRow("Enter, no focused row") << int(Qt::Key_Return) << 0 << false << "";
+    QTest::newRow("Ctrl+Enter, no focused row") << int(Qt::Key_Return) << ctrl << false << "";
+    QTest::newRow("Shift+Enter, no focused row") << int(Qt::Key_Return) << shift << false << "";
+    QTest::newRow("Ctrl+O") << int(Qt::Key_O) << ctrl << true << "";
+    QTest::newRow("Space") << int(Qt::Key_Space) << 0 << true << "";
+  }
+  void enter_keys() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, focus);
+    QFETCH(QString, expected);
+    w_->add_rows(3);
+    if (focus) w_->click(1);
+    QCOMPARE(w_->list()->currentRow(), focus ? 1 : -1);
+    QTest::keyClick(w_->list(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    std::vector<RecordingShell::Call> calls;
+    if (expected == "open file") calls = {call("open", w_->output(1))};
+    if (expected == "show file") calls = {call("show", w_->output(1))};
+    if (expected == "open site") calls = {call("open", "http://site.test/watch?v=v1")};
+    QCOMPARE(w_->shell.calls, calls);
+    QCOMPARE(w_->table().download_count(), 3);
+  }
+
+  void ctrl_a_selects_every_row_and_other_keys_keep_their_list_handling() {
+    w_->add_rows(4);
+    w_->click(1);
+    QTest::keyClick(w_->list(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(w_->selected(), (QList<int>{0, 1, 2, 3}));
+    QCOMPARE(w_->list()->currentRow(), 1);
+    QTest::keyClick(w_->list(), Qt::Key_Down);
+    QCOMPARE(w_->list()->currentRow(), 2);
+    QCOMPARE(w_->selected(), QList<int>{2});
+    QTest::keyClick(w_->list(), Qt::Key_End, Qt::ShiftModifier);
+    QCOMPARE(w_->selected(), (QList<int>{2, 3}));
+    QVERIFY(w_->shell.calls.empty());
+    QCOMPARE(w_->table().download_count(), 4);
+  }
+
+  // Rows 1 and 3 of six selected; Del removes the entries, Ctrl+Del their files as well.
+  void delete_keys_on_a_multi_selection_data() {
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("files_deleted");
+    QTest::newRow("Del") << 0 << false;
+    QTest::newRow("Ctrl+Del") << int(Qt::ControlModifier) << true;
+    QTest::newRow("Ctrl+Alt+Del") << int(Qt::ControlModifier | Qt::AltModifier) << true;
+    QTest::newRow("Shift+Del") << int(Qt::ShiftModifier) << false;
+  }
+  void delete_keys_on_a_multi_selection() {
+    QFETCH(int, modifiers);
+    QFETCH(bool, files_deleted);
+    w_->add_rows(6, true);
+    w_->click(1);
+    w_->click(3, Qt::ControlModifier);
+    QCOMPARE(w_->selected(), (QList<int>{1, 3}));
+
+    QTest::keyClick(w_->list(), Qt::Key_Delete, Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(w_->ids(), (std::vector<std::string>{"v0", "v2", "v4", "v5"}));
+    QCOMPARE(w_->table().download_count(), 4);
+    QCOMPARE(w_->dllist(), std::string("v0\r\nv2\r\nv4\r\nv5\r\n"));
+    for (int n : {1, 3}) {
+      QCOMPARE(fs::exists(w_->output(n)), !files_deleted);
+      QCOMPARE(fs::exists(w_->sidecar(n)), !files_deleted);
+    }
+    for (int n : {0, 2, 4, 5}) {
+      QVERIFY(fs::exists(w_->output(n)));
+      QVERIFY(fs::exists(w_->sidecar(n)));
+    }
+    QVERIFY(w_->shell.calls.empty());
+
+    // The display tick's rebuild shows the remaining items in their new places.
+    w_->form.update_list();
+    QCOMPARE(w_->list()->count(), 4);
+    QCOMPARE(w_->list()->item(1)->text(), QStringLiteral("t2.mp4"));
+    QCOMPARE(w_->list()->item(3)->text(), QStringLiteral("t5.mp4"));
+  }
+
+  void delete_on_an_empty_selection_rewrites_the_list_unchanged() {
+    w_->add_rows(2, true);
+    QVERIFY(w_->selected().isEmpty());
+    QCOMPARE(w_->dllist(), std::string("(none)"));
+    QTest::keyClick(w_->list(), Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(w_->ids(), (std::vector<std::string>{"v0", "v1"}));
+    QCOMPARE(w_->dllist(), std::string("v0\r\nv1\r\n"));
+    QVERIFY(fs::exists(w_->output(0)) && fs::exists(w_->output(1)));
+  }
+
+  // Rows 1 to 3 of six selected, row 3 focused, then the right button.
+  void right_button_prepares_the_selection_data() {
+    QTest::addColumn<int>("row");  // -1: below the last row
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("focused");
+    const int ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+    QTest::newRow("inside the selection") << 2 << 0 << QList<int>{1, 2, 3} << 2;
+    QTest::newRow("inside, with Ctrl") << 1 << ctrl << QList<int>{1, 2, 3} << 1;
+    QTest::newRow("unselected row") << 5 << 0 << QList<int>{5} << 5;
+    QTest::newRow("unselected row, with Ctrl") << 0 << ctrl << QList<int>{0} << 0;
+    QTest::newRow("unselected row, with Shift") << 4 << shift << QList<int>{4} << 4;
+    QTest::newRow("below the last row") << -1 << 0 << QList<int>{1, 2, 3} << 3;
+  }
+  void right_button_prepares_the_selection() {
+    QFETCH(int, row);
+    QFETCH(int, modifiers);
+    QFETCH(QList<int>, selected);
+    QFETCH(int, focused);
+    w_->add_rows(6);
+    w_->click(1);
+    w_->click(3, Qt::ShiftModifier);
+    QCOMPARE(w_->selected(), (QList<int>{1, 2, 3}));
+
+    QPoint at;
+    if (row >= 0) {
+      at = w_->row_point(row);
+    } else {
+      const QRect last = w_->list()->visualItemRect(w_->list()->item(5));
+      at = QPoint(last.center().x(), last.bottom() + 10);
+      QVERIFY(at.y() < w_->list()->viewport()->height());
+    }
+    w_->right_click(at, Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(w_->selected(), selected);
+    QCOMPARE(w_->list()->currentRow(), focused);
+    QVERIFY(w_->form.popup1->isVisible());
+    QVERIFY(w_->shell.calls.empty());
+  }
+
+  void delete_item_from_the_menu_acts_on_the_kept_selection_of_three() {
+    w_->add_rows(5, true);
+    w_->click(1);
+    w_->click(3, Qt::ShiftModifier);
+    w_->right_click(w_->row_point(2));
+    QVERIFY(w_->form.popup1->isVisible());
+    w_->form.deletefile1->trigger();
+    QCOMPARE(w_->ids(), (std::vector<std::string>{"v0", "v4"}));
+    QCOMPARE(w_->dllist(), std::string("v0\r\nv4\r\n"));
+    for (int n = 0; n < 5; ++n) QVERIFY(fs::exists(w_->output(n)));
+  }
+
+  void delete_file_from_the_menu_after_right_clicking_an_unselected_row() {
+    w_->add_rows(4, true);
+    w_->click(0);
+    w_->click(1, Qt::ShiftModifier);
+    w_->right_click(w_->row_point(3));
+    w_->form.deletefile2->trigger();
+    QCOMPARE(w_->ids(), (std::vector<std::string>{"v0", "v1", "v2"}));
+    QCOMPARE(w_->dllist(), std::string("v0\r\nv1\r\nv2\r\n"));
+    QVERIFY(!fs::exists(w_->output(3)) && !fs::exists(w_->sidecar(3)));
+    for (int n = 0; n < 3; ++n) QVERIFY(fs::exists(w_->output(n)) && fs::exists(w_->sidecar(n)));
+  }
+
+  void double_click_opens_the_file_of_the_row_clicked() {
+    w_->add_rows(3);
+    w_->items[2]->status = Status::receiving;  // a partial file is opened too
+    w_->click(0);
+    QTest::mouseDClick(w_->list()->viewport(), Qt::LeftButton, {}, w_->row_point(2));
+    QCOMPARE(w_->list()->currentRow(), 2);
+    QCOMPARE(w_->shell.calls, std::vector{call("open", w_->output(2))});
+  }
+
+  void pause_start_and_restart_from_the_menu_with_real_workers() {
+    demo::DemoSite site;
+    QVERIFY(site.start());
+    const auto serve = [&site](bool slow) {
+      demo::StreamOptions options;
+      options.seed = 7;
+      if (slow) options.drip_bytes_per_second = 40000;  // a read is in progress most of the time
+      site.add_stream("/s/0", kStreamSize, options);
+    };
+    const std::string stream = demo::stream_bytes(7, 0, kStreamSize);
+    const auto requests = [&site] { return site.requests_for("/s/0"); };
+    serve(true);
+    auto item = w_->add(0, Status::queued, false, site.base_url() + "/s/0");
+    QVERIFY(item);
+    // The table, the window's list of items and this copy; a worker holds one more.
+    const auto no_worker = [&item] { return testing::eventually([&] { return item.use_count() == 3; }); };
+    w_->form.update_list();
+    w_->right_click(w_->row_point(0));
+    w_->form.popup1->hide();
+
+    w_->form.start1->trigger();
+    QVERIFY(testing::eventually([&] { return item->received.load() > 0; }));
+    QCOMPARE(item->status.load(), Status::receiving);
+
+    // Pause: idle at once, the run ends, the partial file and its sidecar stay.
+    w_->form.pause1->trigger();
+    QCOMPARE(item->status.load(), Status::idle);
+    QVERIFY(no_worker());
+    QCOMPARE(item->status.load(), Status::idle);
+    const auto held = static_cast<int64_t>(fs::file_size(w_->output(0)));
+    QVERIFY(held > 0);
+    QVERIFY(testing::read_file(w_->output(0)) == stream.substr(0, static_cast<std::size_t>(held)));
+    QVERIFY(fs::exists(w_->sidecar(0)));
+
+    // Start resumes from the partial file.
+    std::size_t asked = requests().size();
+    w_->form.start1->trigger();
+    QVERIFY(testing::eventually([&] { return item->status.load() == Status::receiving; }));
+    QVERIFY(requests().size() > asked);
+    QCOMPARE(requests().back().header("Range"),
+             "bytes=" + std::to_string(held) + "-" + std::to_string(kStreamSize));
+
+    // Restart of the receiving item: its worker deletes both files and leaves it idle.
+    asked = requests().size();
+    w_->form.restart1->trigger();
+    QVERIFY(no_worker());
+    QCOMPARE(item->status.load(), Status::idle);
+    QVERIFY(!fs::exists(w_->output(0)));
+    QVERIFY(!fs::exists(w_->sidecar(0)));
+    QCOMPARE(requests().size(), asked);  // no new run
+
+    // A second restart downloads afresh from the first byte.
+    serve(false);
+    asked = requests().size();
+    w_->form.restart1->trigger();
+    QVERIFY(testing::eventually([&] { return item->status.load() == Status::complete_new; }));
+    QVERIFY(no_worker());
+    QVERIFY(requests().size() > asked);
+    for (std::size_t i = asked; i < requests().size(); ++i)
+      QCOMPARE(requests()[i].header("Range"), std::string());
+    QVERIFY(testing::read_file(w_->output(0)) == stream);
+    QVERIFY(w_->shell.calls.empty());
+
+    // The site goes before the window: no worker may be left to reach it.
+    item.reset();
+    w_.reset();
+  }
+};
+
+}  // namespace zephyra
+
+QTEST_MAIN(zephyra::CommandWindowTest)
+#include "command_window_test.moc"
