@@ -1,6 +1,7 @@
 // The item commands through the real main window: keys, mouse and popup menu on the download
 // list, with a recording shell, real files and, for pause, start and restart, real workers
 // against the local site.
+#include <QDesktopServices>
 #include <QtTest>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "Unit1/Unit1.h"
+#include "platform/qt/desktop_shell.h"
 #include "demo_site/demo_site.h"
 #include "manager/item_commands.h"
 #include "platform/registry.h"
@@ -107,6 +109,15 @@ RecordingShell::Call call(const std::string& verb, const std::string& target) {
 
 }  // namespace
 
+// Receives what the desktop's opener is handed, through Qt's own handler registry.
+class UrlRecorder : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> urls;
+ public slots:
+  void handle(const QUrl& url) { urls << url; }
+};
+
 class CommandWindowTest : public QObject {
   Q_OBJECT
  private:
@@ -123,6 +134,24 @@ class CommandWindowTest : public QObject {
   void cleanup() {
     if (w_) w_->form.popup1->hide();
     w_.reset();
+  }
+
+  // No file manager can be reached on a bus that does not exist: the folder is opened.
+  void desktop_shell_hands_files_addresses_and_folders_to_the_opener() {
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zephyra-bus");
+    UrlRecorder recorder;
+    for (const char* scheme : {"file", "http"})
+      QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "handle");
+    DesktopShell shell;
+    const std::string file = w_->dir.file("a clip #1.mp4");
+    shell.open(file);
+    shell.open("http://site.test/watch?v=v1");
+    shell.show_in_folder(file);
+    for (const char* scheme : {"file", "http"})
+      QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    QCOMPARE(recorder.urls, (QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(file)),
+                                         QUrl(QStringLiteral("http://site.test/watch?v=v1")),
+                                         QUrl::fromLocalFile(QString::fromStdString(w_->dir.path()))}));
   }
 
   void popup_menu_holds_the_eight_entries_in_order() {
