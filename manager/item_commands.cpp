@@ -134,10 +134,7 @@ CommandResult delete_item_command(DownloadTable& table, const std::vector<int>& 
   CommandResult result;
   const Items targets = items_of(table, rows);
   for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
-    // The files stay, but the transfer ends: a run left going for an item no longer in the
-    // table could not be paused or deleted any more, and once the video is queued again the
-    // table's path check no longer sees it, so two runs would write one file.
-    stop_transfer(**it);
+    // Only the entry goes: a running transfer keeps its item and runs on to its end.
     remove_from_table(table, **it);
     ++result.items;
   }

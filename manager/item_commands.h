@@ -56,8 +56,8 @@ CommandResult start_command(const DownloadTable& table, const std::vector<int>& 
 // sidecar file stays), set idle and given a new run at once.
 CommandResult restart_command(const DownloadTable& table, const std::vector<int>& rows,
                               const WorkerStarter& start = start_worker);
-// Removes the items from the table (files stay; a running transfer is stopped and keeps its
-// partial file), then saves the download list, also when nothing was removed.
+// Removes the items from the table (files stay; a running transfer runs on to its end), then
+// saves the download list, also when nothing was removed.
 CommandResult delete_item_command(DownloadTable& table, const std::vector<int>& rows);
 // Stops each item, deletes its output file and its sidecar file, removes it from the table,
 // then saves the download list.

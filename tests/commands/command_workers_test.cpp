@@ -240,30 +240,18 @@ TEST_F(CommandWorkers, CtrlDelOnAReceivingRowStopsItDeletesItsFilesAndRemovesIt)
   EXPECT_EQ(dllist(), "v0\r\nv2\r\n");
 }
 
-TEST_F(CommandWorkers, DeleteItemOnAReceivingRowStopsItsTransferAndKeepsItsFiles) {
+TEST_F(CommandWorkers, DeleteItemOnAReceivingRowLeavesItsTransferRunningToTheEnd) {
   auto item = receiving(0);
   queue(1, false);
   const CommandResult result = delete_item_command(table, {0});
-  EXPECT_FALSE(has_run(*item));  // no run goes on for an item out of the table
   EXPECT_EQ(result.items, 1);
-  ASSERT_TRUE(worker_gone(item, 2));
-  const int64_t held = static_cast<int64_t>(fs::file_size(output(0)));
-  EXPECT_EQ(held, item->received.load());
-  EXPECT_TRUE(read_file(output(0)) == stream(0).substr(0, static_cast<std::size_t>(held)));
-  EXPECT_TRUE(fs::exists(sidecar(0)));
+  EXPECT_EQ(table.position_of(item.get()), -1);
   EXPECT_EQ(dllist(), "v1\r\n");
-
-  // Queued again, the video resumes its kept bytes with a single writer.
-  serve(0, false);
-  ASSERT_EQ(table.add_download(site.base_url() + route(0), dir.path(), "t0", "mp4", "v0", 0),
-            AddResult::added);
-  auto again = table.at(1);
-  items.push_back(again);
-  EXPECT_EQ(start_command(table, {1}).workers_started, 1);
-  ASSERT_TRUE(worker_gone(again, 3));
-  EXPECT_EQ(again->status.load(), Status::complete_new);
-  EXPECT_EQ(last_range(0), "bytes=" + std::to_string(held) + "-" + std::to_string(kSize));
+  // Out of the table, the run goes on writing its own item to the end.
+  ASSERT_TRUE(worker_gone(item, 2));
+  EXPECT_EQ(item->status.load(), Status::complete_new);
   EXPECT_TRUE(read_file(output(0)) == stream(0));
+  EXPECT_TRUE(fs::exists(sidecar(0)));
 }
 
 TEST_F(CommandWorkers, CommandsAimAtItemsNotAtRowsThatMoveMeanwhile) {
