@@ -10,6 +10,7 @@
 #include "Unit2/Unit2.h"
 #include "Unit3/Unit3.h"
 #include "demo_site/video_pages.h"
+#include "manager/settings_store.h"
 #include "registry/registry_support.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
@@ -127,6 +128,75 @@ class MainWindowTest : public QObject {
     QVERIFY(site_.requests_for("/watch?v=" + video.id).empty());
     second.form1->downloadlist->setCurrentRow(0);
     QTRY_COMPARE_WITH_TIMEOUT(second.form1->Label3->text(), QString("download complete"), 5000);
+  }
+
+  void layout_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");  // width and height 0: sized to its text
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("Panel1") << "Panel1" << QRect(0, 0, 433, 476) << "" << 11;
+    QTest::newRow("wb1") << "wb1" << QRect(433, 0, 291, 476) << "" << 11;
+    QTest::newRow("Label1") << "Label1" << QRect(8, 8, 0, 0) << "URL to Youtube video or keyword:" << 13;
+    QTest::newRow("Edit1") << "Edit1" << QRect(16, 32, 409, 28) << "http://HOST/videos?feature=mh" << 16;
+    QTest::newRow("Label2") << "Label2" << QRect(8, 72, 0, 0) << "Save to:" << 13;
+    QTest::newRow("Edit2") << "Edit2" << QRect(16, 96, 409, 28) << "" << 16;
+    QTest::newRow("Label5") << "Label5" << QRect(240, 128, 0, 0) << "Loading..." << 11;
+    QTest::newRow("BitBtn1") << "BitBtn1" << QRect(16, 152, 121, 33) << "Download" << 13;
+    QTest::newRow("BitBtn3") << "BitBtn3" << QRect(350, 168, 75, 17) << "settings" << 11;
+    QTest::newRow("downloadlist") << "downloadlist" << QRect(16, 192, 409, 201) << "" << 11;
+    QTest::newRow("Label3") << "Label3" << QRect(8, 409, 0, 0) << "progress" << 11;
+    QTest::newRow("pbar1") << "pbar1" << QRect(16, 424, 409, 22) << "" << 11;
+    QTest::newRow("Label4") << "Label4" << QRect(8, 456, 0, 0) << "Zephyra" << 11;
+  }
+  void layout() {
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(int, pixels);
+    ProgramStart& program = start_program();
+    program.form1->Timer1->stop();  // the layout as created, before the first tick
+    auto* widget = program.form1->findChild<QWidget*>(name);
+    QVERIFY(widget != nullptr);
+    QCOMPARE(widget->pos(), geometry.topLeft());
+    if (!geometry.size().isEmpty()) QCOMPARE(widget->size(), geometry.size());
+    QCOMPARE(widget->font().pixelSize(), pixels);
+    text.replace("HOST", QString::fromStdString(host()));
+    if (auto* label = qobject_cast<QLabel*>(widget)) QCOMPARE(label->text(), text);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget); edit && !text.isEmpty()) QCOMPARE(edit->text(), text);
+    if (auto* button = qobject_cast<QPushButton*>(widget)) QCOMPARE(button->text(), text);
+    QCOMPARE(program.form1->size(), QSize(724, 476));
+    QCOMPARE(program.form1->windowTitle(), QString("Zephyra"));
+    QVERIFY(!program.form1->Label5->isVisible());
+    QVERIFY(program.form1->Timer1->interval() == 300 && program.form1->Timer2->interval() == 2000);
+    QVERIFY(!program.form1->Timer2->isActive());
+  }
+
+  // Whatever the stored queue holds, the first tick starts the scheduler and sets the caption.
+  void first_tick_data() {
+    QTest::addColumn<int>("kind");  // 0 no dllist, 1 empty text, 2 a number instead of text
+    QTest::newRow("no stored queue") << 0;
+    QTest::newRow("empty stored queue") << 1;
+    QTest::newRow("queue stored with the wrong type") << 2;
+  }
+  void first_tick() {
+    QFETCH(int, kind);
+    registry_test::TemporaryConfig fresh;
+    QVERIFY(fresh.ok());
+    {
+      auto key = RegistryKey::open(kSettingsKey);
+      QVERIFY(key.has_value());
+      if (kind == 1) QVERIFY(key->write_string("dllist", ""));
+      if (kind == 2) QVERIFY(key->write_integer("dllist", 7));
+      QVERIFY(key->write_integer("maxdls", 9));
+    }
+    ProgramStart& program = start_program();
+    QTRY_VERIFY_WITH_TIMEOUT(program.form1->Timer2->isActive(), 5000);
+    QCOMPARE(program.form1->windowTitle(), QString("Zephyra 1.1.2.7"));
+    // A queue of the wrong type ends the reading before the settings are loaded.
+    QCOMPARE(program.state->settings.maxdls.load(), kind == 2 ? 5 : 9);
+    QTest::qWait(100);
+    QCOMPARE(program.state->table.download_count(), 0);
   }
 
   void exception_in_a_handler_leaves_the_window_usable() {
