@@ -32,6 +32,9 @@ class VendorUi {
 // occurrence (letter case ignored) up to the next ";"; empty when either is missing.
 std::string version_page_value(std::string_view page, std::string_view key);
 
+// True when the SHA-256 of vendor_site (lower-case hex) equals vendor_site_digest.
+bool vendor_site_intact(const VendorSettings& vendor);
+
 // Ends the program when vendor_site does not match the digest fixed beside it.
 void require_intact_vendor_site(const VendorSettings& vendor);
 

@@ -1,0 +1,65 @@
+#include <openssl/evp.h>
+
+#include <cstdlib>
+#include <exception>
+
+#include "build_config.h"
+#include "platform/code_signature.h"
+#include "resolve/utf8.h"
+#include "talvik_proc/exe_version.h"
+#include "talvik_proc/fetch.h"
+#include "talvik_proc/text.h"
+#include "talvik_proc/tinetfile.h"
+#include "vendor/vendor_internal.h"
+
+namespace zephyra {
+
+VendorSettings VendorSettings::built_in() {
+  return {ZEPHYRA_VENDOR_SITE, ZEPHYRA_VENDOR_SITE_DIGEST, ZEPHYRA_VENDOR_PUBKEY};
+}
+
+bool vendor_site_intact(const VendorSettings& vendor) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int digest_size = 0;
+  if (EVP_Digest(vendor.vendor_site.data(), vendor.vendor_site.size(), digest, &digest_size,
+                 EVP_sha256(), nullptr) != 1)
+    return false;
+  std::string raw(reinterpret_cast<const char*>(digest), digest_size);
+  return to_hex(raw) == vendor.vendor_site_digest;
+}
+
+void require_intact_vendor_site(const VendorSettings& vendor) {
+  // A program whose vendor address was altered must not talk to, or install from, that address.
+  if (!vendor_site_intact(vendor)) std::_Exit(1);
+}
+
+std::string version_page_value(std::string_view page, std::string_view key) {
+  return find_between(page, key, true, ";", false, false, "");
+}
+
+std::string read_version_page(const VendorSettings& vendor) {
+  Tinetfile record;  // the task's own record, never part of the download table
+  record.url = vendor.vendor_site + "/version.php";
+  fetch_text(record);
+  // Page texts stay UTF-8 on this platform; bytes that are not UTF-8 empty the whole text.
+  if (!is_valid_utf8(record.content)) return {};
+  return std::move(record.content);
+}
+
+void check_version(const VendorSettings& vendor, VendorUi& ui) {
+  require_intact_vendor_site(vendor);
+  try {
+    ui.navigate_pane(vendor.vendor_site + "/adv.php");
+    std::string page = read_version_page(vendor);
+    std::string published = version_page_value(page, "version=");
+    ui.hide_offer();
+    // No ordering of versions: any published text that differs is offered.
+    if (!published.empty() && published != exe_version())
+      ui.show_offer("Update to new version " + published);
+  } catch (const std::exception&) {
+    // The thread ends silently; the rest of the program is not affected.
+  } catch (...) {
+  }
+}
+
+}  // namespace zephyra
