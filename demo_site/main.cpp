@@ -1,6 +1,8 @@
-// zephyra-demo-site [--port P] [--root DIR]: the demo videos on 127.0.0.1 until SIGINT or
-// SIGTERM, and with --root the files under DIR by their relative path. Scripts read the address
-// from the one line it prints once it listens.
+// zephyra-demo-site [--port P] [--root DIR] [--vendor-version V] [--vendor-file PATH]: the demo
+// videos and the vendor's pages on 127.0.0.1 until SIGINT or SIGTERM, and with --root the files
+// under DIR by their relative path. The vendor's version page publishes V (1.1.2.8 unless given)
+// and offers the file at PATH with its check value; without one it offers an empty file and no
+// check value. Scripts read the address from the one line it prints once it listens.
 #include <pthread.h>
 #include <signal.h>
 
@@ -17,20 +19,25 @@
 #include <string_view>
 
 #include "demo_site/demo_site.h"
+#include "demo_site/vendor_pages.h"
 #include "demo_site/video_catalog.h"
 #include "demo_site/video_pages.h"
+#include "vendor/vendor.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using zephyra::demo::PageAnswer;
 
-constexpr const char* kUsage = "usage: zephyra-demo-site [--port P] [--root DIR]\n";
+constexpr const char* kUsage =
+    "usage: zephyra-demo-site [--port P] [--root DIR] [--vendor-version V] [--vendor-file PATH]\n";
 
 struct Options {
   bool help = false;
   int port = 0;
   std::optional<fs::path> root;
+  std::string vendor_version = "1.1.2.8";
+  std::optional<fs::path> vendor_file;
 };
 
 std::optional<Options> parse_options(int argc, char** argv) {
@@ -49,6 +56,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
         return std::nullopt;
     } else if (arg == "--root") {
       options.root = fs::path(value);
+    } else if (arg == "--vendor-version") {
+      options.vendor_version = std::string(value);
+    } else if (arg == "--vendor-file") {
+      options.vendor_file = fs::path(value);
     } else {
       return std::nullopt;
     }
@@ -133,6 +144,19 @@ int main(int argc, char** argv) {
     }
   }
 
+  zephyra::demo::VendorPages vendor;
+  vendor.version = options->vendor_version;
+  std::string vendor_bytes;
+  if (options->vendor_file) {
+    std::ifstream in(*options->vendor_file, std::ios::binary);
+    if (in) vendor_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.is_open() || in.bad()) {
+      std::cerr << "zephyra-demo-site: cannot read " << options->vendor_file->string() << "\n";
+      return 2;
+    }
+    vendor.verb = zephyra::file_check_value(options->vendor_file->string());
+  }
+
   // Blocked before the site starts its threads, so that they inherit the mask and only
   // sigwait below receives the signals. A shell starts background jobs with SIGINT ignored, and
   // an ignored signal may be dropped even while blocked: take the default back first.
@@ -146,6 +170,7 @@ int main(int argc, char** argv) {
 
   zephyra::demo::DemoSite site;
   zephyra::demo::add_video_site(site, zephyra::demo::default_catalog());
+  zephyra::demo::add_vendor_site(site, vendor, vendor_bytes);
   if (root) site.add_handler("/", [dir = *root](const std::string& target) { return serve_file(dir, target); });
   if (!site.start(options->port)) {
     std::cerr << "zephyra-demo-site: cannot listen on 127.0.0.1:" << options->port << "\n";
