@@ -189,8 +189,13 @@ void TForm1::Edit2DblClick() {
 
 void TForm1::Label4Click() { state_.shell.open(state_.vendor_site); }
 
-// The update offer is made by the vendor services; until they are attached the label stays hidden.
-void TForm1::Label5Click() {}
+// The update runs here on the UI thread; the window takes no input until it has ended.
+void TForm1::Label5Click() {
+  Label5->setText("updating...");
+  Label5->adjustSize();
+  Label5->repaint();  // shown while the update holds the UI thread
+  if (self_update) self_update();
+}
 
 void TForm1::load_settings() {
   if (form2_) zephyra::load_settings(state_.settings, form2_->controls());

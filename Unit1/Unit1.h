@@ -87,6 +87,8 @@ class TForm1 : public QWidget {
 
   // Started on a thread of its own at the first display tick; set by the vendor services.
   std::function<void()> check_version;
+  // Run by Label5Click on the UI thread; set by the vendor services.
+  std::function<void()> self_update;
 
   AppState& state() { return state_; }
 

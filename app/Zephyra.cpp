@@ -5,10 +5,13 @@
 
 #include "Unit1/Unit1.h"
 #include "Unit1/application.h"
+#include "Unit1/vendor_glue.h"
 #include "Unit2/Unit2.h"
 #include "Unit3/Unit3.h"
 #include "build_config.h"
 #include "platform/qt/desktop_shell.h"
+#include "platform/self_path.h"
+#include "vendor/vendor.h"
 
 int main(int argc, char** argv) {
   using namespace zephyra;
@@ -24,6 +27,7 @@ int main(int argc, char** argv) {
     std::thread([ids = std::move(ids)] { form1.start_download_list(ids); }).detach();
   });
   form1.attach_dialogs(&form2, &form3);
+  attach_vendor_services(form1, VendorSettings::built_in(), program_file_path());
 
   form1.show();
   const int code = app.exec();

@@ -1,0 +1,110 @@
+#include "Unit1/vendor_glue.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QThread>
+
+#include <thread>
+
+#include "Unit1/Unit1.h"
+#include "talvik_proc/fetch.h"
+#include "talvik_proc/tinetfile.h"
+
+namespace zephyra {
+
+namespace {
+
+bool on_the_ui_thread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
+}  // namespace
+
+WindowVendorUi::WindowVendorUi(QTextBrowser* pane, QLabel* offer) : pane_(pane), offer_(offer) {}
+
+void WindowVendorUi::on_ui_thread(std::function<void()> step) {
+  if (on_the_ui_thread()) {
+    step();
+    return;
+  }
+  // Every step goes to the one application object, so they arrive in the order they were posted.
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [self = shared_from_this(), step = std::move(step)] { step(); },
+      Qt::QueuedConnection);
+}
+
+void WindowVendorUi::set_caption(const std::string& caption) {
+  if (!offer_) return;
+  offer_->setText(QString::fromStdString(caption));
+  offer_->adjustSize();  // the label is sized to its text
+}
+
+QString WindowVendorUi::could_not_load_page(const std::string& address) {
+  return QString("<html><body><h3>This page could not be loaded</h3><p>%1</p>"
+                 "<p>Check the network connection and try again later.</p></body></html>")
+      .arg(QString::fromStdString(address).toHtmlEscaped());
+}
+
+void WindowVendorUi::navigate_pane(const std::string& address) {
+  const uint64_t navigation = ++last_navigation_;
+  // The pane never waits for the page: the fetch runs on a thread of its own.
+  std::thread([self = shared_from_this(), address, navigation] {
+    Tinetfile record;
+    record.url = address;
+    try {
+      fetch_text(record);
+    } catch (...) {
+      record.content.clear();
+    }
+    // fetch_text leaves the content empty when the address can't be opened.
+    const bool loaded = !record.content.empty();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, address, navigation, loaded, page = std::move(record.content)] {
+          if (!self->pane_ || navigation != self->last_navigation_.load()) return;
+          self->pane_->setHtml(loaded ? QString::fromUtf8(page.data(), static_cast<qsizetype>(page.size()))
+                                      : could_not_load_page(address));
+        },
+        Qt::QueuedConnection);
+  }).detach();
+}
+
+void WindowVendorUi::hide_offer() {
+  on_ui_thread([this] {
+    if (offer_) offer_->hide();
+  });
+}
+
+void WindowVendorUi::show_offer(const std::string& caption) {
+  on_ui_thread([this, caption] {
+    set_caption(caption);
+    if (offer_) offer_->show();
+  });
+}
+
+void WindowVendorUi::set_offer_caption(const std::string& caption) {
+  on_ui_thread([this, caption] { set_caption(caption); });
+}
+
+void WindowVendorUi::show_restart_message() {
+  on_ui_thread([this] {
+    QWidget* parent = offer_ ? offer_->window() : nullptr;
+    QMessageBox::information(parent, QCoreApplication::applicationName(), "Please restart the application.",
+                             QMessageBox::Ok);
+  });
+}
+
+void attach_vendor_services(TForm1& form, const VendorSettings& vendor, const std::string& program_path) {
+  auto ui = std::make_shared<WindowVendorUi>(form.wb1, form.Label5);
+  form.check_version = [ui, vendor] {
+    try {
+      zephyra::check_version(vendor, *ui);
+    } catch (...) {
+      // A failure ends the check silently; the offer stays as it was.
+    }
+  };
+  form.self_update = [ui, vendor, program_path] { zephyra::self_update(vendor, *ui, program_path); };
+}
+
+}  // namespace zephyra

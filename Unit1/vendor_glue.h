@@ -1,0 +1,55 @@
+// The main window's side of the vendor services: the promotion pane wb1 and the update offer
+// Label5, driven by the core's version check (on its own thread) and self-update (on the UI
+// thread).
+#pragma once
+
+#include <QLabel>
+#include <QPointer>
+#include <QTextBrowser>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "vendor/vendor.h"
+
+namespace zephyra {
+
+class TForm1;
+
+// Every widget step runs on the UI thread: called from another thread it is posted there, in
+// call order; called on the UI thread it runs at once. Held by shared_ptr so that posted steps
+// and pane fetches still running never outlive it; a widget gone by then is skipped.
+class WindowVendorUi : public VendorUi, public std::enable_shared_from_this<WindowVendorUi> {
+ public:
+  // Create on the UI thread.
+  WindowVendorUi(QTextBrowser* pane, QLabel* offer);
+
+  // Fetches the page on a thread of its own and shows it in the pane; when several loads
+  // overlap, the page of the last one asked for stays.
+  void navigate_pane(const std::string& address) override;
+  void hide_offer() override;
+  void show_offer(const std::string& caption) override;
+  void set_offer_caption(const std::string& caption) override;
+  void show_restart_message() override;
+
+  // What the pane shows when a page can't be loaded.
+  static QString could_not_load_page(const std::string& address);
+
+ private:
+  void on_ui_thread(std::function<void()> step);
+  void set_caption(const std::string& caption);  // UI thread
+
+  QPointer<QTextBrowser> pane_;  // read on the UI thread only
+  QPointer<QLabel> offer_;       // read on the UI thread only
+  std::atomic<uint64_t> last_navigation_{0};
+};
+
+// Binds the vendor services to the main window: its check_version runs the version check, and a
+// click on Label5 updates the program file at `program_path` (the running program's own file in
+// the program; a copy in tests).
+void attach_vendor_services(TForm1& form, const VendorSettings& vendor, const std::string& program_path);
+
+}  // namespace zephyra
