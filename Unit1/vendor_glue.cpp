@@ -28,9 +28,11 @@ void WindowVendorUi::on_ui_thread(std::function<void()> step) {
     step();
     return;
   }
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;  // the program is ending
   // Every step goes to the one application object, so they arrive in the order they were posted.
   QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [self = shared_from_this(), step = std::move(step)] { step(); },
+      app, [self = shared_from_this(), step = std::move(step)] { step(); },
       Qt::QueuedConnection);
 }
 
@@ -59,8 +61,10 @@ void WindowVendorUi::navigate_pane(const std::string& address) {
     }
     // fetch_text leaves the content empty when the address can't be opened.
     const bool loaded = !record.content.empty();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;  // the program is ending
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
+        app,
         [self, address, navigation, loaded, page = std::move(record.content)] {
           if (!self->pane_ || navigation != self->last_navigation_.load()) return;
           self->pane_->setHtml(loaded ? QString::fromUtf8(page.data(), static_cast<qsizetype>(page.size()))
