@@ -8,25 +8,11 @@
 #include "Unit3/Unit3.h"
 #include "manager/settings_store.h"
 #include "platform/files.h"
+#include "platform/qt/form_style.h"
 
 namespace zephyra {
 
 namespace {
-
-QFont pixel_font(int pixels, bool bold = false, bool underline = false) {
-  QFont font("MS Sans Serif");
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  font.setUnderline(underline);
-  return font;
-}
-
-void paint_background(QWidget* widget, const QColor& colour) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Window, colour);
-  widget->setPalette(palette);
-  widget->setAutoFillBackground(true);
-}
 
 QLabel* white_label(const QString& text, QWidget* parent, int x, int y, QFont font) {
   auto* label = new QLabel(text, parent);
@@ -50,11 +36,10 @@ TForm1::TForm1(AppState& state, QWidget* parent) : QWidget(parent), state_(state
 void TForm1::build_layout() {
   setObjectName("Form1");
   setWindowTitle("Zephyra");
-  setFont(pixel_font(11));
+  setFont(form_font(11));
   setGeometry(168, 127, 724, 476);
   setFixedSize(724, 476);
-  const QColor menu_highlight = palette().color(QPalette::Highlight);
-  paint_background(this, menu_highlight);
+  fill_background(this, QPalette::Highlight);
 
   wb1 = new QTextBrowser(this);
   wb1->setObjectName("wb1");
@@ -65,28 +50,28 @@ void TForm1::build_layout() {
   Panel1->setObjectName("Panel1");
   Panel1->setGeometry(0, 0, 433, 476);
   Panel1->setFrameShape(QFrame::NoFrame);
-  paint_background(Panel1, menu_highlight);
+  fill_background(Panel1, QPalette::Highlight);
 
-  Label1 = white_label("URL to Youtube video or keyword:", Panel1, 8, 8, pixel_font(13));
+  Label1 = white_label("URL to Youtube video or keyword:", Panel1, 8, 8, form_font(13));
   Label1->setObjectName("Label1");
 
   Edit1 = new QLineEdit(QString::fromStdString(videos_address(state_.resolver.site)), Panel1);
   Edit1->setObjectName("Edit1");
   Edit1->setGeometry(16, 32, 409, 28);
-  Edit1->setFont(pixel_font(16));
+  Edit1->setFont(form_font(16));
   Edit1->installEventFilter(this);
 
-  Label2 = white_label("Save to:", Panel1, 8, 72, pixel_font(13));
+  Label2 = white_label("Save to:", Panel1, 8, 72, form_font(13));
   Label2->setObjectName("Label2");
 
   Edit2 = new QLineEdit(QString::fromStdString(default_download_dir()), Panel1);
   Edit2->setObjectName("Edit2");
   Edit2->setGeometry(16, 96, 409, 28);
-  Edit2->setFont(pixel_font(16));
+  Edit2->setFont(form_font(16));
   Edit2->installEventFilter(this);
   connect(Edit2, &QLineEdit::textChanged, this, [this] { Edit2Change(); });
 
-  Label5 = white_label("Loading...", Panel1, 240, 128, pixel_font(11, true, true));
+  Label5 = white_label("Loading...", Panel1, 240, 128, form_font(11, true, true));
   Label5->setObjectName("Label5");
   Label5->setCursor(Qt::PointingHandCursor);
   Label5->hide();
@@ -95,7 +80,7 @@ void TForm1::build_layout() {
   BitBtn1 = new QPushButton("Download", Panel1);
   BitBtn1->setObjectName("BitBtn1");
   BitBtn1->setGeometry(16, 152, 121, 33);
-  BitBtn1->setFont(pixel_font(13, true));
+  BitBtn1->setFont(form_font(13, true));
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 
   BitBtn3 = new QPushButton("settings", Panel1);
@@ -106,7 +91,7 @@ void TForm1::build_layout() {
   downloadlist = new DownloadListWidget(Panel1);
   downloadlist->setObjectName("downloadlist");
   downloadlist->setGeometry(16, 192, 409, 201);
-  downloadlist->setFont(pixel_font(11));
+  downloadlist->setFont(form_font(11));
   downloadlist->setFrameShape(QFrame::NoFrame);
   downloadlist->setAttribute(Qt::WA_InputMethodEnabled, false);
   downloadlist->setItemDelegate(new DownloadListDelegate(state_.table, *downloadlist, drawing_, downloadlist));
@@ -125,7 +110,7 @@ void TForm1::build_layout() {
   pbar1->setRange(0, 100);
   pbar1->setValue(0);
 
-  Label4 = white_label("Zephyra", Panel1, 8, 456, pixel_font(11, false, true));
+  Label4 = white_label("Zephyra", Panel1, 8, 456, form_font(11, false, true));
   Label4->setObjectName("Label4");
   Label4->setCursor(Qt::PointingHandCursor);
   Label4->installEventFilter(this);

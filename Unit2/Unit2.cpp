@@ -5,26 +5,10 @@
 
 #include "Unit2/form_settings_controls.h"
 #include "manager/settings_store.h"
+#include "platform/qt/form_style.h"
 
 namespace zephyra {
 namespace {
-
-// "MS Sans Serif" is missing here; the style hint lets fontconfig pick the system sans.
-QFont form_font(int pixels, bool bold = false) {
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  return font;
-}
-
-// clMenuHighlight: the palette's highlight colour as the background of `widget`.
-void fill_menu_highlight(QWidget* widget) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Window, palette.color(QPalette::Highlight));
-  widget->setPalette(palette);
-  widget->setAutoFillBackground(true);
-}
 
 template <typename Widget>
 Widget* place(Widget* widget, const char* name, int left, int top, int width, int height) {
@@ -40,7 +24,7 @@ TForm2::TForm2(Settings& settings, QLineEdit& save_to, QWidget* parent)
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("Settings"));
   setFont(form_font(11));
-  fill_menu_highlight(this);
+  fill_background(this, QPalette::Highlight);
   setFixedSize(465, 225);
   move(213, 145);
 
@@ -50,7 +34,7 @@ TForm2::TForm2(Settings& settings, QLineEdit& save_to, QWidget* parent)
   QPalette white = RadioGroup1->palette();
   white.setColor(QPalette::WindowText, Qt::white);
   RadioGroup1->setPalette(white);
-  fill_menu_highlight(RadioGroup1);
+  fill_background(RadioGroup1, QPalette::Highlight);
   radio_items = new QButtonGroup(this);
   auto* items = new QVBoxLayout(RadioGroup1);
   const char* const captions[] = {"large", "medium", "small"};

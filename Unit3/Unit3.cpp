@@ -7,24 +7,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/qt/form_style.h"
+
 namespace zephyra {
 namespace {
-
-// "MS Sans Serif" is missing here; the style hint lets fontconfig pick the system sans.
-QFont form_font(int pixels, bool bold = false) {
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  return font;
-}
-
-void fill_background(QWidget* widget, QPalette::ColorRole role) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Window, palette.color(role));
-  widget->setPalette(palette);
-  widget->setAutoFillBackground(true);
-}
 
 // Every line of the check list is 13 pixels high, whatever the style would make of it.
 class FixedHeightDelegate final : public QStyledItemDelegate {
