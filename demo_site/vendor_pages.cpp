@@ -1,24 +1,9 @@
 #include "demo_site/vendor_pages.h"
 
+#include "demo_site/video_pages.h"
+
 namespace zephyra::demo {
 
-namespace {
-
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 std::string version_page_text(const VendorPages& pages) {
   return "version=" + pages.version + ";exe=" + pages.exe + ";verb=" + pages.verb + ";";
@@ -29,7 +14,7 @@ std::string promotion_page(const VendorPages& pages) {
       "<html><head><meta charset=\"utf-8\"><title>Zephyra</title></head><body>\n"
       "<h2>Zephyra video downloader</h2>\n"
       "<p>Download videos with Zephyra: several at once, resumed where they stopped.</p>\n";
-  if (!pages.extra_page_text.empty()) page += "<p>" + escaped(pages.extra_page_text) + "</p>\n";
+  if (!pages.extra_page_text.empty()) page += "<p>" + html_escape(pages.extra_page_text) + "</p>\n";
   page += "<p><a href=\"/\">Visit the Zephyra site</a></p>\n</body></html>\n";
   return page;
 }

@@ -23,21 +23,6 @@ std::size_t find_ignoring_case(std::string_view text, std::string_view pattern, 
   return it == text.end() && !pattern.empty() ? std::string_view::npos : static_cast<std::size_t>(it - text.begin());
 }
 
-std::string html_escape(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 // Everything but unreserved characters is escaped: the map's own separators ("," and the
 // escaped ampersand) and the double quote that ends it must never appear in a value.
 std::string percent_encode(std::string_view text) {
@@ -175,6 +160,21 @@ PageAnswer unavailable_page() {
 }
 
 }  // namespace
+
+std::string html_escape(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
 
 std::string stream_path(const DemoVideo& video, std::size_t index) {
   return "/videoplayback/" + video.id + "/" + std::to_string(index);

@@ -12,6 +12,9 @@
 
 namespace zephyra::demo {
 
+// The text with &, ", ', < and > written as entities, for a page body or attribute.
+std::string html_escape(std::string_view text);
+
 // "/videoplayback/ID/N": the path of the video's stream N (counted from 0, in catalog order).
 std::string stream_path(const DemoVideo& video, std::size_t index);
 

@@ -13,74 +13,15 @@
 
 #include "demo_site/video_catalog.h"
 #include "demo_site/video_pages.h"
+#include "demo_program.h"
 #include "site_client.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace zephyra::demo {
 namespace {
 
 using testing::get_url;
-
-// The program with its standard output on a pipe; killed if a test leaves it running.
-class Program {
- public:
-  explicit Program(const std::vector<std::string>& args) {
-    std::vector<std::string> all{ZEPHYRA_DEMO_SITE_PROGRAM};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (::pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    output_ = ::fdopen(out[0], "r");
-  }
-  ~Program() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      wait();
-    }
-    if (output_) std::fclose(output_);
-  }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
-
-  bool started() const { return pid_ > 0 && output_; }
-
-  // The next line of its output, without the line feed; nullopt at its end.
-  std::optional<std::string> line() {
-    std::string text;
-    for (int c = std::fgetc(output_); c != EOF; c = std::fgetc(output_)) {
-      if (c == '\n') return text;
-      text += static_cast<char>(c);
-    }
-    return std::nullopt;
-  }
-
-  void signal(int number) const { ::kill(pid_, number); }
-
-  // The raw wait status once it ended.
-  int wait() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return status;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::FILE* output_ = nullptr;
-};
 
 constexpr std::string_view kListening = "zephyra-demo-site: listening on http://127.0.0.1:";
 

@@ -10,13 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "demo_program.h"
 #include "demo_site/vendor_pages.h"
 #include "site_client.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "vendor/vendor.h"
-
-extern char** environ;
 
 namespace zephyra::demo {
 namespace {
@@ -79,53 +78,6 @@ TEST(VendorPagesTest, ATestChoosesVersionFileNameAndABrokenPage) {
   EXPECT_EQ(version_page_value(page.body, "version="), "");
 }
 
-// The demo program with its output on a pipe; killed when the test ends.
-class DemoProgram {
- public:
-  explicit DemoProgram(std::vector<std::string> args) {
-    args.insert(args.begin(), ZEPHYRA_DEMO_SITE_PROGRAM);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (::pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    output_ = ::fdopen(out[0], "r");
-  }
-  ~DemoProgram() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (output_) std::fclose(output_);
-  }
-
-  // The address it listens on, from its first line; empty when it ended without one.
-  std::string address() {
-    std::string line;
-    for (int c = std::fgetc(output_); c != EOF && c != '\n'; c = std::fgetc(output_)) line += static_cast<char>(c);
-    const auto at = line.find("http://");
-    return at == std::string::npos ? std::string() : line.substr(at);
-  }
-
-  int exit_status() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::FILE* output_ = nullptr;
-};
-
 TEST(VendorProgramTest, OffersTheGivenFileWithItsCheckValue) {
   zephyra::testing::TempDir dir;
   const std::string file = dir.file("signed-zephyra");
@@ -133,7 +85,7 @@ TEST(VendorProgramTest, OffersTheGivenFileWithItsCheckValue) {
   const std::string check_value = file_check_value(file);
   ASSERT_FALSE(check_value.empty());
 
-  DemoProgram program({"--vendor-version", "2.0.0.1", "--vendor-file", file});
+  Program program({"--vendor-version", "2.0.0.1", "--vendor-file", file});
   const std::string base = program.address();
   ASSERT_FALSE(base.empty());
   EXPECT_EQ(get_url(base + "/version.php").body, "version=2.0.0.1;exe=zephyra-new;verb=" + check_value + ";");
@@ -145,13 +97,13 @@ TEST(VendorProgramTest, OffersTheGivenFileWithItsCheckValue) {
 
 TEST(VendorProgramTest, PublishesTheNextVersionByDefaultAndRefusesAMissingFile) {
   {
-    DemoProgram program({});
+    Program program({});
     const std::string base = program.address();
     ASSERT_FALSE(base.empty());
     EXPECT_EQ(get_url(base + "/version.php").body, "version=1.1.2.8;exe=zephyra-new;verb=;");
   }
   zephyra::testing::TempDir dir;
-  DemoProgram missing({"--vendor-file", dir.file("none")});
+  Program missing({"--vendor-file", dir.file("none")});
   EXPECT_EQ(missing.address(), "");
   EXPECT_EQ(missing.exit_status(), 2);
 }
