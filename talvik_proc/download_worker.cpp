@@ -203,11 +203,12 @@ void Run::read_loop() {
     run_bytes_ += static_cast<int64_t>(count);
     Status idle = Status::idle;
     item_.status.compare_exchange_strong(idle, Status::receiving);
-    item_.received += static_cast<int64_t>(count);
     if (!item_.outfile->write_all(buffer.data(), count)) {
       // A full disk: the run ends without pretending to be complete.
       return finish(l, Status::incomplete);
     }
+    // Counted once they are in the file: a reader that sees the whole size finds the whole file.
+    item_.received += static_cast<int64_t>(count);
   }
   auto l = lock();
   if (!owns(l)) return;

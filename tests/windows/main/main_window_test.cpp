@@ -115,6 +115,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(first.form1->pbar1->value(), 100);
     auto item = first.state->table.at(0);
     QVERIFY(item != nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(item->status.load(), Status::complete_new, 5000);
     QVERIFY(testing::read_file(item->path) ==
             demo::stream_bytes(largest->seed, 0, largest->size));
     first.form1->close();
