@@ -107,6 +107,7 @@ class TForm1 : public QWidget {
   TForm3* form3_ = nullptr;
   bool first_tick_ = true;
   bool drawing_ = true;  // clear while a row is being drawn; the tick rebuilds rows only when set
+  uint64_t shown_table_version_ = ~uint64_t{0};  // the table version the rows were last matched to
 };
 
 }  // namespace zephyra

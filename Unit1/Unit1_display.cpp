@@ -90,8 +90,15 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::update_list() {
-  // The usual tick finds nothing new: compare in place under the table's lock (reading the row
-  // texts touches nothing else), so no name is copied.
+  // Names never change while an item is in the table, so an unchanged table version means the
+  // rows still match and the comparison can be skipped.
+  const uint64_t version = state_.table.version();
+  if (version == shown_table_version_) {
+    downloadlist->viewport()->repaint();
+    return;
+  }
+  // Compare in place under the table's lock (reading the row texts touches nothing else), so no
+  // name is copied.
   const int row_count = downloadlist->count();
   bool same = true;
   int item_count = 0;
@@ -112,6 +119,7 @@ void TForm1::update_list() {
     });
     replace_rows(*downloadlist, names);
   }
+  shown_table_version_ = version;
 
   // Every visible row is drawn again from the current fields of its item.
   downloadlist->viewport()->repaint();

@@ -32,6 +32,7 @@ AddResult DownloadTable::add_download(const std::string& url, const std::string&
   }
   if (count_ >= kDownloadSlots) return AddResult::table_full;
   slots_[static_cast<std::size_t>(count_++)] = std::move(item);
+  ++version_;
   return AddResult::added;
 }
 
@@ -57,6 +58,7 @@ bool DownloadTable::remove(int position) {
   auto first = slots_.begin() + position;
   std::move(first + 1, slots_.begin() + count_, first);
   slots_[static_cast<std::size_t>(--count_)].reset();
+  ++version_;
   return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,8 @@ class DownloadTable {
                          const std::string& ext, const std::string& id, int64_t size);
 
   int download_count() const;
+  // Raised by every append and removal: a reader that saw the same value has seen this table.
+  uint64_t version() const { return version_.load(); }
   // The item at a position, nullptr outside the used slots.
   std::shared_ptr<Tinetfile> at(int position) const;
   std::vector<std::shared_ptr<Tinetfile>> snapshot() const;
@@ -44,6 +47,7 @@ class DownloadTable {
   mutable std::mutex mutex_;  // guards slots_ and count_
   std::array<std::shared_ptr<Tinetfile>, kDownloadSlots> slots_;
   int count_ = 0;
+  std::atomic<uint64_t> version_{0};  // written under mutex_, read without it
 };
 
 }  // namespace zephyra
