@@ -37,6 +37,7 @@
 #include "resolve/video_site.h"
 #include "talvik_proc/download_table.h"
 #include "talvik_proc/text.h"
+#include "listing_filler.h"
 
 extern char** environ;
 
@@ -73,18 +74,7 @@ double median(std::vector<double> v) {
 
 // ---- scan -------------------------------------------------------------------------------------
 
-// Markup between the result items, with near misses of the link marker ("href=\"/user",
-// "HREF=\"/watch_videos") and mixed letter case, as in bench_find_between.
-const std::vector<std::string> filler = {
-    "<div class=\"yt-lockup-content\"><SPAN class=\"Video-Time\">3:21</SPAN></div>\n",
-    "<li class=\"channels-content-item\"><a href=\"/user/SomeChannel\" class=\"ux-thumb\">",
-    "<IMG SRC=\"//i.ytimg.com/vi/x/default.jpg\" Alt=\"Thumbnail\" width=\"120\"></a></li>\n",
-    "<span class=\"stat view-count\">1,234,567 views</span><span class=\"yt-badge\">HD</span>\n",
-    "<Div Class=\"Yt-Uix-Button-Group\"><BUTTON type=\"button\" onclick=\"return false;\">",
-    "<a HREF=\"/watch_videos?list=abc\">Play all</A></BUTTON></Div>\n",
-    "<script>var ytInitialData = {\"contents\":{\"twoColumnBrowseResultsRenderer\":1}};</script>\n",
-    "<p class=\"description\">Lorem ipsum dolor sit amet, consectetur adipiscing elit.</p>\n",
-};
+const std::vector<std::string>& filler = zephyra::bench::listing_filler;
 
 // Titles that need escaping; those holding "ride" get bold markup from the search highlight.
 const std::vector<std::string> title_forms = {

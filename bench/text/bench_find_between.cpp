@@ -9,23 +9,13 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "listing_filler.h"
 
 namespace {
 
 constexpr int64_t megabyte = 1024 * 1024;
 
-// Markup between links, with near misses of the start marker ("href=\"/user", "HREF=\"/watch"
-// without "?v=") and mixed letter case, as real listing pages have.
-const std::vector<std::string> filler = {
-    "<div class=\"yt-lockup-content\"><SPAN class=\"Video-Time\">3:21</SPAN></div>\n",
-    "<li class=\"channels-content-item\"><a href=\"/user/SomeChannel\" class=\"ux-thumb\">",
-    "<IMG SRC=\"//i.ytimg.com/vi/x/default.jpg\" Alt=\"Thumbnail\" width=\"120\"></a></li>\n",
-    "<span class=\"stat view-count\">1,234,567 views</span><span class=\"yt-badge\">HD</span>\n",
-    "<Div Class=\"Yt-Uix-Button-Group\"><BUTTON type=\"button\" onclick=\"return false;\">",
-    "<a HREF=\"/watch_videos?list=abc\">Play all</A></BUTTON></Div>\n",
-    "<script>var ytInitialData = {\"contents\":{\"twoColumnBrowseResultsRenderer\":1}};</script>\n",
-    "<p class=\"description\">Lorem ipsum dolor sit amet, consectetur adipiscing elit.</p>\n",
-};
+const std::vector<std::string>& filler = zephyra::bench::listing_filler;
 
 std::string build_page(int64_t size, int64_t& links) {
   std::mt19937 random(static_cast<unsigned>(size));
