@@ -50,6 +50,21 @@ struct Tinetfile {
   std::atomic<int64_t> received{0};
   std::atomic<Status> status{Status::queued};
   std::atomic<bool> file_open{false};  // written under io_mutex
+
+  // Why the item's last run or resolution failed ("HTTP 404", "disk full"...); empty while
+  // nothing failed. Any thread may write or read it.
+  void set_reason(std::string why) {
+    std::lock_guard l(reason_mutex_);
+    reason_ = std::move(why);
+  }
+  std::string reason() const {
+    std::lock_guard l(reason_mutex_);
+    return reason_;
+  }
+
+ private:
+  mutable std::mutex reason_mutex_;
+  std::string reason_;  // reason_mutex_
 };
 
 }  // namespace zephyra
