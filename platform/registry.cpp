@@ -4,9 +4,12 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <limits>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -114,17 +117,37 @@ std::optional<std::filesystem::path> home_folder() {
   return std::filesystem::path(found->pw_dir);
 }
 
-bool use_write_ahead_log(sqlite3* db) {
+enum class Attempt { kDone, kBusy, kFailed };
+
+Attempt try_write_ahead_log(sqlite3* db) {
   // Asking first keeps the common case, a database already in WAL mode, free of locks.
-  Statement query = prepare(db, "PRAGMA journal_mode");
-  if (!query || sqlite3_step(query.get()) != SQLITE_ROW) return false;
-  const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(query.get(), 0));
-  if (mode != nullptr && sqlite3_stricmp(mode, "wal") == 0) return true;
-  query.reset();
+  for (const char* sql : {"PRAGMA journal_mode", "PRAGMA journal_mode=WAL"}) {
+    Statement statement = prepare(db, sql);
+    const int step = statement ? sqlite3_step(statement.get()) : sqlite3_errcode(db);
+    if ((step & 0xff) == SQLITE_BUSY || (step & 0xff) == SQLITE_LOCKED) return Attempt::kBusy;
+    if (step != SQLITE_ROW) return Attempt::kFailed;
+    const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
+    if (mode != nullptr && sqlite3_stricmp(mode, "wal") == 0) return Attempt::kDone;
+  }
   // A file system without shared memory keeps the rollback journal; writes stay atomic and the
   // busy timeout still serialises writers, so that is no reason to fail.
-  Statement change = prepare(db, "PRAGMA journal_mode=WAL");
-  return change && sqlite3_step(change.get()) == SQLITE_ROW;
+  return Attempt::kDone;
+}
+
+bool use_write_ahead_log(sqlite3* db) {
+  // Switching a fresh file to WAL reads its header and then takes the write lock; while another
+  // connection switches it too, that second step says SQLITE_BUSY without ever calling the busy
+  // handler. So the wait the busy timeout would have given is made here.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    const Attempt attempt = try_write_ahead_log(db);
+    if (attempt != Attempt::kBusy) return attempt == Attempt::kDone;
+    if (std::chrono::steady_clock::now() + pause > deadline) return false;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+  }
 }
 
 Database connect() {
