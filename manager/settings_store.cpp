@@ -1,5 +1,6 @@
 #include "manager/settings_store.h"
 
+#include <mutex>
 #include <optional>
 
 #include "talvik_proc/text.h"
@@ -118,6 +119,10 @@ std::string format_dllist(const DownloadTable& table) {
 }
 
 bool save_download_list(const DownloadTable& table) {
+  // Building and writing are one step: a list built before another thread's append and written
+  // after that thread's save would drop its id from the stored queue.
+  static std::mutex save_mutex;
+  const std::lock_guard<std::mutex> saving(save_mutex);
   const std::string text = format_dllist(table);
   std::optional<RegistryKey> key = RegistryKey::open(kSettingsKey);
   return key && key->write_string(kDllistValue, text);

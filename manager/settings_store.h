@@ -65,7 +65,9 @@ bool save_to_changed(Settings& settings, const std::string& text);
 
 // Every item's id followed by CR LF, in table order, read under the table's lock.
 std::string format_dllist(const DownloadTable& table);
-// Writes format_dllist to `dllist`. Safe from any thread; false when nothing was written.
+// Writes format_dllist to `dllist`. Safe from any thread: saves of the process run one at a time,
+// each building its list and writing it, so the stored list is never older than a finished
+// save's. false when nothing was written.
 bool save_download_list(const DownloadTable& table);
 
 // The lines of a dllist text: a line ends at CR, LF or CR LF; an empty line between two breaks is

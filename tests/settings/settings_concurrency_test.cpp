@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <latch>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,6 +130,41 @@ TEST(SettingsConcurrency, ListSavedWhileTheTableGrowsIsAlwaysAWholePrefix) {
     ASSERT_EQ(text, list_of("id", count));
   }
   EXPECT_EQ(RegistryKey::open(kSettingsKey)->read_string("dllist"), list_of("id", kItems));
+}
+
+TEST(SettingsConcurrency, ResolverThreadsAppendingAndSavingLoseNoId) {
+  // Each resolver thread appends its item and then saves the list, as dl_file does. A list built
+  // before another thread's append must never be written over that thread's newer list.
+  registry_test::TemporaryConfig config;
+  ASSERT_TRUE(config.ok());
+  ASSERT_TRUE(RegistryKey::open(kSettingsKey).has_value());
+  constexpr int kThreads = 8;
+  constexpr int kItemsEach = 40;
+  DownloadTable table;
+  std::latch start(kThreads);
+  std::atomic<int> failed_writes{0};
+  std::atomic<int> lost_ids{0};
+  {
+    std::vector<std::jthread> resolvers;
+    for (int t = 0; t < kThreads; ++t) {
+      resolvers.emplace_back([&, t] {
+        const auto key = RegistryKey::open(kSettingsKey);
+        start.arrive_and_wait();
+        for (int i = 0; i < kItemsEach; ++i) {
+          const std::string id = "t" + std::to_string(t) + "i" + std::to_string(i);
+          table.add_download("http://site/" + id, "/v", id, "mp4", id, 0);
+          if (!save_download_list(table)) ++failed_writes;
+          // Right after its own save the list holds this thread's id, whoever saved last.
+          const auto stored = key ? key->read_string("dllist") : std::nullopt;
+          if (!stored || stored->find(id + "\r\n") == std::string::npos) ++lost_ids;
+        }
+      });
+    }
+  }
+  EXPECT_EQ(failed_writes.load(), 0);
+  EXPECT_EQ(lost_ids.load(), 0);
+  EXPECT_EQ(table.download_count(), kThreads * kItemsEach);
+  EXPECT_EQ(RegistryKey::open(kSettingsKey)->read_string("dllist"), format_dllist(table));
 }
 
 }  // namespace
