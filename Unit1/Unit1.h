@@ -89,6 +89,10 @@ class TForm1 : public QWidget {
   std::function<void()> check_version;
   // Run by Label5Click on the UI thread; set by the vendor services.
   std::function<void()> self_update;
+  // Runs work on a detached thread of its own; throws as std::thread does when none can start.
+  // Tests replace it to make a start fail.
+  std::function<void(std::function<void()>)> start_thread = start_detached;
+  static void start_detached(std::function<void()> work);
 
   AppState& state() { return state_; }
 

@@ -1,6 +1,4 @@
 // The address entry: an address goes to the resolver as typed, a keyword becomes a site search.
-#include <thread>
-
 #include "Unit1/Unit1.h"
 
 namespace zephyra {
@@ -10,8 +8,8 @@ void TForm1::BitBtn1Click() {
   const std::string address = entry_address(state_.resolver.site, Edit1->text().toUtf8().toStdString());
   ResolverContext* context = &state_.resolver;
   try {
-    std::thread([context, address] { zephyra::dl_file(*context, address, true, true); }).detach();
-  } catch (const std::system_error&) {
+    start_thread([context, address] { zephyra::dl_file(*context, address, true, true); });
+  } catch (...) {
     // No thread: nothing is reported.
   }
 }

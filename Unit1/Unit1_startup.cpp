@@ -13,9 +13,15 @@ namespace zephyra {
 
 void TForm1::first_tick_steps() {
   first_tick_ = false;  // cleared first, so a failure below never repeats the start-up
-  if (check_version) std::thread(check_version).detach();
+  try {
+    if (check_version) start_thread(check_version);
+  } catch (...) {
+    // No thread for the version check: the session goes on without it.
+  }
   restore_downloads();
 }
+
+void TForm1::start_detached(std::function<void()> work) { std::thread(std::move(work)).detach(); }
 
 void TForm1::restore_downloads() {
   std::vector<std::string> restore_list;
@@ -29,7 +35,11 @@ void TForm1::restore_downloads() {
   }
   if (!restore_list.empty()) {
     ResolverContext* context = &state_.resolver;
-    std::thread([context, ids = std::move(restore_list)] { restore_thread(*context, ids); }).detach();
+    try {
+      start_thread([context, ids = std::move(restore_list)] { restore_thread(*context, ids); });
+    } catch (...) {
+      // No thread for the restore: nothing is restored, and the scheduler still starts below.
+    }
   }
   Timer2->start();
   setWindowTitle(windowTitle() + " " + QString::fromStdString(exe_version()));

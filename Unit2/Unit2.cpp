@@ -23,6 +23,8 @@ TForm2::TForm2(Settings& settings, QLineEdit& save_to, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), settings_(settings) {
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("Settings"));
+  // Only the main window's close ends the program, even while this dialog is open.
+  setAttribute(Qt::WA_QuitOnClose, false);
   setFont(form_font(11));
   fill_background(this, QPalette::Highlight);
   setFixedSize(465, 225);

@@ -44,6 +44,8 @@ TForm3::TForm3(DownloadPicked download, QWidget* parent)
     : QWidget(parent, Qt::Window), download_(std::move(download)) {
   setObjectName(QStringLiteral("Form3"));
   setWindowTitle(QStringLiteral("Download list"));
+  // Only the main window's close ends the program, even while this dialog is open.
+  setAttribute(Qt::WA_QuitOnClose, false);
   setFont(form_font(11));
   // clBackground, the desktop colour: the palette's dark Shadow colour stands in for it.
   fill_background(this, QPalette::Shadow);

@@ -207,6 +207,33 @@ TEST_F(RegistryConcurrencyTest, ManyThreadsOpenAFreshDatabaseAtOnce) {
   }
 }
 
+TEST_F(RegistryConcurrencyTest, KeysOpenedAndClosedForEveryCallLoseNothing) {
+  // As the program uses the store: every call opens its own connection and closes it, so the
+  // last connection's close (which checkpoints and removes the log) keeps meeting new opens.
+  constexpr int kThreads = 6;
+  constexpr int kRounds = 150;
+  std::latch start(kThreads);
+  std::atomic<int> failures{0};
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        start.arrive_and_wait();
+        const std::string name = "V" + std::to_string(t);
+        for (int round = 0; round < kRounds; ++round) {
+          {
+            auto key = RegistryKey::open(kSettingsKey);
+            if (!key || !key->write_integer(name, round)) ++failures;
+          }
+          auto key = RegistryKey::open(kSettingsKey);
+          if (!key || key->read_integer(name) != round) ++failures;
+        }
+      });
+    }
+  }
+  EXPECT_EQ(failures.load(), 0);
+}
+
 TEST_F(RegistryConcurrencyTest, ThreadsWritingTheirOwnAndASharedValueLoseNothing) {
   const std::vector<uint32_t> ids = {0, 1, 2, 3, 4, 5};
   constexpr uint32_t kRounds = 60;

@@ -2,8 +2,12 @@
 // "download complete", a second start that restores the row, and handlers that throw.
 #include <QtTest>
 
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <system_error>
 
 #include "Unit1/Unit1.h"
 #include "Unit1/application.h"
@@ -49,6 +53,10 @@ class MainWindowTest : public QObject {
   // Resolver threads of a test may outlive it; what they use stays until the process ends.
   std::deque<std::unique_ptr<ProgramStart>> starts_;
 
+  static std::optional<std::string> stored_queue() {
+    const auto key = RegistryKey::open(kSettingsKey);
+    return key ? key->read_string("dllist") : std::nullopt;
+  }
   std::string host() const { return "127.0.0.1:" + std::to_string(site_.port()); }
   ProgramStart& start_program() {
     // Earlier starts stand for programs that have ended: their ticks must not act any more.
@@ -90,6 +98,14 @@ class MainWindowTest : public QObject {
     program.form1->Edit1->setText(typed);
     QTest::keyClick(program.form1->Edit1, Qt::Key_Return, Qt::KeyboardModifiers(modifiers));
     QTRY_VERIFY_WITH_TIMEOUT(!site_.requests_for(requested.toStdString()).empty(), 20000);
+    // A watch address goes on to queue its video and store the queue. The resolution must end
+    // here: a program of an earlier test stands for one that has ended, and its late save would
+    // land in the next test's store.
+    const QString watch = "/watch?v=";
+    if (requested.startsWith(watch)) {
+      const std::string id = requested.mid(watch.size()).toStdString();
+      QTRY_VERIFY_WITH_TIMEOUT(stored_queue() == id + "\r\n", 20000);
+    }
   }
 
   void watch_address_downloads_to_complete_and_a_restart_restores_it() {
@@ -198,6 +214,76 @@ class MainWindowTest : public QObject {
     QCOMPARE(program.state->settings.maxdls.load(), kind == 2 ? 5 : 9);
     QTest::qWait(100);
     QCOMPARE(program.state->table.download_count(), 0);
+  }
+
+  // The first tick starts the version thread and then the restore thread; a start that throws
+  // (no threads left) costs only that thread.
+  void first_tick_survives_threads_that_cannot_start_data() {
+    QTest::addColumn<bool>("version_fails");
+    QTest::addColumn<bool>("restore_fails");
+    QTest::newRow("version thread can't start") << true << false;
+    QTest::newRow("restore thread can't start") << false << true;
+    QTest::newRow("neither can start") << true << true;
+  }
+  void first_tick_survives_threads_that_cannot_start() {
+    QFETCH(bool, version_fails);
+    QFETCH(bool, restore_fails);
+    registry_test::TemporaryConfig fresh;
+    QVERIFY(fresh.ok());
+    const std::string id = catalog_.at(2).id;
+    {
+      auto key = RegistryKey::open(kSettingsKey);
+      QVERIFY(key.has_value());
+      QVERIFY(key->write_string("dllist", id + "\r\n"));
+      QVERIFY(key->write_string("dirtosave", home_.file("restored")));
+    }
+    site_.clear_requests();
+    ProgramStart& program = start_program();
+    auto version_checked = std::make_shared<std::atomic<bool>>(false);
+    program.form1->check_version = [version_checked] { version_checked->store(true); };
+    auto starts = std::make_shared<std::atomic<int>>(0);
+    program.form1->start_thread = [starts, version_fails, restore_fails](std::function<void()> work) {
+      const int call = starts->fetch_add(1);
+      if ((call == 0 && version_fails) || (call == 1 && restore_fails))
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      TForm1::start_detached(std::move(work));
+    };
+
+    QTRY_VERIFY_WITH_TIMEOUT(program.form1->Timer2->isActive(), 5000);
+    QCOMPARE(program.form1->windowTitle(), QString("Zephyra 1.1.2.7"));
+    QCOMPARE(starts->load(), 2);  // the restore was tried after the version thread failed
+    const std::string watch = "/watch?v=" + id;
+    if (!restore_fails) QTRY_VERIFY_WITH_TIMEOUT(!site_.requests_for(watch).empty(), 20000);
+    if (!version_fails) QTRY_VERIFY_WITH_TIMEOUT(version_checked->load(), 5000);
+    QTest::qWait(200);
+    QCOMPARE(version_checked->load(), !version_fails);
+    if (restore_fails) QVERIFY(site_.requests_for(watch).empty());
+    program.form1->Timer2->stop();  // the restored download is not this test's concern
+  }
+
+  // The main window's close ends the message loop even while both dialogs are open; a dialog
+  // left open must not keep a program running with no main window.
+  void closing_the_main_window_ends_the_program_while_dialogs_are_open() {
+    ProgramStart& program = start_program();
+    program.form1->Timer1->stop();  // no start-up: only the windows matter here
+    program.form1->BitBtn3Click();
+    program.form3->show_candidates(CandidateList{{"abc"}, {"A title"}});
+    QVERIFY(program.form2->isVisible() && program.form3->isVisible());
+
+    bool gave_up = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [&gave_up] {
+      gave_up = true;
+      QCoreApplication::exit(1);
+    });
+    guard.start(20000);
+    QTimer::singleShot(0, program.form1.get(), [&program] { program.form1->close(); });
+    const int code = QCoreApplication::exec();
+    QVERIFY(!gave_up);
+    QCOMPARE(code, 0);
+    program.form2->close();
+    program.form3->close();
   }
 
   void exception_in_a_handler_leaves_the_window_usable() {
