@@ -1,4 +1,6 @@
 // The desktop program: the main window, the settings dialog and the pick dialog, in that order.
+#include <QMessageBox>
+
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -10,12 +12,23 @@
 #include "Unit3/Unit3.h"
 #include "build_config.h"
 #include "platform/qt/desktop_shell.h"
+#include "platform/instance_lock.h"
 #include "platform/self_path.h"
 #include "vendor/vendor.h"
 
 int main(int argc, char** argv) {
   using namespace zephyra;
   ZephyraApplication app(argc, argv);  // my_except is in place before any window exists
+
+  // A second program on the same store would restore and resume the same files beside the
+  // first: it says so and ends before anything reads the queue. Held until the process ends.
+  static InstanceLock lock = InstanceLock::take();
+  if (lock.outcome() == InstanceLock::Outcome::kHeld) {
+    std::fprintf(stderr, "%s\n", kAlreadyRunningMessage);
+    std::fflush(stderr);
+    QMessageBox::information(nullptr, "Zephyra", kAlreadyRunningMessage);
+    std::_Exit(1);
+  }
 
   // Shared with threads that may still run when the window closes: never destroyed, the
   // process ends without tearing them down.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/cli_run.h"
+#include "platform/instance_lock.h"
 
 namespace {
 
@@ -27,6 +28,13 @@ int main(int argc, char** argv) {
     std::fputs(zephyra::cli::usage().c_str(), parsed.help ? stdout : stderr);
     if (!parsed.error.empty()) std::fprintf(stderr, "zephyra-cli: %s\n", parsed.error.c_str());
     return parsed.help ? 0 : 2;
+  }
+  // The window program on the same store owns its queue; this run would overwrite it. Exit code
+  // 3 tells a script that the store is busy.
+  const zephyra::InstanceLock lock = zephyra::InstanceLock::take();
+  if (lock.outcome() == zephyra::InstanceLock::Outcome::kHeld) {
+    std::fprintf(stderr, "%s\n", zephyra::kAlreadyRunningMessage);
+    return 3;
   }
   return zephyra::cli::run(*parsed.options, interrupted, stdout, isatty(STDOUT_FILENO) != 0);
 }

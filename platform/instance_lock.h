@@ -1,0 +1,42 @@
+// One running program per settings store: a lock file beside the registry database, held with
+// flock for as long as the program runs. The kernel drops the lock with the process, so a killed
+// program never blocks the next start; programs pointed at another XDG_CONFIG_HOME never meet.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace zephyra {
+
+class InstanceLock {
+ public:
+  enum class Outcome {
+    kTaken,    // this program is the only one on the store
+    kHeld,     // another program holds the store
+    kUnknown,  // the lock file could not be made (no home, read-only folder): nothing was taken
+  };
+
+  // Tries once, never waits. The lock is held while the returned object lives.
+  static InstanceLock take();
+  // The lock file for the current environment: zephyra.lock beside the registry database.
+  static std::optional<std::filesystem::path> file();
+
+  InstanceLock(InstanceLock&& other) noexcept;
+  InstanceLock& operator=(InstanceLock&& other) noexcept;
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+  ~InstanceLock();
+
+  Outcome outcome() const { return outcome_; }
+
+ private:
+  InstanceLock(Outcome outcome, int fd) : outcome_(outcome), fd_(fd) {}
+
+  Outcome outcome_;
+  int fd_;  // open while the lock is held, else -1
+};
+
+// What a second program tells its user before it ends.
+inline constexpr const char* kAlreadyRunningMessage = "Zephyra is already running";
+
+}  // namespace zephyra
