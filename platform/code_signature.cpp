@@ -124,6 +124,7 @@ bool sign_file(const std::string& path, const std::string& private_key_hex) {
                      bytes_of(*content), content->size()) != 1 ||
       signature_size != kSignatureSize)
     return false;
+  if (!files::is_usable_path(path)) return false;
   std::ofstream out(path, std::ios::binary | std::ios::app);
   out.write(signature.data(), static_cast<std::streamsize>(signature.size()));
   out.write(kSignatureMagic, static_cast<std::streamsize>(kSignatureMagicSize));

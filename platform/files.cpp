@@ -36,15 +36,34 @@ bool write_fd(int fd, const char* data, std::size_t length) {
 
 }  // namespace
 
+bool is_usable_path(std::string_view path) {
+  return !path.empty() && path.find('\0') == std::string_view::npos;
+}
+
 std::unique_ptr<OutputFile> OutputFile::open_existing(const std::string& path) {
+  if (!is_usable_path(path)) return nullptr;
   int fd = retry_open(path.c_str(), O_WRONLY);
   if (fd < 0) return nullptr;
   return std::unique_ptr<OutputFile>(new OutputFile(fd));
 }
 
 std::unique_ptr<OutputFile> OutputFile::create(const std::string& path) {
+  if (!is_usable_path(path)) return nullptr;
   int fd = retry_open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return nullptr;
+  return std::unique_ptr<OutputFile>(new OutputFile(fd));
+}
+
+std::unique_ptr<OutputFile> OutputFile::create_unique(const std::string& folder, const std::string& prefix,
+                                                      std::string& path) {
+  std::string name = folder + "/" + prefix + "XXXXXX";
+  if (!is_usable_path(name)) return nullptr;
+  int fd;
+  do {
+    fd = ::mkostemp(name.data(), O_CLOEXEC);  // O_CREAT | O_EXCL, mode 0600
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return nullptr;
+  path = name;
   return std::unique_ptr<OutputFile>(new OutputFile(fd));
 }
 
@@ -66,23 +85,24 @@ bool OutputFile::truncate_to_start() { return ::ftruncate(fd_, 0) == 0 && seek(0
 
 bool exists(const std::string& path) {
   struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0;
+  return is_usable_path(path) && ::stat(path.c_str(), &st) == 0;
 }
 
 bool is_directory(const std::string& path) {
   struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return is_usable_path(path) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int64_t size_of(const std::string& path) {
   struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  if (!is_usable_path(path) || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return static_cast<int64_t>(st.st_size);
 }
 
-bool remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool remove(const std::string& path) { return is_usable_path(path) && ::unlink(path.c_str()) == 0; }
 
 std::optional<std::string> read_first_line(const std::string& path) {
+  if (!is_usable_path(path)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::string line;
@@ -93,6 +113,7 @@ std::optional<std::string> read_first_line(const std::string& path) {
 }
 
 std::optional<std::string> read_all(const std::string& path) {
+  if (!is_usable_path(path)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -101,6 +122,7 @@ std::optional<std::string> read_all(const std::string& path) {
 }
 
 bool write_atomically(const std::string& path, const std::string& content) {
+  if (!is_usable_path(path)) return false;
   std::vector<char> temp(path.begin(), path.end());
   for (char c : std::string(".XXXXXX")) temp.push_back(c);
   temp.push_back('\0');

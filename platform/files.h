@@ -1,5 +1,7 @@
 // Plain file access for the transfer engine: an output file written at a position, and the few
-// whole-file operations around it. Paths are byte strings with "/" separators.
+// whole-file operations around it. Paths are byte strings with "/" separators. Every call refuses
+// an empty path and one that holds a zero byte: the system would act on the shorter name in front
+// of it, a file that no name check looked at.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zephyra::files {
 
@@ -17,6 +20,10 @@ class OutputFile {
   static std::unique_ptr<OutputFile> open_existing(const std::string& path);
   // Creates the file, or truncates it when it exists; nullptr when that fails.
   static std::unique_ptr<OutputFile> create(const std::string& path);
+  // Creates a new file "<folder>/<prefix>XXXXXX" that did not exist before (exclusively), readable
+  // and writable by its owner only; nullptr when that fails. `path` receives its name.
+  static std::unique_ptr<OutputFile> create_unique(const std::string& folder, const std::string& prefix,
+                                                   std::string& path);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -30,6 +37,9 @@ class OutputFile {
   explicit OutputFile(int fd) : fd_(fd) {}
   int fd_;
 };
+
+// False for an empty path and for one that holds a zero byte.
+bool is_usable_path(std::string_view path);
 
 bool exists(const std::string& path);
 bool is_directory(const std::string& path);

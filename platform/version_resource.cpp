@@ -8,6 +8,8 @@
 #include <limits>
 #include <utility>
 
+#include "platform/files.h"
+
 namespace zephyra {
 namespace {
 
@@ -194,6 +196,7 @@ std::optional<FileRange> find_version_section(std::ifstream& in, uint64_t file_s
 }
 
 std::optional<std::string> read_version_section(const std::string& file) {
+  if (!files::is_usable_path(file)) return std::nullopt;
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   in.seekg(0, std::ios::end);

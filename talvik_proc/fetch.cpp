@@ -45,6 +45,18 @@ bool fetch_file(Tinetfile& record) {
   return true;
 }
 
+bool fetch_into(const std::string& address, files::OutputFile& file) {
+  std::string url = address;
+  replace_all(url, "\\", "/", false);
+  inet::Service service(program_file_name());
+  auto request = inet::Request::open(service, url, "", inet::kNoFlags);
+  if (!request) return true;
+  std::vector<char> buffer(inet::kReadChunk);
+  while (std::size_t count = request->read(buffer.data(), buffer.size()))
+    if (!file.write_all(buffer.data(), count)) return false;
+  return true;
+}
+
 int64_t probe_size(const std::string& address) {
   inet::Service service("");
   auto request = inet::Request::open(service, address, "", inet::kNoFlags);

@@ -18,6 +18,10 @@ void fetch_text(Tinetfile& record);
 // created or written.
 bool fetch_file(Tinetfile& record);
 
+// GET of the address into a file already open for writing, from its current position. An address
+// that can't be opened writes nothing. False when the file can't be written.
+bool fetch_into(const std::string& address, files::OutputFile& file);
+
 // Content-Length of the answer to a GET of the address, -1 when it can't be learned.
 int64_t probe_size(const std::string& address);
 

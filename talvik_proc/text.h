@@ -4,6 +4,7 @@
 // moves a position.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +24,12 @@ std::string find_between(std::string_view text, std::string_view start_marker, b
 std::string find_between_last(std::string_view text, std::string_view start_marker,
                               bool restart_start, std::string_view end_marker, bool restart_end,
                               bool case_sensitive, std::string_view default_text);
+
+// find_between's matcher alone, for scanners that walk a page once: the index just behind the
+// character that completes `marker`, searching from the zero-based index `from`; npos when the
+// text ends first. An empty marker completes at `from`. Copies nothing.
+std::size_t marker_end(std::string_view text, std::string_view marker, bool restart,
+                       bool case_sensitive, std::size_t from);
 
 void reverse_string(std::string& text);
 

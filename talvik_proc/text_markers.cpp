@@ -142,6 +142,15 @@ std::string find_between_last(std::string_view text, std::string_view start_mark
   return result;
 }
 
+std::size_t marker_end(std::string_view text, std::string_view marker, bool restart,
+                       bool case_sensitive, std::size_t from) {
+  if (marker.empty()) return from;
+  std::string folded(marker);
+  if (!case_sensitive) fold(folded, lower_table);
+  const std::size_t at = completed_at(text, from, folded, restart, case_sensitive);
+  return at == npos ? npos : at + 1;
+}
+
 void reverse_string(std::string& text) { std::reverse(text.begin(), text.end()); }
 
 void replace_all(std::string& text, std::string_view pattern, std::string_view replacement,

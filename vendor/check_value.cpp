@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/files.h"
 #include "talvik_proc/fetch.h"
 #include "vendor/vendor_internal.h"
 
@@ -37,6 +38,7 @@ int64_t check_value_group_limit(int64_t size) { return divide_half_even(size, 20
 std::optional<std::string> compute_file_check_value(const std::string& path) {
   // The true 64-bit size: a 32-bit count would turn the limit negative for files of 2 GiB and
   // more, and the value would then no longer describe the file's length.
+  if (!files::is_usable_path(path)) return std::nullopt;
   int64_t size = file_size(path);
   if (size < 0) return std::nullopt;
   const int64_t group_limit = check_value_group_limit(size);

@@ -2,13 +2,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "platform/code_signature.h"
 #include "talvik_proc/fetch.h"
-#include "talvik_proc/tinetfile.h"
+#include "platform/files.h"
 #include "vendor/vendor_internal.h"
 
 namespace zephyra {
@@ -18,10 +20,34 @@ namespace {
 constexpr char kBackupName[] = "old-zeph.exe";
 constexpr char kRetryCaption[] = "Error try again.";
 
-// The "exe=" value names a file in the program folder only when it is a plain name.
+constexpr char kDownloadPrefix[] = ".zephyra-update-";
+
+// The "exe=" value names a file in the program folder only when it is a plain name. It comes from
+// outside: control bytes are refused, a zero byte above all, since the system would act on the
+// shorter name in front of it, one that no check here looked at.
 bool is_plain_file_name(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string::npos;
+  const bool control = std::any_of(name.begin(), name.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  });
+  return !name.empty() && !control && name != "." && name != ".." &&
+         name.find_first_of("\\/:") == std::string::npos;
 }
+
+// The download's own file, removed unless it was given its name.
+class DownloadFile {
+ public:
+  explicit DownloadFile(std::string path) : path_(std::move(path)) {}
+  ~DownloadFile() {
+    if (!path_.empty()) files::remove(path_);
+  }
+  DownloadFile(const DownloadFile&) = delete;
+  DownloadFile& operator=(const DownloadFile&) = delete;
+  const std::string& path() const { return path_; }
+  void keep() { path_.clear(); }
+
+ private:
+  std::string path_;
+};
 
 enum class BackupResult { made, taken, failed };
 
@@ -52,8 +78,8 @@ UpdateOutcome self_update(const VendorSettings& vendor, VendorUi& ui, const std:
   const auto slash = program_path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : program_path.substr(0, slash);
   const std::string program_name = slash == std::string::npos ? program_path : program_path.substr(slash + 1);
-  // The download replaces a file of its name: the program file itself or the backup would be
-  // overwritten with bytes not yet verified.
+  // The program file and the backup are never the update's name.
+  if (!files::is_usable_path(program_path)) return UpdateOutcome::failed;
   if (!is_plain_file_name(exe) || exe == program_name || exe == kBackupName) {
     ui.hide_offer();
     return UpdateOutcome::no_file;
@@ -63,24 +89,25 @@ UpdateOutcome self_update(const VendorSettings& vendor, VendorUi& ui, const std:
   const std::string update_file_path = folder + "/" + exe;
   const std::string backup_path = folder + "/" + kBackupName;
 
-  Tinetfile record;  // the update's own record, never part of the download table
-  record.path = update_file_path;
-  record.url = vendor.vendor_site + "/downloads/" + exe;  // used unchanged, not escaped
+  // The download goes to a file of its own, created new, so that no file already in the folder
+  // (the backup, a file the name check did not foresee) ever receives bytes not yet verified.
+  // It gets its name only after the check value and the signature have passed.
+  std::string download_path;
+  auto download = files::OutputFile::create_unique(folder, kDownloadPrefix, download_path);
   // A file that can't be written or read back ends the update silently: the caller's
   // "updating..." stays, and a further click retries.
-  if (!fetch_file(record)) return UpdateOutcome::failed;
+  if (!download) return UpdateOutcome::failed;
+  DownloadFile downloaded(download_path);
+  const bool written = fetch_into(vendor.vendor_site + "/downloads/" + exe, *download);  // not escaped
+  download.reset();
+  if (!written) return UpdateOutcome::failed;
 
   // The vendor publishes the check value of the file it serves, so the value is computed over the
   // whole downloaded file, its signature trailer included.
-  auto value = compute_file_check_value(update_file_path);
+  auto value = compute_file_check_value(downloaded.path());
   if (!value) return UpdateOutcome::failed;
-
-  struct stat update_status {};
-  // Only a regular file of its own is moved: a symbolic link placed at that name would put a file
-  // other than the one verified at the program path.
-  const bool regular = ::lstat(update_file_path.c_str(), &update_status) == 0 && S_ISREG(update_status.st_mode);
   // The signature is checked before any rename; a file that fails it counts as a mismatch.
-  if (*value != verb || !regular || !verify_signed_file(update_file_path, vendor.public_key_hex)) {
+  if (*value != verb || !verify_signed_file(downloaded.path(), vendor.public_key_hex)) {
     ui.set_offer_caption(kRetryCaption);
     return UpdateOutcome::mismatch;
   }
@@ -90,11 +117,15 @@ UpdateOutcome self_update(const VendorSettings& vendor, VendorUi& ui, const std:
     ui.set_offer_caption(kRetryCaption);
     return UpdateOutcome::mismatch;
   }
-  // The new file gets the old file's permission bits (it was created with the default ones).
-  if (::chmod(update_file_path.c_str(), program_status.st_mode & 07777) != 0) {
+  // The new file gets the old file's permission bits (it was created for its owner only).
+  // Naming it never replaces a file, nor a link, that already holds the name.
+  if (::chmod(downloaded.path().c_str(), program_status.st_mode & 07777) != 0 ||
+      ::renameat2(AT_FDCWD, downloaded.path().c_str(), AT_FDCWD, update_file_path.c_str(),
+                  RENAME_NOREPLACE) != 0) {
     ui.set_offer_caption(kRetryCaption);
     return UpdateOutcome::mismatch;
   }
+  downloaded.keep();
 
   bool linked = false;
   switch (make_backup(program_path, backup_path, linked)) {
@@ -102,6 +133,7 @@ UpdateOutcome self_update(const VendorSettings& vendor, VendorUi& ui, const std:
       break;
     case BackupResult::taken:  // an older backup is kept, never overwritten
     case BackupResult::failed:
+      ::unlink(update_file_path.c_str());  // ours, named above: the folder is left as it was
       ui.set_offer_caption(kRetryCaption);
       return UpdateOutcome::mismatch;
   }
@@ -111,6 +143,7 @@ UpdateOutcome self_update(const VendorSettings& vendor, VendorUi& ui, const std:
       ::unlink(backup_path.c_str());
     else
       ::renameat2(AT_FDCWD, backup_path.c_str(), AT_FDCWD, program_path.c_str(), RENAME_NOREPLACE);
+    ::unlink(update_file_path.c_str());
     ui.set_offer_caption(kRetryCaption);
     return UpdateOutcome::mismatch;
   }

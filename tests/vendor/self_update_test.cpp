@@ -156,7 +156,8 @@ TEST_F(SelfUpdate, WrongOrMissingCheckValueIsAMismatch) {
     serve("zephyra-new", bytes, verb);
     EXPECT_EQ(update(), UpdateOutcome::mismatch);
     expect_retry_nothing_moved();
-    EXPECT_EQ(read_file(update_file()), bytes);  // the download stays where it was written
+    // The unverified download is gone, under its own name and any other.
+    EXPECT_EQ(entries(folder_.path()), std::vector<std::string>{"zephyra"});
   }
 }
 
@@ -203,6 +204,46 @@ TEST_F(SelfUpdate, UnusableFileNamesDownloadNothing) {
   }
 }
 
+// "exe=" comes from outside: a zero byte would let the file calls act on the name in front of it
+// (here the backup's), which no name check looked at; other control bytes are refused alike.
+TEST_F(SelfUpdate, NamesWithControlBytesDownloadNothing) {
+  serve_good();
+  write_file(backup(), "older backup");
+  const std::string names[] = {std::string("old-zeph.exe\0x", 14), std::string("zephyra\0", 8),
+                               std::string("\0zephyra-new", 12), "zephyra-new\n", "a\tb", "a\x7f"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(::testing::PrintToString(name));
+    site_.add_page("/version.php", "version=1.1.2.8;exe=" + name + ";verb=1;");
+    EXPECT_EQ(update(), UpdateOutcome::no_file);
+    EXPECT_EQ(ui_.calls, (std::vector<std::string>{pane(), "hide"}));
+    EXPECT_EQ(downloads_requested(), 0u);
+    EXPECT_EQ(entries(folder_.path()), (std::vector<std::string>{"old-zeph.exe", "zephyra"}));
+    EXPECT_EQ(read_file(backup()), "older backup");
+    EXPECT_EQ(read_file(program_), kOldProgram);
+  }
+}
+
+// The download lands in a new file of its own: whatever already holds the update's name, or any
+// other name in the folder, keeps its bytes when the check fails, and is never replaced.
+TEST_F(SelfUpdate, FailedCheckLeavesEveryFileUntouched) {
+  const std::string bytes = served_file(key_.private_key_hex);
+  write_file(update_file(), "a file of the user's");
+  write_file(backup(), "older backup");
+  const std::string verbs[] = {"verb=1;", "verb=" + check_value_of(bytes) + ";"};
+  for (const std::string& verb : verbs) {
+    SCOPED_TRACE(verb);
+    serve("zephyra-new", bytes, verb);
+    EXPECT_EQ(update(), UpdateOutcome::mismatch);
+    EXPECT_EQ(ui_.calls, (std::vector<std::string>{pane(), "caption Error try again."}));
+    EXPECT_EQ(downloads_requested(), site_.requests_for("/version.php").size());
+    EXPECT_EQ(entries(folder_.path()), (std::vector<std::string>{"old-zeph.exe", "zephyra", "zephyra-new"}));
+    EXPECT_EQ(read_file(update_file()), "a file of the user's");
+    EXPECT_EQ(read_file(backup()), "older backup");
+    EXPECT_EQ(read_file(program_), kOldProgram);
+    EXPECT_EQ(mode_of(program_), kProgramMode);
+  }
+}
+
 TEST_F(SelfUpdate, NoVersionPageHidesTheOffer) {
   const char* pages[] = {"version=1.1.2.8;", "version=1.1.2.8;exe=zephyra-new;verb=1;\xff"};
   for (const char* page : pages) {
@@ -219,11 +260,24 @@ TEST_F(SelfUpdate, NoVersionPageHidesTheOffer) {
 
 TEST_F(SelfUpdate, DownloadThatCantBeWrittenEndsSilently) {
   serve_good();
-  std::filesystem::create_directory(update_file());  // the file can't be created there
-  EXPECT_EQ(update(), UpdateOutcome::failed);
+  // The program's folder is a file, so nothing can be created in it.
+  const std::string folder = staging_.file("not-a-folder");
+  write_file(folder, "");
+  ui_.calls.clear();
+  EXPECT_EQ(self_update(local_vendor(site_, key_.public_key_hex), ui_, folder + "/zephyra"),
+            UpdateOutcome::failed);
   EXPECT_EQ(ui_.calls, (std::vector<std::string>{pane()}));  // "updating..." stays
-  EXPECT_EQ(read_file(program_), kOldProgram);
-  EXPECT_FALSE(exists(backup()));
+  EXPECT_EQ(downloads_requested(), 0u);
+  EXPECT_EQ(read_file(folder), "");
+}
+
+TEST_F(SelfUpdate, FolderAtTheDownloadNameIsLeftAlone) {
+  serve_good();
+  std::filesystem::create_directory(update_file());
+  EXPECT_EQ(update(), UpdateOutcome::mismatch);
+  expect_retry_nothing_moved();
+  EXPECT_TRUE(std::filesystem::is_directory(update_file()));
+  EXPECT_EQ(entries(folder_.path()), (std::vector<std::string>{"zephyra", "zephyra-new"}));
 }
 
 TEST_F(SelfUpdate, LinkAtTheDownloadNameIsNotMovedIntoPlace) {
@@ -233,13 +287,12 @@ TEST_F(SelfUpdate, LinkAtTheDownloadNameIsNotMovedIntoPlace) {
   expect_retry_nothing_moved();
 }
 
-TEST_F(SelfUpdate, FailedSecondRenameLeavesTheProgramAsItWas) {
-  // The downloaded file is made a mount point (a bind mount in a private mount namespace of a
-  // child process), which rename() refuses with EBUSY: every step before the second rename works
-  // on it, the second rename itself fails.
+TEST_F(SelfUpdate, FailedBackupLeavesTheFolderAsItWas) {
+  // The program file is made a mount point (a bind mount in a private mount namespace of a child
+  // process), which neither link() nor rename() moves: the download is verified and named, and the
+  // backup step fails. The verified file is taken away again, the program left as it was.
   serve_good();
-  write_file(update_file(), "");
-  write_file(staging_.file("mounted"), "");
+  write_file(staging_.file("mounted"), kOldProgram);
   const std::string report_path = staging_.file("report");
   site_.stop();  // the child serves the same routes from a site of its own
 
@@ -260,7 +313,7 @@ TEST_F(SelfUpdate, FailedSecondRenameLeavesTheProgramAsItWas) {
     if (!write_map("/proc/self/setgroups", "deny") || !write_map("/proc/self/uid_map", "0 0 1") ||
         !write_map("/proc/self/gid_map", "0 0 1") ||
         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount(staging_.file("mounted").c_str(), update_file().c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        ::mount(staging_.file("mounted").c_str(), program_.c_str(), nullptr, MS_BIND, nullptr) != 0) {
       report << "mount " << errno << "\n";
       report.close();
       ::_exit(3);
@@ -291,14 +344,10 @@ TEST_F(SelfUpdate, FailedSecondRenameLeavesTheProgramAsItWas) {
   EXPECT_NE(report.find("caption|caption Error try again.\n"), std::string::npos) << report;
   EXPECT_EQ(report.find("restart"), std::string::npos) << report;
   EXPECT_NE(report.find("downloads 1\n"), std::string::npos) << report;
-  // The download went through the mount and was verified and given the program's permissions:
-  // the update reached the renames.
-  EXPECT_EQ(read_file(staging_.file("mounted")), read_file(staging_.file("new")));
-  EXPECT_EQ(mode_of(staging_.file("mounted")), kProgramMode);
-  // The first step was undone: the program file at its path as it was, no backup left behind.
+  EXPECT_EQ(read_file(staging_.file("mounted")), kOldProgram);
   EXPECT_EQ(read_file(program_), kOldProgram);
   EXPECT_EQ(mode_of(program_), kProgramMode);
-  EXPECT_FALSE(exists(backup()));
+  EXPECT_EQ(entries(folder_.path()), std::vector<std::string>{"zephyra"});
 }
 
 }  // namespace
