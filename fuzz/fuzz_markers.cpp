@@ -17,16 +17,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string end = input.ConsumeRandomLengthString(24);
   const std::string replacement = input.ConsumeRandomLengthString(24);
   const std::string text = input.ConsumeRemainingBytesAsString();
+  // Longer than the text, so no cut of it can equal this default.
+  const std::string missing = text + "\x01";
 
   const std::string found =
-      zephyra::find_between(text, start, restart_start, end, restart_end, case_sensitive, "\x01?");
-  require(found == "\x01?" || text.find(found) != std::string::npos, "find_between cuts the text");
+      zephyra::find_between(text, start, restart_start, end, restart_end, case_sensitive, missing);
+  require(found == missing || text.find(found) != std::string::npos, "find_between cuts the text");
 
   int64_t position = 1;
   for (int walked = 0; walked < 64; ++walked) {
     const int64_t before = position;
-    if (zephyra::find_between(text, start, restart_start, end, restart_end, case_sensitive, "\x01?",
-                              &position) == "\x01?") {
+    if (zephyra::find_between(text, start, restart_start, end, restart_end, case_sensitive, missing,
+                              &position) == missing) {
       require(position == before, "a failed search leaves the position");
       break;
     }
@@ -36,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const std::string last =
-      zephyra::find_between_last(text, start, restart_start, end, restart_end, case_sensitive, "\x01?");
-  require(last == "\x01?" || text.find(last) != std::string::npos, "find_between_last cuts the text");
+      zephyra::find_between_last(text, start, restart_start, end, restart_end, case_sensitive, missing);
+  require(last == missing || text.find(last) != std::string::npos, "find_between_last cuts the text");
 
   const std::size_t at = zephyra::marker_end(text, start, restart_start, case_sensitive, 0);
   require(at == std::string::npos || at <= text.size(), "marker_end stays in the text");
