@@ -68,6 +68,7 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
   Candidates candidates;
   ResolverContext context{VideoSite::configured(), table, settings, candidates,
                           [&table] { save_download_list(table); }};
+  context.stop = &interrupted;  // Ctrl-C abandons the resolutions in flight
 
   RestoreRead stored = read_restore_list_and_settings(settings, controls);
   if (!stored.settings_loaded) load_settings(settings, controls);

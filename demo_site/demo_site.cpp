@@ -175,6 +175,21 @@ class SiteState {
     return std::nullopt;
   }
 
+  void set_delay(int ms) { delay_ms_ = std::max(ms, 0); }
+
+  void set_delay_for(const std::string& target, int ms) {
+    std::lock_guard lock(routes_mutex_);
+    delays_.insert_or_assign(target, std::max(ms, 0));
+  }
+
+  // The exact target's delay, then its path's, then the site's.
+  std::chrono::milliseconds delay_of(const std::string& target) const {
+    std::lock_guard lock(routes_mutex_);
+    auto it = delays_.find(target);
+    if (it == delays_.end()) it = delays_.find(path_of(target));
+    return std::chrono::milliseconds(it != delays_.end() ? it->second : delay_ms_.load());
+  }
+
   void record(const Request& req) {
     RecordedRequest r;
     r.method = req.method;
@@ -245,6 +260,8 @@ class SiteState {
   mutable std::mutex routes_mutex_;
   std::map<std::string, Route> routes_;  // guarded by routes_mutex_
   std::map<std::string, std::shared_ptr<const PageHandler>> handlers_;  // guarded by routes_mutex_
+  std::map<std::string, int> delays_;  // guarded by routes_mutex_
+  std::atomic<int> delay_ms_{0};
 
   mutable std::mutex requests_mutex_;
   std::vector<RecordedRequest> requests_;  // guarded by requests_mutex_
@@ -345,6 +362,7 @@ void answer_stream(const SiteState& site, const Request& req, Response& res, con
 }
 
 void answer(const SiteState& site, const Request& req, Response& res) {
+  if (const auto delay = site.delay_of(req.target); delay.count() > 0) site.sleep_until(Clock::now() + delay);
   const auto route = site.find_route(req.target);
   if (!route) {
     set_body(res, 404, kHtmlType, error_page(404));
@@ -551,6 +569,10 @@ std::vector<RecordedRequest> DemoSite::requests_for(const std::string& path) con
     if (r.target == path || path_of(r.target) == path) matching.push_back(std::move(r));
   return matching;
 }
+
+void DemoSite::set_delay(int ms) { impl_->site.set_delay(ms); }
+
+void DemoSite::set_delay_for(const std::string& target, int ms) { impl_->site.set_delay_for(target, ms); }
 
 void DemoSite::clear_requests() { impl_->site.clear_requests(); }
 

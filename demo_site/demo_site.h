@@ -75,6 +75,12 @@ class DemoSite {
   // it. The longest match wins.
   void add_handler(const std::string& path, PageHandler handler);
 
+  // Holds every answer `ms` milliseconds before its headers, as a distant server's round trip
+  // would (0: at once). A delay set for a target (path with query, else path alone) replaces it
+  // for the answers to that target. A stop ends the waits at once.
+  void set_delay(int ms);
+  void set_delay_for(const std::string& target, int ms);
+
   std::vector<RecordedRequest> requests() const;
   std::vector<RecordedRequest> requests_for(const std::string& path) const;
   void clear_requests();

@@ -1,6 +1,7 @@
-// zephyra-demo-site [--port P] [--root DIR] [--vendor-version V] [--vendor-file PATH]: the demo
-// videos and the vendor's pages on 127.0.0.1 until SIGINT or SIGTERM, and with --root the files
-// under DIR by their relative path. The vendor's version page publishes V (1.1.2.8 unless given)
+// zephyra-demo-site [--port P] [--root DIR] [--vendor-version V] [--vendor-file PATH]
+// [--delay-ms N]: the demo videos and the vendor's pages on 127.0.0.1 until SIGINT or SIGTERM,
+// and with --root the files under DIR by their relative path. With --delay-ms every answer waits
+// N ms before its headers, as a distant server's would. The vendor's version page publishes V (1.1.2.8 unless given)
 // and offers the file at PATH with its check value; without one it offers an empty file and no
 // check value. Scripts read the address from the one line it prints once it listens.
 #include <pthread.h>
@@ -30,7 +31,7 @@ namespace fs = std::filesystem;
 using zephyra::demo::PageAnswer;
 
 constexpr const char* kUsage =
-    "usage: zephyra-demo-site [--port P] [--root DIR] [--vendor-version V] [--vendor-file PATH]\n";
+    "usage: zephyra-demo-site [--port P] [--root DIR] [--vendor-version V] [--vendor-file PATH] [--delay-ms N]\n";
 
 struct Options {
   bool help = false;
@@ -38,7 +39,16 @@ struct Options {
   std::optional<fs::path> root;
   std::string vendor_version = "1.1.2.8";
   std::optional<fs::path> vendor_file;
+  int delay_ms = 0;
 };
+
+constexpr int kMaxDelayMs = 60000;
+
+// A whole decimal number within [low, high].
+bool parse_number(std::string_view text, int low, int high, int& out) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc{} && end == text.data() + text.size() && out >= low && out <= high;
+}
 
 std::optional<Options> parse_options(int argc, char** argv) {
   Options options;
@@ -51,9 +61,9 @@ std::optional<Options> parse_options(int argc, char** argv) {
     if (i + 1 >= argc) return std::nullopt;
     const std::string_view value = argv[++i];
     if (arg == "--port") {
-      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), options.port);
-      if (ec != std::errc{} || end != value.data() + value.size() || options.port < 0 || options.port > 65535)
-        return std::nullopt;
+      if (!parse_number(value, 0, 65535, options.port)) return std::nullopt;
+    } else if (arg == "--delay-ms") {
+      if (!parse_number(value, 0, kMaxDelayMs, options.delay_ms)) return std::nullopt;
     } else if (arg == "--root") {
       options.root = fs::path(value);
     } else if (arg == "--vendor-version") {
@@ -172,6 +182,7 @@ int main(int argc, char** argv) {
   zephyra::demo::add_video_site(site, zephyra::demo::default_catalog());
   zephyra::demo::add_vendor_site(site, vendor, vendor_bytes);
   if (root) site.add_handler("/", [dir = *root](const std::string& target) { return serve_file(dir, target); });
+  site.set_delay(options->delay_ms);
   if (!site.start(options->port)) {
     std::cerr << "zephyra-demo-site: cannot listen on 127.0.0.1:" << options->port << "\n";
     return 1;

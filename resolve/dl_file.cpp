@@ -8,8 +8,10 @@
 
 #include "platform/files.h"
 #include "resolve/page_title.h"
+#include "resolve/resolution.h"
 #include "resolve/resolver.h"
 #include "resolve/stream_map.h"
+#include "resolve/stream_probes.h"
 #include "resolve/utf8.h"
 #include "talvik_proc/fetch.h"
 #include "talvik_proc/sidecar.h"
@@ -19,8 +21,6 @@ namespace zephyra {
 namespace {
 
 constexpr std::string_view kStreamMapMarker = "url_encoded_fmt_stream_map\": \"";
-
-enum class Outcome { stopped, save };
 
 // Creates the folder when it is missing (one level only) and tells whether it is there now.
 bool ensure_save_dir(const std::string& dir) {
@@ -51,38 +51,42 @@ std::vector<std::string> first_lines(std::string_view text, std::size_t count) {
   return lines;
 }
 
-// What the video's sidecar file decides: go on to fetch the page, or end here (saving the list
-// only when the sidecar could not be read).
+// What the video's sidecar file decides: go on to fetch the page, or end here with the completed
+// item or (when the sidecar could not be read) with the list saved.
 struct SidecarCheck {
   bool go_on = true;
-  bool save = false;
+  Resolution ends_with{};
 };
 
-SidecarCheck check_sidecar(ResolverContext& context, const std::string& dir,
-                           const std::string& id) {
+SidecarCheck check_sidecar(const std::string& dir, const std::string& id) {
   const std::string sidecar = sidecar_path(dir, id);
   if (!files::exists(sidecar)) return {};
   const auto text = files::is_directory(sidecar) ? std::nullopt : files::read_all(sidecar);
-  if (!text) return {false, true};
+  const Resolution unreadable{.save = true};
+  if (!text) return {false, unreadable};
   const auto lines = first_lines(*text, 4);
   const auto recorded = parse_int64(lines[0], true, 0);
-  if (!recorded) return {false, true};  // a lone "-" or a number beyond 64 bits
+  if (!recorded) return {false, unreadable};  // a lone "-" or a number beyond 64 bits
   const std::string& path = lines[1];
   const std::string& name = lines[2];
   if (name.empty() || !files::exists(path) || file_size(path) < *recorded) return {};
   const std::string title = find_between_last(name, ".", true, "", false, false, "");
-  context.table.add_download("", folder_of(path), title, lines[3], id, *recorded);
-  return {false, false};
+  return {false, {.item = ItemToAdd{"", folder_of(path), title, lines[3], id, *recorded}}};
 }
 
-// Steps from the video id to the queued stream.
-Outcome resolve(ResolverContext& context, const std::string& address, bool listing_fallback) {
+bool stopped(const ResolverContext& context) { return context.stop && context.stop->load(); }
+
+// Steps from the video id to the chosen stream, once the save directory is there. Nothing when
+// stopped on the way.
+std::optional<Resolution> resolve_steps(ResolverContext& context, const std::string& address,
+                                        bool listing_fallback) {
   const std::string id = video_id_of(address);
-  if (!is_safe_video_id(id)) return Outcome::stopped;
+  if (!is_safe_video_id(id)) return Resolution{};
 
-  const SidecarCheck sidecar = check_sidecar(context, context.settings.dirtosave(), id);
-  if (!sidecar.go_on) return sidecar.save ? Outcome::save : Outcome::stopped;
+  const SidecarCheck sidecar = check_sidecar(context.settings.dirtosave(), id);
+  if (!sidecar.go_on) return sidecar.ends_with;
 
+  if (stopped(context)) return std::nullopt;
   Tinetfile record;
   record.url = address;
   fetch_text(record);
@@ -91,19 +95,23 @@ Outcome resolve(ResolverContext& context, const std::string& address, bool listi
 
   const std::string map = find_between(page, kStreamMapMarker, true, "\"", false, false, "");
   if (map.empty()) {
-    if (listing_fallback) scan_page_links(page, context.candidates);
-    return Outcome::stopped;
+    if (listing_fallback) return Resolution{.listing_page = std::move(record.content)};
+    return Resolution{};
   }
 
   const std::string title = clean_page_title(page);
-  const StreamChoice chosen = select_stream(split_stream_map(map),
-                                            context.settings.qualitytosave.load(), probe_size);
-  if (chosen.address.empty() || chosen.size <= 0) return Outcome::save;
+  const std::vector<StreamParams> streams = split_stream_map(map);
+  const auto sizes = probe_all(probed_addresses(streams), probe_size, context.in_flight.probes,
+                               context.stop);
+  if (!sizes) return std::nullopt;
+  const StreamChoice chosen =
+      select_probed(streams, context.settings.qualitytosave.load(), *sizes);
+  if (chosen.address.empty() || chosen.size <= 0) return Resolution{.save = true};
 
   const FileNameParts name = fit_file_name(title, extension_from_type(chosen.type));
-  context.table.add_download(chosen.address, context.settings.dirtosave(), name.title,
-                             name.extension, id, 0);
-  return Outcome::save;
+  return Resolution{
+      .item = ItemToAdd{chosen.address, std::nullopt, name.title, name.extension, id, 0},
+      .save = true};
 }
 
 }  // namespace
@@ -117,25 +125,42 @@ bool is_safe_video_id(std::string_view id) {
   return true;
 }
 
-void dl_file(ResolverContext& context, const std::string& address, bool listing_fallback,
-             bool save_list) {
+std::optional<Resolution> resolve_page(ResolverContext& context, const std::string& address,
+                                       bool listing_fallback) {
   try {
-    if (!ensure_save_dir(context.settings.dirtosave())) return;
+    if (!ensure_save_dir(context.settings.dirtosave())) return Resolution{};
   } catch (...) {
-    return;
+    return Resolution{};
   }
-  Outcome outcome = Outcome::save;
   try {
-    outcome = resolve(context, address, listing_fallback);
+    return resolve_steps(context, address, listing_fallback);
   } catch (...) {
-    outcome = Outcome::save;  // a failure after the save directory still saves the list
+    return Resolution{.save = true};  // a failure after the save directory still saves the list
   }
-  if (outcome != Outcome::save || !save_list || !context.save_download_list) return;
+}
+
+void apply_resolution(ResolverContext& context, const Resolution& resolution, bool save_list) {
+  bool save = resolution.save;
+  try {
+    if (const auto& item = resolution.item)
+      context.table.add_download(item->url, item->dir.value_or(context.settings.dirtosave()),
+                                 item->title, item->extension, item->id, item->size);
+    if (resolution.listing_page) scan_page_links(*resolution.listing_page, context.candidates);
+  } catch (...) {
+    save = true;  // a failure after the save directory still saves the list
+  }
+  if (!save || !save_list || !context.save_download_list) return;
   try {
     context.save_download_list();
   } catch (...) {
     // Saving reports nothing either.
   }
+}
+
+void dl_file(ResolverContext& context, const std::string& address, bool listing_fallback,
+             bool save_list) {
+  const auto resolution = resolve_page(context, address, listing_fallback);
+  if (resolution && !stopped(context)) apply_resolution(context, *resolution, save_list);
 }
 
 }  // namespace zephyra

@@ -1,6 +1,7 @@
 // Turning a watch page into one queued download, and a listing page into candidates.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,14 @@
 
 namespace zephyra {
 
+// How many requests a resolution keeps open at once. 1 and 1 give the one-by-one walk.
+struct InFlight {
+  int videos = 4;   // watch pages of a picked listing or of the restored queue
+  // Size probes of one watch page: the connections per server the program allows itself
+  // (MaxConnectionsPerServer), so 20 streams take two rounds.
+  int probes = 16;
+};
+
 // What every resolution thread shares. Lives as long as the threads that use it.
 struct ResolverContext {
   VideoSite site;
@@ -21,6 +30,10 @@ struct ResolverContext {
   Candidates& candidates;
   // save_download_list of the settings store, bound to the table.
   std::function<void()> save_download_list;
+  InFlight in_flight{};
+  // When raised (Ctrl-C), resolutions abandon what is in flight and queue nothing more. Set
+  // before any resolution starts; the flag outlives them.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 // Resolves one page address: a finished download found by its sidecar file, one queued stream,
@@ -36,7 +49,9 @@ bool is_safe_video_id(std::string_view id);
 // Collects the watch-page links of a listing page into the candidates.
 void scan_page_links(const std::string& page, Candidates& candidates);
 
-// The pick thread's work: each picked id resolved in turn, the list saved after each.
+// The pick thread's work: the picked ids resolved several at once, queued in their order, the
+// list saved after each as the one-by-one walk saves it. Returns once no resolution it started
+// runs any more.
 void start_download_list(ResolverContext& context, const std::vector<std::string>& ids);
 
 }  // namespace zephyra

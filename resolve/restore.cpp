@@ -1,15 +1,11 @@
 #include "resolve/restore.h"
 
+#include "resolve/video_walk.h"
+
 namespace zephyra {
 
 void restore_thread(ResolverContext& context, std::vector<std::string> ids) {
-  for (const std::string& id : ids) {
-    try {
-      dl_file(context, watch_address(context.site, id), false, false);
-    } catch (...) {
-      // Ends only this item.
-    }
-  }
+  resolve_videos_in_order(context, ids, false, false);
 }
 
 }  // namespace zephyra

@@ -8,8 +8,9 @@
 
 namespace zephyra {
 
-// Resolves every saved id in order, without the listing fallback and without saving the list,
-// so the restored items keep the order of the saved list. A failing id is left out.
+// Resolves the saved ids, several at once, without the listing fallback and without saving the
+// list, and queues them in the order of the saved list. A failing id is left out. Returns once no
+// resolution it started runs any more.
 void restore_thread(ResolverContext& context, std::vector<std::string> ids);
 
 }  // namespace zephyra

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -95,9 +96,29 @@ TEST_F(DemoProgramTest, StopsOnSigintToo) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST_F(DemoProgramTest, DelayMsHoldsEveryAnswerBeforeItsHeaders) {
+  Program program({"--delay-ms", "300"});
+  ASSERT_TRUE(program.started());
+  const auto first = program.line();
+  ASSERT_TRUE(first.has_value());
+  ASSERT_TRUE(first->starts_with(kListening)) << *first;
+  const std::string base = "http://127.0.0.1:" + first->substr(kListening.size());
+  const DemoVideo video = default_catalog().front();
+  for (const std::string& target : {"/watch?v=" + video.id, stream_path(video, 0), std::string("/no/such/page")}) {
+    const auto begin = std::chrono::steady_clock::now();
+    const auto answer = get_url(base + target);
+    const auto took = std::chrono::steady_clock::now() - begin;
+    EXPECT_NE(answer.status, 0) << target;
+    EXPECT_GE(took, std::chrono::milliseconds(300)) << target;  // never sooner than asked
+  }
+  program.signal(SIGTERM);
+  EXPECT_TRUE(WIFEXITED(program.wait()));
+}
+
 TEST_F(DemoProgramTest, RefusesBadArgumentsWithoutListening) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--port"}, {"--port", "http"}, {"--port", "70000"}, {"--root", dir.file("none")}, {"--colour", "red"}}) {
+           {"--port"}, {"--port", "http"}, {"--port", "70000"}, {"--root", dir.file("none")}, {"--colour", "red"},
+           {"--delay-ms", "-1"}, {"--delay-ms", "5s"}, {"--delay-ms", "60001"}, {"--delay-ms"}}) {
     Program program(args);
     ASSERT_TRUE(program.started());
     EXPECT_EQ(program.line(), std::nullopt) << args.front();

@@ -1,0 +1,39 @@
+// One resolution in two phases, so that walks can run the first phase of several videos at once
+// and the second in list order: `resolve_page` makes the requests and changes nothing shared;
+// `apply_resolution` changes the table, the candidates and the saved list.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "resolve/resolver.h"
+
+namespace zephyra {
+
+// add_download's arguments.
+struct ItemToAdd {
+  std::string url;  // empty for a download already complete on disk
+  std::optional<std::string> dir;  // nothing: the save directory as it stands when added
+  std::string title;
+  std::string extension;
+  std::string id;
+  int64_t size = 0;
+};
+
+struct Resolution {
+  std::optional<ItemToAdd> item{};
+  std::optional<std::string> listing_page{};  // for the listing scanner
+  bool save = false;                         // the download list is saved (when asked)
+};
+
+// Everything up to the choice of the stream. Never throws. Nothing when `context.stop` was raised
+// before the resolution was complete.
+std::optional<Resolution> resolve_page(ResolverContext& context, const std::string& address,
+                                       bool listing_fallback);
+
+// Queues the item, hands the page to the scanner, saves the list when `save_list` asks and the
+// resolution says so. Never throws.
+void apply_resolution(ResolverContext& context, const Resolution& resolution, bool save_list);
+
+}  // namespace zephyra

@@ -1,0 +1,19 @@
+// The walk over a list of video ids that the pick thread and the restore thread share.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "resolve/resolver.h"
+
+namespace zephyra {
+
+// Resolves the watch pages of `ids` with context.in_flight.videos at once and applies each
+// resolution in the order of `ids`, so the table, the saved list and every outcome are those of
+// resolving them one after another; with `save_after_each` the list is saved once more after
+// each id. A raised context.stop abandons the ids not yet applied. Returns once no resolution
+// it started runs any more.
+void resolve_videos_in_order(ResolverContext& context, const std::vector<std::string>& ids,
+                             bool save_list, bool save_after_each);
+
+}  // namespace zephyra
