@@ -45,6 +45,7 @@ constexpr time_t kKeepAliveSeconds = 5;
 constexpr size_t kKeepAliveRequests = 100;
 constexpr time_t kReadTimeoutSeconds = 10;
 constexpr time_t kWriteTimeoutSeconds = 30;       // a paused client keeps its connection a while
+constexpr int kListenBacklog = 128;
 
 struct StreamRoute {
   int64_t size;
@@ -417,9 +418,10 @@ class SiteServer final : public httplib::Server {
     // httplib owns the queue it gets from this factory.
     new_task_queue = [] { return std::make_unique<httplib::ThreadPool>(kWorkerThreads).release(); };
     // SO_REUSEADDR only: httplib's default SO_REUSEPORT would let two sites share a port.
-    set_socket_options([](socket_t sock) {
+    set_socket_options([this](socket_t sock) {
       int yes = 1;
       ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      listening_socket_ = sock;  // the last one made is the one bound
     });
     set_address_family(AF_INET);
     set_keep_alive_max_count(kKeepAliveRequests);
@@ -446,6 +448,13 @@ class SiteServer final : public httplib::Server {
     set_error_handler(on_error);
     // Runs for every answer, the early ones included, just before its status line is sent.
     set_post_routing_handler([&site](const Request& req, Response&) { site.record(req); });
+  }
+
+  // httplib listens with a backlog of 5: more clients connecting at once (a resolver's probes in
+  // parallel) would have their connections dropped and retried a second later. Listening again
+  // on the bound socket sets a larger backlog.
+  void widen_backlog() const {
+    if (listening_socket_ != INVALID_SOCKET) ::listen(listening_socket_, kListenBacklog);
   }
 
  private:
@@ -480,6 +489,7 @@ class SiteServer final : public httplib::Server {
   static int milliseconds(time_t sec, time_t usec) { return static_cast<int>(sec * 1000 + usec / 1000); }
 
   SiteState& site_;
+  socket_t listening_socket_ = INVALID_SOCKET;
 };
 
 }  // namespace
@@ -514,6 +524,7 @@ bool DemoSite::start(int port) {
     bound = port;
   }
   if (bound <= 0) return false;
+  server->widen_backlog();
   auto finished = std::make_shared<std::atomic<bool>>(false);
   SiteServer* s = server.get();
   impl_->listener = std::thread([s, finished] {

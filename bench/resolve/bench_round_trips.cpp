@@ -207,19 +207,23 @@ int main(int argc, char** argv) {
 
   std::printf("round trips: every answer held %d ms (--delay-ms %d); in flight: %d videos, %d probes a page\n",
               delay_ms, delay_ms, zephyra::InFlight{}.videos, zephyra::InFlight{}.probes);
-  std::printf("  %-46s %5s %14s %14s %9s", "", "runs", "one-by-one ms", "parallel ms", "par/one");
-  if (delay_ms > 0) std::printf(" %22s", "round trips one / par");
+  std::printf("  %-46s %4s %13s %12s %8s", "", "runs", "one-by-one ms", "parallel ms", "par/one");
+  if (delay_ms > 0) std::printf(" %17s %15s", "time/delay one/par", "round trips par");
   std::printf("\n");
-  const auto row = [&](const char* name, const Figure& f) {
+  // `requests`: what the one-by-one walk makes one after another, each a round trip. The last
+  // column counts the parallel time in those round trips as the one-by-one walk took them, local
+  // work per request included, so a loaded machine does not blur the count.
+  const auto row = [&](const char* name, const Figure& f, int requests) {
     const double one = median(f.ms[0]);
     const double par = median(f.ms[1]);
-    std::printf("  %-46s %5zu %14.1f %14.1f %9.3f", name, f.ms[0].size(), one, par, par / one);
-    if (delay_ms > 0) std::printf(" %12.2f / %6.2f", one / delay_ms, par / delay_ms);
+    std::printf("  %-46s %4zu %13.1f %12.1f %8.3f", name, f.ms[0].size(), one, par, par / one);
+    if (delay_ms > 0)
+      std::printf(" %8.2f / %6.2f %8.2f of %d", one / delay_ms, par / delay_ms, requests * par / one, requests);
     std::printf("\n");
   };
-  row("watch page, 20 streams: Enter to queued", watch);
-  row("listing of 100 videos (3 streams): last queued", listing);
-  row("restore of 100 stored ids: last queued", restore);
-  std::printf("  (medians; round trips = time / delay)\n");
+  row("watch page, 20 streams: Enter to queued", watch, 1 + kWatchStreams);
+  row("listing of 100 videos (3 streams): last queued", listing, kListVideos * (1 + kStreamsPerListed));
+  row("restore of 100 stored ids: last queued", restore, kListVideos * (1 + kStreamsPerListed));
+  std::printf("  (medians)\n");
   return 0;
 }
