@@ -17,9 +17,8 @@ namespace zephyra {
 // How many requests a resolution keeps open at once. 1 and 1 give the one-by-one walk.
 struct InFlight {
   int videos = 4;   // watch pages of a picked listing or of the restored queue
-  // Size probes of one watch page: the connections per server the program allows itself
-  // (MaxConnectionsPerServer), so 20 streams take two rounds.
-  int probes = 16;
+  // Size probes of one watch page: a page's usual 20 streams or fewer go out in one round.
+  int probes = 20;
 };
 
 // What every resolution thread shares. Lives as long as the threads that use it.

@@ -144,7 +144,7 @@ TEST(ProbeAll, RunsUpToTheLimitAtOnceAndGivesSizesInAddressOrder) {
     std::size_t addresses;
     int peak;
   };
-  for (const Row row : {Row{8, 20, 8}, Row{16, 20, 16}, Row{16, 5, 5}, Row{1, 6, 1}}) {
+  for (const Row row : {Row{8, 20, 8}, Row{20, 20, 20}, Row{20, 5, 5}, Row{1, 6, 1}}) {
     SCOPED_TRACE("limit " + std::to_string(row.limit) + ", " + std::to_string(row.addresses) + " addresses");
     std::vector<std::string> addresses;
     std::vector<int64_t> expected;
