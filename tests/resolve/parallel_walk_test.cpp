@@ -64,7 +64,10 @@ class ParallelWalk : public ResolveTest {
     write_file(dir.file("Done.mp4"), "12345");
     write_file(dir.file("done.info"), "5\r\n" + dir.file("Done.mp4") + "\r\nDone.mp4\r\nmp4\r\n");
     for (std::size_t p = kList.size(); p-- > 0;)  // the first place of an id sets its delay
-      site.set_delay_for("/watch?v=" + kList[p], static_cast<int>(kList.size() - p) * 40);
+      site.set_delay_for("/watch?v=" + kList[p], static_cast<int>(kList.size() - p) * 20);
+    // The first far behind the rest, so that overlapping walks see later ones answered first
+    // however slowly the machine starts their threads.
+    site.set_delay_for("/watch?v=w0", 1200);
   }
 
   // The same walk one by one, on a table of its own.
@@ -120,6 +123,7 @@ TEST_F(ParallelWalk, StopLeavesWholeItemsOnlyAndNoThreadBehind) {
   context.stop = &stop;
   context.in_flight.videos = 4;
   std::vector<std::string> ids;
+  for (int i = 0; i < 8; ++i) site.set_delay_for("/watch?v=w" + std::to_string(i), 150);
   for (int round = 0; round < 3; ++round)
     for (int i = 0; i < 8; ++i) ids.push_back("w" + std::to_string(i));
   // Ctrl-C right after the second video is queued, while later ones are in flight.
