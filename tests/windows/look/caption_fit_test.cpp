@@ -1,0 +1,168 @@
+// Every caption of the three windows fits the place its layout writes for it, in the face the
+// written "MS Sans Serif" maps to. With ZEPHYRA_SCREENSHOTS=<folder> the windows are also saved
+// there as PNG files, to be looked at (scripts/screenshots runs this under a virtual display).
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QtTest>
+
+#include <memory>
+
+#include "Unit1/Unit1.h"
+#include "Unit1/application.h"
+#include "Unit2/Unit2.h"
+#include "Unit3/Unit3.h"
+#include "manager/shell.h"
+#include "registry/registry_support.h"
+
+namespace zephyra {
+namespace {
+
+struct Windows {
+  Windows()
+      : state(VideoSite{"127.0.0.1:9", "127.0.0.1:9"}, "http://vendor.invalid", shell),
+        form1(state),
+        form2(state.settings, *form1.Edit2),
+        form3([](std::vector<std::string>) {}) {
+    form1.Timer1->stop();  // the windows as created; no start-up work
+    form1.attach_dialogs(&form2, &form3);
+    form3.show_candidates({{"a1", "b2"}, {"First video", "Second video"}});
+  }
+  RecordingShell shell;
+  AppState state;
+  TForm1 form1;
+  TForm2 form2;
+  TForm3 form3;
+};
+
+int text_width(const QWidget& widget, const QString& text) {
+  return QFontMetrics(widget.font()).horizontalAdvance(text);
+}
+
+// The room a label sized to its text has: up to the first control to its right on its line, or
+// the edge of its parent.
+int label_room(const QLabel& label) {
+  const QRect line = label.geometry();
+  int right = label.parentWidget()->width();
+  for (const QObject* child : label.parentWidget()->children()) {
+    const auto* sibling = qobject_cast<const QWidget*>(child);
+    if (!sibling || sibling == &label || sibling->isWindow()) continue;
+    const QRect other = sibling->geometry();
+    if (other.left() >= line.left() && other.top() < line.bottom() && other.bottom() > line.top())
+      right = std::min(right, other.left());
+  }
+  return right - line.left();
+}
+
+// The width the style leaves for a button's caption: beside the indicator of a check box or
+// radio item, inside the frame of a push button.
+int caption_room(const QAbstractButton& button) {
+  QStyleOptionButton option;
+  option.initFrom(&button);
+  option.text = button.text();
+  QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+  if (qobject_cast<const QCheckBox*>(&button)) contents = QStyle::SE_CheckBoxContents;
+  if (qobject_cast<const QRadioButton*>(&button)) contents = QStyle::SE_RadioButtonContents;
+  return button.style()->subElementRect(contents, &option, &button).width();
+}
+
+}  // namespace
+
+class CaptionFitTest : public QObject {
+  Q_OBJECT
+  registry_test::TemporaryConfig config_;
+  std::unique_ptr<Windows> windows_;
+  std::vector<QWidget*> controls_;  // every label and button of the three windows
+
+  QWidget* window(const QString& name) {
+    if (name == "Form1") return &windows_->form1;
+    if (name == "Form2") return &windows_->form2;
+    return &windows_->form3;
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(config_.ok());
+    windows_ = std::make_unique<Windows>();
+    for (QWidget* form : {window("Form1"), window("Form2"), window("Form3")}) {
+      form->show();
+      QVERIFY(QTest::qWaitForWindowExposed(form));
+    }
+  }
+
+  void captions_fit_their_places_data() {
+    QTest::addColumn<int>("control");
+    for (const char* form : {"Form1", "Form2", "Form3"}) {
+      QWidget* w = window(form);
+      for (QLabel* label : w->findChildren<QLabel*>()) {
+        controls_.push_back(label);
+        QTest::addRow("%s %s", form, qPrintable(label->text())) << int(controls_.size() - 1);
+      }
+      for (QAbstractButton* button : w->findChildren<QAbstractButton*>()) {
+        controls_.push_back(button);
+        QTest::addRow("%s %s", form, qPrintable(button->text())) << int(controls_.size() - 1);
+      }
+    }
+  }
+
+  void captions_fit_their_places() {
+    QFETCH(int, control);
+    QWidget* found = controls_.at(static_cast<std::size_t>(control));
+
+    // The face the written one maps to is found, not only named: a missing face falls back to a
+    // wider sans and the widths below would be measured in it.
+    const QString face = found->fontInfo().family();
+    QVERIFY2(face == "Liberation Sans" || face == "Arimo", qPrintable(face));
+
+    if (auto* label = qobject_cast<QLabel*>(found)) {
+      const int needed = text_width(*label, label->text());
+      QVERIFY2(needed <= label->width(), qPrintable(QString("%1 > %2").arg(needed).arg(label->width())));
+      QVERIFY2(needed <= label_room(*label),
+               qPrintable(QString("%1 > %2").arg(needed).arg(label_room(*label))));
+    } else {
+      auto* button = qobject_cast<QAbstractButton*>(found);
+      const int needed = text_width(*button, button->text().remove('&'));
+      QVERIFY2(needed <= caption_room(*button),
+               qPrintable(QString("%1 > %2").arg(needed).arg(caption_room(*button))));
+    }
+  }
+
+  // Qt appends an application display name to every title it shows; the titles stay the captions.
+  void titles_are_the_captions() {
+    QCOMPARE(windows_->form1.windowTitle(), QString("Zephyra"));
+    QCOMPARE(windows_->form2.windowTitle(), QString("Settings"));
+    QCOMPARE(windows_->form3.windowTitle(), QString("Download list"));
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName("probe");
+    const QString shown = QGuiApplication::applicationDisplayName();
+    QCoreApplication::setApplicationName(name);
+    QCOMPARE(shown, QString("probe"));  // follows the name: no display name of its own is set
+  }
+
+  void screenshots() {
+    const QByteArray folder = qgetenv("ZEPHYRA_SCREENSHOTS");
+    if (folder.isEmpty()) QSKIP("ZEPHYRA_SCREENSHOTS is not set");
+    QVERIFY(QDir().mkpath(QString::fromLocal8Bit(folder)));
+    for (const char* form : {"Form1", "Form2", "Form3"}) {
+      const QString file = QString::fromLocal8Bit(folder) + "/" + form + ".png";
+      QVERIFY2(window(form)->grab().save(file), qPrintable(file));
+    }
+  }
+};
+
+}  // namespace zephyra
+
+int main(int argc, char** argv) {
+  zephyra::ZephyraApplication app(argc, argv);
+  zephyra::CaptionFitTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "caption_fit_test.moc"
