@@ -70,6 +70,28 @@ bool bind_blob(sqlite3_stmt* statement, int index, std::string_view data) {
          SQLITE_OK;
 }
 
+// Well-formed UTF-8 without zero bytes: shortest forms only, no surrogates, nothing past U+10FFFF.
+bool is_plain_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead == 0) return false;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || lead > 0xF4 || i + length > text.size()) return false;
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    if (second < low || second > high) return false;
+    for (std::size_t k = 2; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    i += length;
+  }
+  return true;
+}
+
 // Rolls back unless committed, so a failed step never leaves the write lock held.
 class WriteTransaction {
  public:
@@ -254,8 +276,13 @@ bool upsert(sqlite3* db, const std::string& key, std::string_view name, Registry
       sqlite3_bind_int(upsert.get(), 3, static_cast<int>(type)) != SQLITE_OK) {
     return false;
   }
-  const bool bound = text != nullptr ? bind_blob(upsert.get(), 4, *text)
-                                     : sqlite3_bind_int64(upsert.get(), 4, number) == SQLITE_OK;
+  // Text the system's tools can show as it is goes in as TEXT; any other bytes as a BLOB. Both
+  // read back byte for byte.
+  bool bound = false;
+  if (text == nullptr)
+    bound = sqlite3_bind_int64(upsert.get(), 4, number) == SQLITE_OK;
+  else
+    bound = is_plain_utf8(*text) ? bind_text(upsert.get(), 4, *text) : bind_blob(upsert.get(), 4, *text);
   return bound && sqlite3_step(upsert.get()) == SQLITE_DONE;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -191,6 +192,62 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"EveryByte", every_byte_twice()},
                       TextCase{"OneMebibyte", one_mebibyte()}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What the system's sqlite3 tool sees of a stored value: "text", "blob" or "integer".
+std::string stored_as(const std::filesystem::path& database, const char* name) {
+  sqlite3* db = nullptr;
+  std::string storage;
+  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(db, "SELECT typeof(data) FROM registry_values WHERE name = ?1", -1, &query,
+                       nullptr);
+    sqlite3_bind_text(query, 1, name, -1, SQLITE_STATIC);
+    if (sqlite3_step(query) == SQLITE_ROW)
+      storage = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+    sqlite3_finalize(query);
+  }
+  sqlite3_close(db);
+  return storage;
+}
+
+TEST_F(RegistryTest, TextIsStoredReadableWhenItIsUtf8) {
+  const struct {
+    const char* why;
+    std::string value;
+    const char* storage;
+  } rows[] = {
+      {"plain", "c:\\MyVideo", "text"},
+      {"empty", "", "text"},
+      {"line breaks", "id1\r\nid2\r\n", "text"},
+      {"accents and euro", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xac", "text"},
+      {"stray high bytes", "\xff\xfe", "blob"},
+      {"overlong slash", "\xc0\xaf", "blob"},
+      {"surrogate half", "\xed\xa0\x80", "blob"},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", "blob"},
+      {"cut sequence", "ab\xe2\x82", "blob"},
+      {"zero byte", std::string("a\0b", 3), "blob"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.why);
+    ASSERT_TRUE(reopen().write_string("Text", row.value));
+    EXPECT_EQ(stored_as(config_.database(), "Text"), row.storage);
+    EXPECT_EQ(reopen().read_string("Text"), row.value);
+  }
+}
+
+TEST_F(RegistryTest, TextStoredAsBytesByEarlierVersionsStillReads) {
+  const std::string ids = "tY5-uI3oPas\r\nabc\r\n";
+  ASSERT_TRUE(reopen().write_string("dllist", ids));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(config_.database().c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "UPDATE registry_values SET data = CAST(data AS BLOB)", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  ASSERT_EQ(stored_as(config_.database(), "dllist"), "blob");
+  EXPECT_EQ(reopen().read_string("dllist"), ids);
+  EXPECT_EQ(reopen().value_type("dllist"), RegistryType::kString);
+}
 
 class RegistryIntegerTest : public RegistryTest, public ::testing::WithParamInterface<int32_t> {};
 
