@@ -98,6 +98,7 @@ void TForm1::build_layout() {
   downloadlist->on_key_down = [this](int key, Qt::KeyboardModifiers m) { downloadlistKeyDown(key, m); };
   downloadlist->on_mouse_down = [this](Qt::MouseButton b, QPoint p) { downloadlistMouseDown(b, p); };
   downloadlist->on_double_click = [this] { downloadlistDblClick(); };
+  downloadlist->on_menu_key = [this] { open_popup_from_keyboard(); };
 
   Label3 = new QLabel("progress", Panel1);
   Label3->setObjectName("Label3");

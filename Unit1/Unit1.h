@@ -105,6 +105,7 @@ class TForm1 : public QWidget {
   void build_popup_menu();
   void first_tick_steps();   // the start-up work of the first display tick
   void show_focused_progress();
+  void open_popup_from_keyboard();  // Menu key, Shift+F10: the right button's rule on the focused row
 
   AppState& state_;
   TForm2* form2_ = nullptr;

@@ -118,4 +118,17 @@ void TForm1::downloadlistMouseDown(Qt::MouseButton button, QPoint position) {
   popup1->popup(downloadlist->viewport()->mapToGlobal(position));
 }
 
+void TForm1::open_popup_from_keyboard() {
+  const int focused = downloadlist->currentRow();
+  QPoint at(0, 0);
+  if (focused >= 0) {
+    const ListSelection now{focused_row(focused), selected_rows(*downloadlist)};
+    const ListSelection next = right_button_selection(now, focused, downloadlist->count());
+    if (next != now) show_selection(*downloadlist, next);
+    downloadlist->scrollToItem(downloadlist->item(focused));
+    at = downloadlist->visualItemRect(downloadlist->item(focused)).center();
+  }
+  popup1->popup(downloadlist->viewport()->mapToGlobal(at));
+}
+
 }  // namespace zephyra

@@ -9,6 +9,7 @@
 
 #include "Unit1/Unit1.h"
 #include "manager/progress_text.h"
+#include "platform/qt/user_locale.h"
 
 namespace zephyra {
 
@@ -133,7 +134,7 @@ void TForm1::show_focused_progress() {
   const int64_t total = item->total.load();
   const int64_t received = item->received.load();
 
-  const QString caption = QString::fromStdString(progress_caption(received, total));
+  const QString caption = QString::fromStdString(progress_caption(received, total, user_decimal_point()));
   if (Label3->text() != caption) {
     Label3->setText(caption);
     Label3->adjustSize();  // the label is sized to its text

@@ -1,8 +1,11 @@
 #include "Unit1/download_list_delegate.h"
 
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include "manager/progress_text.h"
+#include "platform/qt/user_locale.h"
 
 namespace zephyra {
 
@@ -20,6 +23,14 @@ constexpr int kSizeX = 355;
 const QColor kSelectedBackground(0, 100, 0);
 
 QColor to_qcolor(Rgb rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
+
+// Meters kept for rows painted lately; beyond this many, those of items gone or no longer
+// receiving are dropped.
+constexpr std::size_t kKeptMeters = 256;
+
+bool failed(Status s) {
+  return s == Status::incomplete || s == Status::no_source || s == Status::open_failed;
+}
 
 // Text with its top-left corner at (x, y), like a plain text-out.
 void text_at(QPainter& painter, int x, int y, int height, const QString& text) {
@@ -70,6 +81,9 @@ void DownloadListDelegate::paint_row(QPainter& painter, const QStyleOptionViewIt
   painter.setFont(option.font);
   painter.fillRect(r, background);
   painter.setPen(text);
+  // Texts are drawn opaque on the row's background: a wide row number is covered by the name.
+  painter.setBackgroundMode(Qt::OpaqueMode);
+  painter.setBackground(background);
 
   // One locked read of the slot; the fields below are atomics written by the item's worker.
   const std::shared_ptr<Tinetfile> item = table_.at(row);
@@ -77,6 +91,13 @@ void DownloadListDelegate::paint_row(QPainter& painter, const QStyleOptionViewIt
   const int64_t total = item->total.load();
   const int64_t received = item->received.load();
   const Status status = item->status.load();
+  if (status == Status::receiving) rates_[item].sample(received, RateMeter::Clock::now());
+  if (rates_.size() > kKeptMeters) {
+    std::erase_if(rates_, [](const auto& entry) {
+      const auto kept = entry.first.lock();
+      return !kept || kept->status.load() != Status::receiving;
+    });
+  }
 
   text_at(painter, left + kNumberX, top, height, QString::number(row + 1));
   text_at(painter, left + kNameX, top, height, QString::fromStdString(item->name));
@@ -88,13 +109,47 @@ void DownloadListDelegate::paint_row(QPainter& painter, const QStyleOptionViewIt
           QString::number(percent_of(received, total)) + QLatin1Char('%'));
   painter.fillRect(QRect(left + kSizeLineX, top, 1, height), Qt::black);
   text_at(painter, left + kSizeX, top, height,
-          QString::fromStdString(megabyte_text(received)) + QStringLiteral("Mb."));
+          QString::fromStdString(megabyte_text(received, user_decimal_point())) + QStringLiteral("Mb."));
 
   // The mark sits at x 2..12 of the list's client area, whatever the row's left edge.
   const QColor mark = to_qcolor(status_mark_colour(status));
+  painter.setBackgroundMode(Qt::TransparentMode);
   painter.setPen(mark);
   painter.setBrush(mark);
   painter.drawEllipse(QRect(2, top + 2, 9, 9));
+}
+
+bool DownloadListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                     const QStyleOptionViewItem&, const QModelIndex& index) {
+  if (event == nullptr || event->type() != QEvent::ToolTip) return false;
+  const QString text = index.isValid() ? tooltip(index.row()) : QString();
+  if (text.isEmpty()) {
+    QToolTip::hideText();
+    event->ignore();
+    return false;
+  }
+  QToolTip::showText(event->globalPos(), text, view);
+  return true;
+}
+
+QString DownloadListDelegate::tooltip(int row) const {
+  const std::shared_ptr<Tinetfile> item = table_.at(row);
+  if (!item) return {};
+  const Status status = item->status.load();
+  if (failed(status)) {
+    const std::string why = item->reason();
+    return QString::fromStdString(why.empty() ? std::string("failed") : why);
+  }
+  if (status != Status::receiving) return {};
+
+  const auto meter = rates_.find(item);
+  const auto rate = meter != rates_.end() ? meter->second.bytes_per_second() : std::nullopt;
+  if (!rate) return QStringLiteral("receiving");
+  const std::string point = user_decimal_point();
+  std::string text = speed_text(*rate, point);
+  if (const auto left = meter->second.seconds_left(item->total.load()))
+    text += ", " + duration_text(*left) + " left";
+  return QString::fromStdString(text);
 }
 
 }  // namespace zephyra

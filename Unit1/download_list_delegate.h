@@ -1,9 +1,15 @@
 // Draws one row of the download list from the current fields of the table's item at that row:
-// status mark, number, name, percentage and megabytes received.
+// status mark, number, name, percentage and megabytes received. Its tooltip tells why a failed
+// row failed, or how fast a receiving row receives and how long it has left.
 #pragma once
 
 #include <QListWidget>
 #include <QStyledItemDelegate>
+
+#include <map>
+#include <memory>
+
+#include "manager/transfer_rate.h"
 
 #include "talvik_proc/download_table.h"
 
@@ -21,6 +27,12 @@ class DownloadListDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
+
+  // The tooltip of a row: the reason of a failed item, the speed and time left of a receiving
+  // one, empty otherwise.
+  QString tooltip(int row) const;
 
  private:
   void paint_row(QPainter& painter, const QStyleOptionViewItem& option, int row) const;
@@ -28,6 +40,9 @@ class DownloadListDelegate : public QStyledItemDelegate {
   const DownloadTable& table_;
   QListWidget& list_;
   bool& drawing_;
+  // Byte counts sampled as rows are painted (every display tick), for the speed in the tooltip;
+  // keyed by item so a row that moves keeps its history. UI thread only.
+  mutable std::map<std::weak_ptr<const Tinetfile>, RateMeter, std::owner_less<>> rates_;
 };
 
 }  // namespace zephyra

@@ -28,6 +28,18 @@ DownloadListWidget::DownloadListWidget(QWidget* parent) : QListWidget(parent) {
 }
 
 void DownloadListWidget::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers held = event->modifiers();
+  const bool shift_f10 = event->key() == Qt::Key_F10 && held.testFlag(Qt::ShiftModifier) &&
+                         !(held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+  if (event->key() == Qt::Key_Menu || shift_f10) {
+    if (!event->isAutoRepeat() && on_menu_key) on_menu_key();
+    event->accept();
+    return;
+  }
+  if (event->key() == Qt::Key_Delete && event->isAutoRepeat()) {
+    event->accept();  // Del and Ctrl+Del act once per press
+    return;
+  }
   const int key = virtual_key(event->key());
   if (key != 0 && on_key_down) on_key_down(key, event->modifiers());
   // The handled keys go on to the list as well; arrows, Home, Page Down and the rest move the

@@ -25,7 +25,7 @@ int128 divide_round_even(int128 num, int128 den) {
 
 }  // namespace
 
-std::string megabyte_text(int64_t bytes) {
+std::string megabyte_text(int64_t bytes, std::string_view decimal_point) {
   // Integer hundredths of a mebibyte: exact, so ties are true ties.
   const int128 hundredths = divide_round_even(static_cast<int128>(bytes) * 100, 1024 * 1024);
   const bool negative = hundredths < 0;
@@ -37,7 +37,7 @@ std::string megabyte_text(int64_t bytes) {
   std::string text = negative ? "-" : "";
   text += std::to_string(whole);
   if (fraction != 0) {
-    text += '.';
+    text += decimal_point;
     text += static_cast<char>('0' + fraction / 10);
     if (fraction % 10 != 0) text += static_cast<char>('0' + fraction % 10);
   }
@@ -52,9 +52,10 @@ int percent_of(int64_t received, int64_t total) {
   return static_cast<int>(p);
 }
 
-std::string progress_caption(int64_t received, int64_t total) {
+std::string progress_caption(int64_t received, int64_t total, std::string_view decimal_point) {
   if (total > 0 && received >= total) return "download complete";
-  return megabyte_text(received) + " / " + megabyte_text(total) + "Mb.";
+  return megabyte_text(received, decimal_point) + " / " + megabyte_text(total, decimal_point) +
+         "Mb.";
 }
 
 Rgb status_mark_colour(Status status) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "talvik_proc/tinetfile.h"
@@ -11,15 +12,15 @@
 namespace zephyra {
 
 // Bytes as mebibytes rounded to 0.01 (ties to even), shortest form: 1572864 -> "1.5", 0 -> "0".
-// The decimal separator is always "."; the program has no locale-dependent number format.
-std::string megabyte_text(int64_t bytes);
+// `decimal_point` is the user's decimal separator; the windows take it from their locale.
+std::string megabyte_text(int64_t bytes, std::string_view decimal_point = ".");
 
 // received / total * 100 rounded to the nearest integer (ties to even); 0 when total <= 0.
 // Above 100 when more bytes arrived than announced.
 int percent_of(int64_t received, int64_t total);
 
 // The progress label: "download complete", or "<mb> / <mb>Mb.".
-std::string progress_caption(int64_t received, int64_t total);
+std::string progress_caption(int64_t received, int64_t total, std::string_view decimal_point = ".");
 
 struct Rgb {
   int red;

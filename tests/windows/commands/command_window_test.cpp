@@ -1,7 +1,9 @@
 // The item commands through the real main window: keys, mouse and popup menu on the download
 // list, with a recording shell, real files and, for pause, start and restart, real workers
 // against the local site.
+#include <QApplication>
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QtTest>
 
 #include <filesystem>
@@ -284,6 +286,58 @@ class CommandWindowTest : public QObject {
     QCOMPARE(w_->list()->count(), 4);
     QCOMPARE(w_->list()->item(1)->text(), QStringLiteral("t2.mp4"));
     QCOMPARE(w_->list()->item(3)->text(), QStringLiteral("t5.mp4"));
+  }
+
+  // A held key repeats: its repeats must not remove the rows that moved up under it.
+  void held_delete_keys_act_once_data() {
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Del") << 0;
+    QTest::newRow("Ctrl+Del") << int(Qt::ControlModifier);
+  }
+  void held_delete_keys_act_once() {
+    QFETCH(int, modifiers);
+    const auto held = Qt::KeyboardModifiers(modifiers);
+    w_->add_rows(5, true);
+    w_->click(1);
+    QTest::keyPress(w_->list(), Qt::Key_Delete, held);
+    for (int repeat = 0; repeat < 3; ++repeat) {
+      w_->form.update_list();
+      QKeyEvent again(QEvent::KeyPress, Qt::Key_Delete, held, QString(), true);
+      QApplication::sendEvent(w_->list(), &again);
+    }
+    QTest::keyRelease(w_->list(), Qt::Key_Delete, held);
+    QCOMPARE(w_->ids(), (std::vector<std::string>{"v0", "v2", "v3", "v4"}));
+    QVERIFY(fs::exists(w_->output(2)));
+  }
+
+  // The Menu key and Shift+F10 open the popup on the focused row, selecting it as the right
+  // button does.
+  void menu_key_and_shift_f10_open_the_popup_on_the_focused_row_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Menu") << int(Qt::Key_Menu) << 0;
+    QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+  }
+  void menu_key_and_shift_f10_open_the_popup_on_the_focused_row() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    w_->add_rows(4);
+    w_->click(0);
+    w_->list()->setCurrentRow(2, QItemSelectionModel::NoUpdate);  // focus moved with Ctrl+Down
+    QVERIFY(!w_->form.popup1->isVisible());
+    QTest::keyClick(w_->list(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(w_->form.popup1->isVisible());
+    QCOMPARE(w_->selected(), QList<int>{2});
+    QCOMPARE(w_->list()->currentRow(), 2);
+    w_->action("deletefile1")->trigger();
+    QCOMPARE(w_->ids(), (std::vector<std::string>{"v0", "v1", "v3"}));
+  }
+
+  void f10_alone_opens_no_popup() {
+    w_->add_rows(2);
+    w_->click(1);
+    QTest::keyClick(w_->list(), Qt::Key_F10);
+    QVERIFY(!w_->form.popup1->isVisible());
   }
 
   void delete_on_an_empty_selection_rewrites_the_list_unchanged() {

@@ -1,6 +1,10 @@
 // The download list of the real main window: rows follow the table within one tick, selection
 // and focus survive rebuilds, rows are painted from the items' fields, and the focused row's
 // progress shows under the list.
+#include <QApplication>
+#include <QHelpEvent>
+#include <QRegularExpression>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
@@ -287,6 +291,79 @@ class ListViewTest : public QObject {
     form_->Timer1Timer();
     QCOMPARE(list().currentRow(), -1);
     QCOMPARE(form_->Label3->text(), QString("progress"));
+  }
+
+  // Two users: one writing 1.5, one writing 1,5. The label and the size column follow.
+  void megabytes_use_the_users_decimal_separator_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << "1.5 / 2.25Mb.";
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "1,5 / 2,25Mb.";
+  }
+  void megabytes_use_the_users_decimal_separator() {
+    QFETCH(QLocale, locale);
+    QFETCH(QString, label);
+    const QLocale before;
+    QLocale::setDefault(locale);
+    add();
+    set_fields(0, 9 * MiB / 4, 3 * MiB / 2, Status::receiving);
+    form_->Timer1Timer();
+    list().setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    form_->Timer1Timer();
+    const QString shown = form_->Label3->text();
+    QLocale::setDefault(before);
+    QCOMPARE(shown, label);
+  }
+
+  // Texts are drawn opaque: the name's background covers the tail of a row number of four digits
+  // instead of the two running into each other.
+  void row_texts_are_drawn_opaque() {
+    for (int i = 0; i < 999; ++i) add();
+    add("        ");  // row 1000: a name of blanks, so only its background shows
+    form_->Timer1Timer();
+    list().scrollToBottom();
+    const QRect row = list().visualItemRect(list().item(999));
+    const QImage image = grab_list();
+    bool number_reaches_name = false;
+    for (int y = row.top(); y <= row.bottom(); ++y) {
+      for (int x = 35; x < 55; ++x) QCOMPARE(image.pixelColor(x, y), QColor(Qt::white));
+      for (int x = 15; x < 35; ++x)
+        if (image.pixelColor(x, y) != QColor(Qt::white)) number_reaches_name = true;
+    }
+    QVERIFY(number_reaches_name);  // "1000" is drawn, its tail hidden under the name
+  }
+
+  void tooltip_tells_why_or_how_fast_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("HTTP error") << int(Status::open_failed) << "HTTP 404" << "^HTTP 404$";
+    QTest::newRow("disk full") << int(Status::incomplete) << "disk full" << "^disk full$";
+    QTest::newRow("no stream") << int(Status::no_source) << "no stream with a known size"
+                               << "^no stream with a known size$";
+    QTest::newRow("receiving") << int(Status::receiving) << ""
+                               << "^[0-9.]+ (B|KB|MB)/s, [0-9]+:[0-9]{2} left$";
+    QTest::newRow("complete") << int(Status::complete) << "" << "^$";
+    QTest::newRow("queued") << int(Status::queued) << "" << "^$";
+  }
+  void tooltip_tells_why_or_how_fast() {
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+    QFETCH(QString, pattern);
+    add();
+    table().at(0)->set_reason(reason.toStdString());
+    set_fields(0, 100 * MiB, MiB, static_cast<Status>(status));
+    form_->Timer1Timer();
+    // Rows are sampled as they are painted: two ticks a second apart give a speed.
+    QTest::qWait(1000);
+    set_fields(0, 100 * MiB, 2 * MiB, static_cast<Status>(status));
+    form_->Timer1Timer();
+    const QRect row = list().visualItemRect(list().item(0));
+    QHelpEvent help(QEvent::ToolTip, row.center(), list().viewport()->mapToGlobal(row.center()));
+    QApplication::sendEvent(list().viewport(), &help);
+    const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    QVERIFY2(QRegularExpression(pattern).match(shown).hasMatch(), qPrintable(shown));
   }
 
   void rows_are_eighteen_pixels_high() {

@@ -81,6 +81,25 @@ TEST(ProgressCaption, CompleteOnlyWithATotal) {
   }
 }
 
+TEST(ProgressCaption, UsesTheDecimalSeparatorItIsGiven) {
+  struct Row {
+    const char* point;
+    int64_t received;
+    int64_t total;
+    const char* caption;
+  };
+  const Row rows[] = {
+      {",", MiB / 2, 3 * MiB / 2, "0,5 / 1,5Mb."},
+      {",", 2 * MiB, 5 * MiB, "2 / 5Mb."},       // whole numbers have no separator
+      {"\xd9\xab", MiB / 4, MiB, "0\xd9\xab" "25 / 1Mb."},  // Arabic, two bytes in UTF-8
+      {".", MiB / 4, MiB, "0.25 / 1Mb."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.caption);
+    EXPECT_EQ(progress_caption(row.received, row.total, row.point), row.caption);
+  }
+}
+
 TEST(StatusMarkColour, ByStatus) {
   struct Row {
     Status status;

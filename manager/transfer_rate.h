@@ -1,0 +1,39 @@
+// How fast an item is receiving and how long it has left, from samples of its byte count, and
+// the texts both front ends show for them ("1.5 MB/s", "2:05 left").
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+namespace zephyra {
+
+class RateMeter {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Adds a sample; a count lower than the last one (a restart) starts the history over.
+  void sample(int64_t received, Clock::time_point now);
+  // Bytes per second over the last few seconds; nullopt until two samples lie far enough apart.
+  std::optional<double> bytes_per_second() const;
+  // Whole seconds until `total` at the current rate; nullopt without a rate or a total.
+  std::optional<int64_t> seconds_left(int64_t total) const;
+
+ private:
+  struct Sample {
+    Clock::time_point at;
+    int64_t received;
+  };
+  std::deque<Sample> samples_;  // oldest first, spanning at most the window below
+};
+
+// "512 B/s", "12.3 KB/s", "19.2 MB/s" (units of 1024, one decimal with `decimal_point`).
+std::string speed_text(double bytes_per_second, const std::string& decimal_point = ".");
+// "0:07", "12:05", "1:02:03".
+std::string duration_text(int64_t seconds);
+// "230.4 MB", "12.0 KB", "900 B" (units of 1024, one decimal from KB on).
+std::string size_text(int64_t bytes, const std::string& decimal_point = ".");
+
+}  // namespace zephyra
