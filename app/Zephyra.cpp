@@ -7,6 +7,7 @@
 
 #include "Unit1/Unit1.h"
 #include "Unit1/application.h"
+#include "Unit1/command_line.h"
 #include "Unit1/vendor_glue.h"
 #include "Unit2/Unit2.h"
 #include "Unit3/Unit3.h"
@@ -18,7 +19,14 @@
 
 int main(int argc, char** argv) {
   using namespace zephyra;
+  auto print = [](const CommandLineAnswer& answer) {
+    std::fputs(answer.text.c_str(), answer.to_error ? stderr : stdout);
+    return answer.exit_code;
+  };
+  // --help and --version need no display, so they are answered before Qt looks for one.
+  if (auto answer = answer_command_line(argc, argv)) return print(*answer);
   ZephyraApplication app(argc, argv);  // my_except is in place before any window exists
+  if (auto refused = refuse_leftover_arguments(QCoreApplication::arguments())) return print(*refused);
 
   // A second program on the same store would restore and resume the same files beside the
   // first: it says so and ends before anything reads the queue. Held until the process ends.

@@ -1,8 +1,8 @@
 #include "cli/cli_options.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
-
 
 namespace zephyra::cli {
 
@@ -14,52 +14,140 @@ std::optional<int32_t> whole_number(const std::string& text) {
   return std::stoi(text);
 }
 
+// Stores a value into the options; returns the error text, empty when the value is good.
+using Apply = std::string (*)(Options&, const std::string& value);
+
+struct OptionRow {
+  const char* name;   // "--dir"
+  char short_name;    // 'q', or 0
+  const char* value;  // the value's name in --help, nullptr for a switch
+  const char* help;
+  Apply apply;
+};
+
+// --help and --version are answered before anything else and have rows of their own below.
+constexpr OptionRow kOptions[] = {
+    {"--dir", 'd', "DIR", "save the videos into DIR (default: the stored folder)",
+     [](Options& o, const std::string& v) {
+       o.dir = v;
+       return std::string();
+     }},
+    {"--quality", 0, "Q", "large, medium or small (default: the stored choice)",
+     [](Options& o, const std::string& v) {
+       static const char* const names[] = {"large", "medium", "small"};
+       const auto found = std::find(std::begin(names), std::end(names), v);
+       if (found == std::end(names)) return std::string("--quality is large, medium or small");
+       o.quality = static_cast<int32_t>(found - std::begin(names));
+       return std::string();
+     }},
+    {"--max", 0, "N", "at most N downloads at once (default: the stored limit)",
+     [](Options& o, const std::string& v) {
+       o.max = whole_number(v);
+       return o.max ? std::string() : std::string("--max needs a whole number");
+     }},
+    {"--pick", 0, "LIST", "which listed videos to download: all (default) or e.g. 1,3,5-7",
+     [](Options& o, const std::string& v) {
+       o.pick = v;
+       return std::string();
+     }},
+    {"--restore", 0, nullptr, "first resume the queue stored by the last run",
+     [](Options& o, const std::string&) {
+       o.restore = true;
+       return std::string();
+     }},
+    {"--quiet", 'q', nullptr, "print failures only",
+     [](Options& o, const std::string&) {
+       o.quiet = true;
+       return std::string();
+     }},
+};
+
+const OptionRow* find_option(const std::string& word) {
+  for (const OptionRow& row : kOptions) {
+    if (word == row.name) return &row;
+    if (row.short_name != 0 && word.size() == 2 && word[0] == '-' && word[1] == row.short_name)
+      return &row;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::string usage() {
-  return "usage: zephyra-cli [--dir D] [--quality large|medium|small] [--max N]\n"
-         "                   [--pick all|LIST] [--restore] ADDRESS-OR-KEYWORD...\n"
-         "  A watch-page address is downloaded; any other address, or a keyword (a search on\n"
-         "  the site), lists the videos found, numbered; --pick chooses among them (e.g. 1,3,5-7).\n"
-         "  --restore first resumes the queue stored by the last run.\n";
+  std::string text =
+      "Usage: zephyra-cli [OPTION]... ADDRESS-OR-KEYWORD...\n"
+      "Download videos from the video site without a window.\n"
+      "\n"
+      "A watch-page address is downloaded; any other address, or a keyword (a search on the\n"
+      "site), lists the videos found, numbered, and --pick chooses among them. On a terminal\n"
+      "every download shows its percentage, bytes, speed and time left, and a summary ends the\n"
+      "run; otherwise a line is printed for each change.\n"
+      "\n"
+      "Options:\n";
+  auto add_row = [&text](const char* name, char short_name, const char* value, const char* help) {
+    std::string left = "  ";
+    left += short_name != 0 ? std::string("-") + short_name + ", " : "    ";
+    left += name;
+    if (value != nullptr) left += std::string(" ") + value;
+    left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
+    text += left + help + "\n";
+  };
+  for (const OptionRow& row : kOptions) add_row(row.name, row.short_name, row.value, row.help);
+  add_row("--help", 'h', nullptr, "show this help and exit");
+  add_row("--version", 'V', nullptr, "show the version and the libraries' versions and exit");
+  text +=
+      "\n"
+      "Exit status:\n"
+      "  0    every download completed\n"
+      "  1    at least one download failed\n"
+      "  2    usage error, or nothing to download\n"
+      "  3    another copy of Zephyra is using the same settings and queue\n"
+      "  130  interrupted (Ctrl+C); run again with --restore to resume\n";
+  return text;
 }
 
 ParseResult parse_options(const std::vector<std::string>& args) {
   Options options;
-  auto fail = [](std::string error) { return ParseResult{std::nullopt, std::move(error), false}; };
+  auto fail = [](std::string error) { return ParseResult{std::nullopt, std::move(error)}; };
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "-h" || arg == "--help") return {std::nullopt, "", true, false};
+    if (arg == "-V" || arg == "--version") return {std::nullopt, "", false, true};
+  }
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const bool has_value = i + 1 < args.size();
-    if (arg == "-h" || arg == "--help") return {std::nullopt, "", true};
-    if (arg == "--restore") {
-      options.restore = true;
-    } else if (arg == "--dir" || arg == "--quality" || arg == "--max" || arg == "--pick") {
-      if (!has_value) return fail(arg + " needs a value");
-      const std::string& value = args[++i];
-      if (arg == "--dir") {
-        options.dir = value;
-      } else if (arg == "--pick") {
-        options.pick = value;
-      } else if (arg == "--max") {
-        options.max = whole_number(value);
-        if (!options.max) return fail("--max needs a whole number");
-      } else {
-        static const char* names[] = {"large", "medium", "small"};
-        auto found = std::find(std::begin(names), std::end(names), value);
-        if (found == std::end(names)) return fail("--quality is large, medium or small");
-        options.quality = static_cast<int32_t>(found - std::begin(names));
-      }
-    } else if (arg == "--") {
-      options.inputs.insert(options.inputs.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+    std::string word = args[i];
+    if (word == "--") {
+      options.inputs.insert(options.inputs.end(), args.begin() + static_cast<long>(i) + 1,
+                            args.end());
       break;
-    } else if (arg.size() > 1 && arg.rfind("--", 0) == 0) {
-      return fail("unknown option " + arg);
-    } else {
-      options.inputs.push_back(arg);
     }
+    if (word.size() < 2 || word[0] != '-') {
+      options.inputs.push_back(word);
+      continue;
+    }
+    std::optional<std::string> attached;  // --max=3
+    if (const auto equals = word.find('='); word.rfind("--", 0) == 0 && equals != std::string::npos) {
+      attached = word.substr(equals + 1);
+      word.resize(equals);
+    }
+    const OptionRow* row = find_option(word);
+    if (row == nullptr) return fail("unknown option " + word);
+    std::string value;
+    if (row->value != nullptr) {
+      if (attached) {
+        value = *attached;
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        return fail(word + " needs a value");
+      }
+    } else if (attached) {
+      return fail(word + " takes no value");
+    }
+    if (std::string error = row->apply(options, value); !error.empty()) return fail(error);
   }
   if (options.inputs.empty() && !options.restore) return fail("nothing to download");
-  return {options, "", false};
+  return {options, "", false, false};
 }
 
 std::optional<std::vector<int>> parse_pick(const std::string& pick, int count) {

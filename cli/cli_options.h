@@ -1,4 +1,5 @@
-// The command line of zephyra-cli.
+// The command line of zephyra-cli. Every option is one row of a table (cli_options.cpp) that
+// parses it and documents it in --help, so a new option is one new row.
 #pragma once
 
 #include <cstdint>
@@ -14,17 +15,28 @@ struct Options {
   std::optional<int32_t> max;
   std::string pick = "all";        // "all" or numbers and ranges: "1,3,5-7"
   bool restore = false;
+  bool quiet = false;               // failures only
   std::vector<std::string> inputs;  // addresses or keywords
 };
 
 struct ParseResult {
   std::optional<Options> options;
-  std::string error;  // set when options is empty
+  std::string error;  // set when options is empty and neither help nor version was asked
   bool help = false;
+  bool version = false;
 };
 
+// Long options take their value as the next word or after "=" (--max=3).
 ParseResult parse_options(const std::vector<std::string>& args);
+// The --help text, exit codes included.
 std::string usage();
+
+// Exit codes of a run.
+inline constexpr int kExitComplete = 0;
+inline constexpr int kExitSomeFailed = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitStoreBusy = 3;  // another copy of the program owns the settings store
+inline constexpr int kExitInterrupted = 130;
 
 // The 1-based line numbers a --pick value selects among `count` candidates, in line order;
 // nullopt when the value is malformed or names a line that isn't there.

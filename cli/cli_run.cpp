@@ -33,17 +33,16 @@ class QuietControls : public SettingsControls {
   std::string save_to_;
 };
 
-bool finished(Status s) { return s == Status::complete || s == Status::complete_new; }
-
 void resolve_input(ResolverContext& context, const std::string& input, const Options& options,
                    std::FILE* out) {
   const std::string address = entry_address(context.site, input);
-  std::fprintf(out, "resolving %s\n", address.c_str());
+  if (!options.quiet) std::fprintf(out, "resolving %s\n", address.c_str());
   dl_file(context, address, true, true);
   auto found = context.candidates.take_pending();
   if (!found) return;
-  for (std::size_t i = 0; i < found->ids.size(); ++i)
-    std::fprintf(out, "%3zu. %s\n", i + 1, found->titles[i].c_str());
+  if (!options.quiet)
+    for (std::size_t i = 0; i < found->ids.size(); ++i)
+      std::fprintf(out, "%3zu. %s\n", i + 1, found->titles[i].c_str());
   auto lines = parse_pick(options.pick, static_cast<int>(found->ids.size()));
   if (!lines) {
     std::fprintf(out, "--pick %s does not name lines 1 to %zu; nothing picked\n",
@@ -77,7 +76,7 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
   if (options.max) settings.maxdls = *options.max;
 
   if (options.restore) {
-    std::fprintf(out, "restoring %zu stored item(s)\n", stored.ids.size());
+    if (!options.quiet) std::fprintf(out, "restoring %zu stored item(s)\n", stored.ids.size());
     restore_thread(context, stored.ids);
   }
   for (const std::string& input : options.inputs) {
@@ -86,11 +85,11 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
   }
   if (table.download_count() == 0) {
     std::fprintf(out, "nothing to download\n");
-    return 2;
+    return kExitUsage;
   }
 
   RecordingShell no_desktop;
-  ProgressView view(out, terminal);
+  ProgressView view(out, options.quiet ? Report::quiet : terminal ? Report::terminal : Report::lines);
   for (;;) {
     if (interrupted) {
       for (const auto& item : table.snapshot()) {
@@ -100,7 +99,7 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
       }
       view.update(table.snapshot());
       std::fprintf(out, "interrupted: run again with --restore to resume\n");
-      return 130;
+      return kExitInterrupted;
     }
     scheduler_tick(table, {settings.maxdls.load(), false}, candidates, nullptr, no_desktop);
     const auto items = table.snapshot();
@@ -114,13 +113,8 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
 
-  int failed = 0;
-  for (const auto& item : table.snapshot()) {
-    if (finished(item->status.load())) continue;
-    ++failed;
-    std::fprintf(out, "failed: %s: %s\n", item->name.c_str(), status_words(item->status.load()).c_str());
-  }
-  return failed == 0 ? 0 : 1;
+  const int failed = view.finish(table.snapshot());
+  return failed == 0 ? kExitComplete : kExitSomeFailed;
 }
 
 }  // namespace zephyra::cli

@@ -9,6 +9,7 @@
 
 #include "cli/cli_run.h"
 #include "platform/instance_lock.h"
+#include "talvik_proc/program_version.h"
 
 namespace {
 
@@ -24,17 +25,21 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, on_interrupt);
   std::vector<std::string> args(argv + 1, argv + argc);
   auto parsed = zephyra::cli::parse_options(args);
+  if (parsed.version) {
+    std::fputs(zephyra::version_report("zephyra-cli").c_str(), stdout);
+    return 0;
+  }
   if (!parsed.options) {
     std::fputs(zephyra::cli::usage().c_str(), parsed.help ? stdout : stderr);
     if (!parsed.error.empty()) std::fprintf(stderr, "zephyra-cli: %s\n", parsed.error.c_str());
-    return parsed.help ? 0 : 2;
+    return parsed.help ? zephyra::cli::kExitComplete : zephyra::cli::kExitUsage;
   }
   // The window program on the same store owns its queue; this run would overwrite it. Exit code
   // 3 tells a script that the store is busy.
   const zephyra::InstanceLock lock = zephyra::InstanceLock::take();
   if (lock.outcome() == zephyra::InstanceLock::Outcome::kHeld) {
     std::fprintf(stderr, "%s\n", zephyra::kAlreadyRunningMessage);
-    return 3;
+    return zephyra::cli::kExitStoreBusy;
   }
   return zephyra::cli::run(*parsed.options, interrupted, stdout, isatty(STDOUT_FILENO) != 0);
 }

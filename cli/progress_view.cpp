@@ -1,8 +1,15 @@
 #include "cli/progress_view.h"
 
+#include <algorithm>
 #include <cinttypes>
 
 namespace zephyra::cli {
+
+namespace {
+
+bool completed(Status s) { return s == Status::complete || s == Status::complete_new; }
+
+}  // namespace
 
 std::string status_words(Status status) {
   switch (status) {
@@ -20,24 +27,62 @@ std::string status_words(Status status) {
   return "unknown";
 }
 
-std::string progress_line(const Tinetfile& item) {
+std::string progress_line(const Tinetfile& item, std::optional<double> rate) {
   const int64_t total = item.total.load(), received = item.received.load();
-  char text[96];
-  if (total > 0) {
-    std::snprintf(text, sizeof text, "[%3" PRId64 "%%] %8.1f of %.1f MB", received * 100 / total,
-                  received / 1048576.0, total / 1048576.0);
-  } else {
-    std::snprintf(text, sizeof text, "[    ] %8.1f MB", received / 1048576.0);
+  const Status status = item.status.load();
+  char percent[16] = "[    ]";
+  if (total > 0)
+    std::snprintf(percent, sizeof percent, "[%3" PRId64 "%%]", received * 100 / total);
+  std::string bytes = size_text(received);
+  if (total > 0) bytes += " of " + size_text(total);
+  std::string state = status_words(status);
+  if (status == Status::receiving && rate) {
+    state = speed_text(*rate);
+    if (*rate > 0 && total > received)
+      state += ", " + duration_text(static_cast<int64_t>((total - received) / *rate + 0.999)) +
+               " left";
   }
-  return std::string(text) + "  " + status_words(item.status.load()) + "  " + item.name;
+  char text[160];
+  std::snprintf(text, sizeof text, "%s %-22s %-22s ", percent, bytes.c_str(), state.c_str());
+  return text + item.name;
 }
 
-void ProgressView::update(const std::vector<std::shared_ptr<Tinetfile>>& items) {
-  if (terminal_) {
+std::string failure_line(const Tinetfile& item) {
+  std::string why = item.reason();
+  if (why.empty()) why = status_words(item.status.load());
+  return "failed: " + item.name + ": " + why;
+}
+
+std::string summary_line(int complete, int failed, int64_t bytes, double seconds) {
+  const int64_t whole = static_cast<int64_t>(seconds + 0.5);
+  std::string text = std::to_string(complete) + " complete, " + std::to_string(failed) +
+                     " failed, " + size_text(bytes) + " in " + std::to_string(whole) + " s";
+  if (seconds > 0) text += ", " + speed_text(static_cast<double>(bytes) / seconds);
+  return text;
+}
+
+ProgressView::ProgressView(std::FILE* out, Report report) : out_(out), report_(report) {}
+
+ProgressView::Track& ProgressView::track(const std::shared_ptr<Tinetfile>& item) {
+  auto found = tracks_.find(item);
+  if (found == tracks_.end()) {
+    found = tracks_.emplace(item, Track{}).first;
+    found->second.first_received = item->received.load();
+  }
+  return found->second;
+}
+
+void ProgressView::update(const Items& items) {
+  const auto now = RateMeter::Clock::now();
+  for (const auto& item : items) track(item).meter.sample(item->received.load(), now);
+  if (report_ == Report::terminal) {
     if (drawn_ > 0) std::fprintf(out_, "\x1b[%zuF", drawn_);  // back to the first line drawn
-    for (const auto& item : items) std::fprintf(out_, "\x1b[2K%s\n", progress_line(*item).c_str());
+    for (const auto& item : items) {
+      const auto rate = track(item).meter.bytes_per_second();
+      std::fprintf(out_, "\x1b[2K%s\n", progress_line(*item, rate).c_str());
+    }
     drawn_ = items.size();
-  } else {
+  } else if (report_ == Report::lines) {
     reported_.resize(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
       const std::string state = status_words(items[i]->status.load()) + "  " + items[i]->name;
@@ -47,6 +92,28 @@ void ProgressView::update(const std::vector<std::shared_ptr<Tinetfile>>& items) 
     }
   }
   std::fflush(out_);
+}
+
+int ProgressView::finish(const Items& items) {
+  int complete = 0, failed = 0;
+  int64_t bytes = 0;
+  for (const auto& item : items) {
+    const Track& t = track(item);
+    bytes += std::max<int64_t>(0, item->received.load() - t.first_received);
+    if (completed(item->status.load())) {
+      ++complete;
+      continue;
+    }
+    ++failed;
+    std::fprintf(out_, "%s\n", failure_line(*item).c_str());
+  }
+  if (report_ != Report::quiet) {
+    const double seconds =
+        std::chrono::duration<double>(RateMeter::Clock::now() - started_).count();
+    std::fprintf(out_, "%s\n", summary_line(complete, failed, bytes, seconds).c_str());
+  }
+  std::fflush(out_);
+  return failed;
 }
 
 }  // namespace zephyra::cli

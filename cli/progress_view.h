@@ -1,28 +1,53 @@
-// Live progress of the queue on a terminal (redrawn in place), or one plain line per change of
-// an item's state when the output is a file or a pipe.
+// What zephyra-cli prints while the queue runs. On a terminal every item has one line, redrawn in
+// place: percentage, bytes, speed and time left. Into a file or a pipe, a line for each change of
+// an item's state. Quiet, nothing but failures. At the end, a failure line (with its reason) for
+// every item that did not complete and, unless quiet, a summary of the run.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "manager/transfer_rate.h"
 #include "talvik_proc/tinetfile.h"
 
 namespace zephyra::cli {
 
+enum class Report { terminal, lines, quiet };
+
 std::string status_words(Status status);
-std::string progress_line(const Tinetfile& item);
+// One item's line; `rate` in bytes per second while it is receiving.
+std::string progress_line(const Tinetfile& item, std::optional<double> rate = std::nullopt);
+// "failed: NAME: REASON"; the reason is the item's own, or its status in words.
+std::string failure_line(const Tinetfile& item);
+// "6 complete, 1 failed, 230.4 MB in 12 s, 19.2 MB/s".
+std::string summary_line(int complete, int failed, int64_t bytes, double seconds);
 
 class ProgressView {
  public:
-  ProgressView(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
-  void update(const std::vector<std::shared_ptr<Tinetfile>>& items);
+  using Items = std::vector<std::shared_ptr<Tinetfile>>;
+
+  ProgressView(std::FILE* out, Report report);
+  void update(const Items& items);
+  // Failure lines and the summary; returns how many items did not complete.
+  int finish(const Items& items);
 
  private:
+  struct Track {
+    RateMeter meter;
+    int64_t first_received = 0;  // bytes that were there before this run
+  };
+  Track& track(const std::shared_ptr<Tinetfile>& item);
+
   std::FILE* out_;
-  bool terminal_;
-  std::size_t drawn_ = 0;             // lines drawn last time, terminal only
+  Report report_;
+  const RateMeter::Clock::time_point started_ = RateMeter::Clock::now();
+  std::map<std::weak_ptr<const Tinetfile>, Track, std::owner_less<>> tracks_;
+  std::size_t drawn_ = 0;              // lines drawn last time, terminal only
   std::vector<std::string> reported_;  // last state line per item, plain output only
 };
 

@@ -37,6 +37,42 @@ TEST(CliOptions, RefusesWhatItCannotUse) {
   EXPECT_TRUE(parse_options({"--help"}).help);
 }
 
+TEST(CliOptions, ShortNamesAttachedValuesHelpAndVersion) {
+  auto parsed = parse_options({"-q", "--max=4", "-d", "/v", "--quality=medium", "x"});
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  EXPECT_TRUE(parsed.options->quiet);
+  EXPECT_EQ(parsed.options->max, 4);
+  EXPECT_EQ(parsed.options->dir, "/v");
+  EXPECT_EQ(parsed.options->quality, 1);
+  EXPECT_EQ(parsed.options->inputs, std::vector<std::string>{"x"});
+
+  struct Row {
+    std::vector<std::string> args;
+    bool help;
+    bool version;
+  } rows[] = {
+      {{"-V"}, false, true},
+      {{"cats", "--version"}, false, true},        // wherever it stands
+      {{"--colour", "-h"}, true, false},            // asked for help beats the error
+      {{"--", "--help"}, false, false},             // after "--" it is a keyword
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.args));
+    auto answer = parse_options(row.args);
+    EXPECT_EQ(answer.help, row.help);
+    EXPECT_EQ(answer.version, row.version);
+  }
+  EXPECT_FALSE(parse_options({"--restore=yes"}).options);  // a switch takes no value
+}
+
+TEST(CliOptions, HelpListsEveryOptionAndTheExitCodes) {
+  const std::string help = usage();
+  for (const char* text : {"--dir DIR", "--quality Q", "--max N", "--pick LIST", "--restore",
+                           "-q, --quiet", "-h, --help", "-V, --version", "Exit status:",
+                           "  0 ", "  1 ", "  2 ", "  130 "})
+    EXPECT_NE(help.find(text), std::string::npos) << text;
+}
+
 TEST(CliOptions, PickListsNameLinesInOrderOnce) {
   struct Row {
     const char* pick;

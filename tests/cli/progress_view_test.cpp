@@ -1,0 +1,108 @@
+// What zephyra-cli prints for its items: a line per change into a pipe, failures with their
+// reasons, the summary, and nothing but failures when quiet.
+#include "cli/progress_view.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace zephyra::cli {
+namespace {
+
+std::shared_ptr<Tinetfile> item(const std::string& name, Status status, int64_t total,
+                                int64_t received, const std::string& reason = "") {
+  auto made = std::make_shared<Tinetfile>();
+  made->name = name;
+  made->status = status;
+  made->total = total;
+  made->received = received;
+  made->set_reason(reason);
+  return made;
+}
+
+// Everything a view writes, as text.
+class Printed {
+ public:
+  Printed() : file_(std::tmpfile()) {}
+  ~Printed() { std::fclose(file_); }
+  std::FILE* file() { return file_; }
+  std::string text() {
+    std::fflush(file_);
+    std::rewind(file_);
+    std::string all;
+    for (int c; (c = std::fgetc(file_)) != EOF;) all += static_cast<char>(c);
+    return all;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+constexpr int64_t MiB = 1024 * 1024;
+
+TEST(ProgressView, FailureLinesCarryTheirReasons) {
+  struct Row {
+    Status status;
+    const char* reason;
+    const char* line;
+  } rows[] = {
+      {Status::open_failed, "HTTP 404", "failed: a.mp4: HTTP 404"},
+      {Status::incomplete, "disk full", "failed: a.mp4: disk full"},
+      {Status::no_source, "", "failed: a.mp4: no source"},  // no reason kept: the status
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    EXPECT_EQ(failure_line(*item("a.mp4", row.status, 0, 0, row.reason)), row.line);
+  }
+}
+
+TEST(ProgressView, SummaryCountsSizeTimeAndSpeed) {
+  EXPECT_EQ(summary_line(6, 1, static_cast<int64_t>(230.4 * MiB), 12.0),
+            "6 complete, 1 failed, 230.4 MB in 12 s, 19.2 MB/s");
+  EXPECT_EQ(summary_line(0, 0, 0, 0), "0 complete, 0 failed, 0 B in 0 s");
+}
+
+TEST(ProgressView, TerminalLineShowsPercentBytesSpeedAndTimeLeft) {
+  const auto receiving = item("clip.mp4", Status::receiving, 10 * MiB, 5 * MiB / 2);
+  EXPECT_EQ(progress_line(*receiving, 1.5 * MiB),
+            "[ 25%] 2.5 MB of 10.0 MB      1.5 MB/s, 0:05 left    clip.mp4");
+  const auto unknown = item("b.mp4", Status::receiving, 0, 700);
+  EXPECT_EQ(progress_line(*unknown, std::nullopt),
+            "[    ] 700 B                  receiving              b.mp4");
+}
+
+TEST(ProgressView, PipeGetsALinePerChangeAndASummary) {
+  Printed out;
+  ProgressView view(out.file(), Report::lines);
+  const auto a = item("a.mp4", Status::queued, 0, 0);
+  const auto b = item("b.mp4", Status::queued, 0, 0);
+  view.update({a, b});
+  view.update({a, b});  // nothing changed: nothing printed
+  a->status = Status::complete_new;
+  a->total = a->received = MiB;
+  b->status = Status::open_failed;
+  b->set_reason("HTTP 403");
+  view.update({a, b});
+  EXPECT_EQ(view.finish({a, b}), 1);
+  const std::string text = out.text();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6) << text;
+  EXPECT_NE(text.find("download complete"), std::string::npos) << text;
+  EXPECT_NE(text.find("failed: b.mp4: HTTP 403\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("1 complete, 1 failed, 1.0 MB in 0 s"), std::string::npos) << text;
+}
+
+TEST(ProgressView, QuietPrintsFailuresOnly) {
+  Printed out;
+  ProgressView view(out.file(), Report::quiet);
+  const auto a = item("a.mp4", Status::receiving, MiB, 10);
+  const auto b = item("b.mp4", Status::incomplete, MiB, 10, "connection lost");
+  view.update({a, b});
+  a->status = Status::complete;
+  view.update({a, b});
+  EXPECT_EQ(view.finish({a, b}), 1);
+  EXPECT_EQ(out.text(), "failed: b.mp4: connection lost\n");
+}
+
+}  // namespace
+}  // namespace zephyra::cli
