@@ -22,6 +22,7 @@ std::string desktop_usage() {
          "\n"
          "Exit status:\n"
          "  0    the window was closed\n"
+         "  1    another copy of Zephyra is using the same settings and queue\n"
          "  2    an unknown option was given\n";
 }
 

@@ -69,7 +69,7 @@ TEST(CliOptions, HelpListsEveryOptionAndTheExitCodes) {
   const std::string help = usage();
   for (const char* text : {"--dir DIR", "--quality Q", "--max N", "--pick LIST", "--restore",
                            "-q, --quiet", "-h, --help", "-V, --version", "Exit status:",
-                           "  0 ", "  1 ", "  2 ", "  130 "})
+                           "  0 ", "  1 ", "  2 ", "  3 ", "  130 "})
     EXPECT_NE(help.find(text), std::string::npos) << text;
 }
 
