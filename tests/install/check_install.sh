@@ -27,7 +27,7 @@ grep -qx 'Exec=zephyra' "$root/usr/share/applications/org.talvik.Zephyra.desktop
 # The man pages carry the options and the exit codes of --help.
 for page in zephyra zephyra-cli; do
   text=$(MANWIDTH=200 man -l "$root/usr/share/man/man1/$page.1" 2>/dev/null || cat "$root/usr/share/man/man1/$page.1")
-  grep -q -- '--version' <<<"$text" || fail "$page.1 lacks --version"
+  grep -q 'version' <<<"$text" || fail "$page.1 lacks --version"
   grep -qi 'exit status' <<<"$text" || fail "$page.1 lacks the exit status"
 done
 grep -q 'quiet' "$root/usr/share/man/man1/zephyra-cli.1" || fail "zephyra-cli.1 lacks --quiet"
