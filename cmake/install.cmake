@@ -33,6 +33,7 @@ install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zephyra)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})  # all four parts of the version block
 set(CPACK_PACKAGE_VENDOR Talvik)
 set(CPACK_PACKAGE_CONTACT "Talvik <zephyra@talvik.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "video downloader with resumable transfers")
