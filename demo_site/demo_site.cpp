@@ -333,10 +333,16 @@ void answer_stream(const SiteState& site, const Request& req, Response& res, con
     return;
   }
   res.set_header("Accept-Ranges", o.honour_range ? "bytes" : "none");
+  if (!o.etag.empty()) res.set_header("ETag", o.etag);
+  if (!o.last_modified.empty()) res.set_header("Last-Modified", o.last_modified);
   int status = 200;
   int64_t first = 0;
   int64_t count = stream.size;
-  if (o.honour_range && req.has_header("Range")) {
+  // If-Range compares strongly: only an exact, current validator keeps the range.
+  const std::string if_range = req.get_header_value("If-Range");
+  const bool same_version = if_range.empty() || (!o.etag.empty() && if_range == o.etag) ||
+                            (!o.last_modified.empty() && if_range == o.last_modified);
+  if (o.honour_range && same_version && req.has_header("Range")) {
     const RangeAnswer range = resolve_range(req.get_header_value("Range"), stream.size);
     if (range.kind == RangeAnswer::unsatisfiable) {
       res.status = 416;

@@ -29,6 +29,10 @@ struct StreamOptions {
   int64_t cut_after = -1;         // >= 0: the connection is cut after this many body bytes
   int64_t drip_bytes_per_second = 0;  // > 0: the body trickles at about this rate
   int status = 200;               // not 200: answers this status with a short error-page body
+  // Validators sent with every answer when not empty. A Range with an If-Range that names
+  // neither is answered with the whole body (200), as a server whose resource changed does.
+  std::string etag;
+  std::string last_modified;
 };
 
 struct RecordedRequest {

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,7 +68,48 @@ std::unique_ptr<OutputFile> OutputFile::create_unique(const std::string& folder,
   return std::unique_ptr<OutputFile>(new OutputFile(fd));
 }
 
+std::unique_ptr<OutputFile> OutputFile::open_locked(const std::string& path, int& error) {
+  // The name may be unlinked and made again while we wait for the lock (a delete, a restart):
+  // a lock on the old file would guard nothing, so it must still be the file of that name.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    error = 0;
+    int fd = retry_open(path.c_str(), O_RDWR | O_CREAT, 0644);
+    if (fd < 0) {
+      error = errno;
+      return nullptr;
+    }
+    int locked;
+    do {
+      locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+      error = errno;
+      ::close(fd);
+      return nullptr;
+    }
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino)
+      return std::unique_ptr<OutputFile>(new OutputFile(fd));
+    ::close(fd);
+  }
+  error = EAGAIN;
+  return nullptr;
+}
+
 OutputFile::~OutputFile() { ::close(fd_); }
+
+bool OutputFile::read_at(int64_t position, char* out, std::size_t length) const {
+  while (length > 0) {
+    const ssize_t n = ::pread(fd_, out, length, static_cast<off_t>(position));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    out += n;
+    length -= static_cast<std::size_t>(n);
+    position += n;
+  }
+  return true;
+}
 
 int64_t OutputFile::size() const {
   struct stat st {};
@@ -79,7 +121,11 @@ bool OutputFile::seek(int64_t position) {
   return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
 }
 
-bool OutputFile::write_all(const char* data, std::size_t length) { return write_fd(fd_, data, length); }
+bool OutputFile::write_all(const char* data, std::size_t length) {
+  if (write_fd(fd_, data, length)) return true;
+  error_ = errno;
+  return false;
+}
 
 bool OutputFile::truncate_to_start() { return ::ftruncate(fd_, 0) == 0 && seek(0); }
 
@@ -100,6 +146,18 @@ int64_t size_of(const std::string& path) {
 }
 
 bool remove(const std::string& path) { return is_usable_path(path) && ::unlink(path.c_str()) == 0; }
+}
+
+int64_t readable_size_of(const std::string& path) {
+  const int64_t size = size_of(path);
+  if (size < 0) return -1;
+  const int fd = retry_open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  ::close(fd);
+  return size;
+}
+
+bool remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 std::optional<std::string> read_first_line(const std::string& path) {
   if (!is_usable_path(path)) return std::nullopt;

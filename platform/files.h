@@ -24,6 +24,11 @@ class OutputFile {
   // and writable by its owner only; nullptr when that fails. `path` receives its name.
   static std::unique_ptr<OutputFile> create_unique(const std::string& folder, const std::string& prefix,
                                                    std::string& path);
+  // Opens the file for reading and writing, creating it when missing but never truncating it,
+  // and takes an exclusive advisory lock (flock) on it that lasts until the file is closed:
+  // one writer per file across threads and programs. nullptr when that fails; `error` then
+  // holds errno, EWOULDBLOCK when another open file holds the lock.
+  static std::unique_ptr<OutputFile> open_locked(const std::string& path, int& error);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -32,10 +37,14 @@ class OutputFile {
   bool seek(int64_t position);
   bool write_all(const char* data, std::size_t length);
   bool truncate_to_start();  // empties the file and writes from byte 0 again
+  // Exactly `length` bytes from `position`, without moving the write position.
+  bool read_at(int64_t position, char* out, std::size_t length) const;
+  int last_error() const { return error_; }  // errno of the last failed write, 0 before any
 
  private:
   explicit OutputFile(int fd) : fd_(fd) {}
   int fd_;
+  int error_ = 0;
 };
 
 // False for an empty path and for one that holds a zero byte.
@@ -43,8 +52,10 @@ bool is_usable_path(std::string_view path);
 
 bool exists(const std::string& path);
 bool is_directory(const std::string& path);
-// True size of a file, -1 when it is missing or unreadable.
+// True size of a file, -1 when it is missing or not a regular file.
 int64_t size_of(const std::string& path);
+// The same, and -1 too when the file can't be opened for reading.
+int64_t readable_size_of(const std::string& path);
 bool remove(const std::string& path);
 // The file's first line without its line break; nullopt when it can't be read.
 std::optional<std::string> read_first_line(const std::string& path);

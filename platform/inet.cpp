@@ -22,7 +22,11 @@ constexpr std::size_t kPullCapacity = 1 << 20;  // bound of what is held ahead o
 constexpr int kPollMillis = 1000;               // poll never sleeps longer than this
 constexpr long kMaxRedirects = 10;
 constexpr long kConnectTimeoutSeconds = 30;
-constexpr long kSilentSeconds = 60;  // a transfer that receives no byte this long fails
+
+// Written by set_limits, read by every open; a request keeps the values it was opened with.
+std::atomic<long> page_seconds{Limits{}.page_seconds};
+std::atomic<long> low_speed_seconds{Limits{}.low_speed_seconds};
+std::atomic<long> low_speed_bytes{Limits{}.low_speed_bytes};
 
 struct EasyDeleter {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
@@ -107,6 +111,14 @@ bool append_header_lines(std::string_view text, SlistPtr& list) {
 
 }  // namespace
 
+void set_limits(const Limits& limits) {
+  page_seconds.store(limits.page_seconds);
+  low_speed_seconds.store(limits.low_speed_seconds);
+  low_speed_bytes.store(limits.low_speed_bytes);
+}
+
+Limits limits() { return {page_seconds.load(), low_speed_seconds.load(), low_speed_bytes.load()}; }
+
 Service::Service(std::string agent) : agent_(std::move(agent)) {}
 
 struct Request::Impl {
@@ -125,6 +137,8 @@ struct Request::Impl {
   bool answered = false;
   long status = 0;
   std::optional<std::string> content_length;
+  std::string etag;
+  std::string last_modified;
   bool has_location = false;
 
   bool finished = false;  // the multi handle reported the transfer done
@@ -188,6 +202,8 @@ struct Request::Impl {
       // A new answer (interim, redirect or final): only the last one's headers count.
       self.status = parse_status(line);
       self.content_length.reset();
+      self.etag.clear();
+      self.last_modified.clear();
       self.has_location = false;
     } else if (line.empty()) {
       const bool interim = self.status >= 100 && self.status < 200;
@@ -199,6 +215,10 @@ struct Request::Impl {
       const std::string_view value = trim(line.substr(colon + 1));
       if (iequals(name, "content-length")) {
         if (!self.content_length) self.content_length = std::string(value);
+      } else if (iequals(name, "etag")) {
+        if (self.etag.empty()) self.etag = std::string(value);
+      } else if (iequals(name, "last-modified")) {
+        if (self.last_modified.empty()) self.last_modified = std::string(value);
       } else if (iequals(name, "location")) {
         self.has_location = self.has_location || !value.empty();
       }
@@ -261,7 +281,8 @@ struct Request::Impl {
     return filled;
   }
 
-  bool configure(const Service& service, const std::string& url, const std::string& extra) {
+  bool configure(const Service& service, const std::string& url, const std::string& extra,
+                 unsigned flags) {
     CURL* h = easy.get();
     if (!append_header_lines(extra, header_lines)) return false;
     bool ok = curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK;
@@ -281,8 +302,11 @@ struct Request::Impl {
     ok = ok && curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kCurlBufferSize) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kSilentSeconds) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, low_speed_bytes.load()) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, low_speed_seconds.load()) == CURLE_OK;
+    // A page that trickles would otherwise hold its caller for as long as it keeps trickling.
+    if ((flags & kPageFetch) != 0)
+      ok = ok && curl_easy_setopt(h, CURLOPT_TIMEOUT, page_seconds.load()) == CURLE_OK;
     const curl_write_callback body = &Impl::on_body;
     const curl_write_callback header = &Impl::on_header;
     ok = ok && curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, body) == CURLE_OK;
@@ -294,7 +318,7 @@ struct Request::Impl {
 };
 
 std::shared_ptr<Request> Request::open(const Service& service, const std::string& url,
-                                       const std::string& extra_headers, unsigned /*flags*/) {
+                                       const std::string& extra_headers, unsigned flags) {
   // kNoCacheWrite needs nothing: no answer is cached here.
   if (service.closed()) return nullptr;
   global_setup();
@@ -303,7 +327,7 @@ std::shared_ptr<Request> Request::open(const Service& service, const std::string
   impl->easy.reset(curl_easy_init());
   impl->multi.reset(curl_multi_init());
   if (!impl->easy || !impl->multi) return nullptr;
-  if (!impl->configure(service, url, extra_headers)) return nullptr;
+  if (!impl->configure(service, url, extra_headers, flags)) return nullptr;
   impl->buffer = std::make_unique_for_overwrite<char[]>(kPullCapacity);
   impl->capacity = kPullCapacity;
   if (curl_multi_add_handle(impl->multi.get(), impl->easy.get()) != CURLM_OK) return nullptr;
@@ -327,6 +351,16 @@ Request::~Request() = default;
 long Request::http_status() const { return impl_->status; }
 
 std::optional<std::string> Request::content_length() const { return impl_->content_length; }
+
+std::string Request::validator() const {
+  // A weak tag never matches in If-Range: the server would always send the whole body.
+  if (!impl_->etag.empty() && !impl_->etag.starts_with("W/")) return impl_->etag;
+  return impl_->last_modified;
+}
+
+bool Request::failed() const {
+  return impl_->finished && impl_->result != CURLE_OK && !impl_->closed.load();
+}
 
 std::size_t Request::read(char* buffer, std::size_t capacity) {
   Impl& self = *impl_;

@@ -14,7 +14,19 @@ namespace zephyra::inet {
 enum RequestFlags : unsigned {
   kNoFlags = 0,
   kNoCacheWrite = 1,  // the answer is not kept in any cache; we keep none, so it is advisory
+  kPageFetch = 2,     // a one-off fetch: the whole request must end within Limits::page_seconds
 };
+
+// Every wait of a request is bounded: a page fetch as a whole, and every transfer by the rule of
+// silence (fewer than low_speed_bytes a second for low_speed_seconds ends it).
+struct Limits {
+  long page_seconds = 60;
+  long low_speed_seconds = 60;
+  long low_speed_bytes = 1;
+};
+// The limits of requests opened from now on; process-wide. Tests shorten them.
+void set_limits(const Limits& limits);
+Limits limits();
 
 inline constexpr std::size_t kReadChunk = 32768;
 
@@ -46,6 +58,13 @@ class Request {
   long http_status() const;
   // The Content-Length header's text as the server sent it, when it sent one.
   std::optional<std::string> content_length() const;
+  // What names this version of the resource for If-Range: the strong ETag, else Last-Modified;
+  // empty when the answer has neither.
+  std::string validator() const;
+
+  // True once the body has ended by a transport error (connection cut, a chunked body cut short,
+  // the silence limit) rather than by its clean end; close() is not such an error.
+  bool failed() const;
 
   // Up to `capacity` bytes (at most kReadChunk are asked for by callers); blocks until data is
   // there; 0 at the end of the body, on failure, on a silent connection, and after close().

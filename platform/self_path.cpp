@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <string_view>
 #include <vector>
 
 namespace zephyra {
@@ -10,7 +11,13 @@ std::string program_file_path() {
   std::vector<char> buffer(4096);
   ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
   if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return {};
-  return std::string(buffer.data(), static_cast<std::size_t>(n));
+  std::string path(buffer.data(), static_cast<std::size_t>(n));
+  // Once a self-update has replaced the file, the link names the old one with this mark; the
+  // program's name is still the one before it.
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (path.ends_with(kDeleted) && ::access(path.c_str(), F_OK) != 0)
+    path.resize(path.size() - kDeleted.size());
+  return path;
 }
 
 std::string program_file_name() {

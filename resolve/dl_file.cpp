@@ -110,7 +110,7 @@ std::optional<Resolution> resolve_steps(ResolverContext& context, const std::str
 
   const FileNameParts name = fit_file_name(title, extension_from_type(chosen.type));
   return Resolution{
-      .item = ItemToAdd{chosen.address, std::nullopt, name.title, name.extension, id, 0},
+      .item = ItemToAdd{chosen.address, std::nullopt, name.title, name.extension, id, chosen.size},
       .save = true};
 }
 

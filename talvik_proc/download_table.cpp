@@ -1,10 +1,22 @@
 #include "talvik_proc/download_table.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "talvik_proc/text.h"
 
 namespace zephyra {
+
+std::string path_key(const std::string& dir, const std::string& name) {
+  std::error_code ignored;
+  // The folder as it is reached: a missing folder keeps its written form, less a trailing "/".
+  std::filesystem::path folder = std::filesystem::weakly_canonical(dir.empty() ? "/" : dir, ignored);
+  if (folder.empty()) folder = dir;
+  std::string key = folder.string();
+  while (!key.empty() && key.back() == '/') key.pop_back();
+  return key + "/" + name;
+}
 
 AddResult DownloadTable::add_download(const std::string& url, const std::string& dir,
                                       const std::string& title, const std::string& ext,
@@ -15,11 +27,13 @@ AddResult DownloadTable::add_download(const std::string& url, const std::string&
   item->id = id;
   item->name = clean_title + "." + ext;
   item->path = dir + "/" + item->name;
+  item->path_key = path_key(dir, item->name);
   if (url.empty()) {
     item->total = size;
     item->received = size;
     item->status = Status::complete;
   } else {
+    item->expected_size = std::max<int64_t>(size, 0);
     item->status = Status::queued;
   }
 
@@ -28,7 +42,7 @@ AddResult DownloadTable::add_download(const std::string& url, const std::string&
     const Tinetfile& used = *slots_[static_cast<std::size_t>(i)];
     if (!url.empty() && used.url == url) return AddResult::duplicate_url;
     // Two items on one path would have two writers corrupting the same file.
-    if (used.path == item->path) return AddResult::duplicate_path;
+    if (used.path_key == item->path_key) return AddResult::duplicate_path;
   }
   if (count_ >= kDownloadSlots) return AddResult::table_full;
   slots_[static_cast<std::size_t>(count_++)] = std::move(item);

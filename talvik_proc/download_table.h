@@ -16,11 +16,16 @@ namespace zephyra {
 
 inline constexpr int kDownloadSlots = 10000;
 
+// A file's path with its folder resolved: "dir", "dir/" and a symbolic link to it give one key.
+std::string path_key(const std::string& dir, const std::string& name);
+
 enum class AddResult { added, duplicate_url, duplicate_path, table_full };
 
 class DownloadTable {
  public:
   // Appends one item: queued when `url` is given, complete (from a sidecar file) when it is empty.
+  // `size` is the recorded size of a finished item, or the probed size of a queued one (0 when
+  // unknown).
   AddResult add_download(const std::string& url, const std::string& dir, const std::string& title,
                          const std::string& ext, const std::string& id, int64_t size);
 

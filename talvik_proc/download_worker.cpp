@@ -1,7 +1,11 @@
 #include "talvik_proc/download_worker.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -14,6 +18,12 @@ namespace zephyra {
 namespace {
 
 constexpr const char* kAgent = "IExplorer";
+// Without a validator a resume asks again for this many bytes before the end of the file and
+// compares them with the disk: a resource replaced meanwhile shows in them.
+constexpr int64_t kOverlapBytes = 64 * 1024;
+// A run that ended a moment ago may still hold the file's lock while it lets go.
+constexpr int kLockTries = 100;
+constexpr auto kLockPause = std::chrono::milliseconds(20);
 std::atomic<uint64_t> next_run{1};
 
 // Writes a status unless a request of the user interface is pending: a request is only ever
@@ -22,6 +32,41 @@ void set_status_unless_request(Tinetfile& item, Status next) {
   Status current = item.status.load();
   while (!is_request(current) && !item.status.compare_exchange_weak(current, next)) {
   }
+}
+
+std::string sidecar_of(const Tinetfile& item) {
+  return sidecar_path(folder_of(item.path), item.id);
+}
+
+// Why a file could not be opened or written, in the user's words.
+std::string file_reason(int error) {
+  switch (error) {
+    case EWOULDBLOCK: return "name taken: another download writes this file";
+    case ENOSPC: return "disk full";
+    case EDQUOT: return "disk quota exceeded";
+    case ENOTDIR: return "the save folder is a file";
+    case ENOENT: return "the save folder is missing";
+    case EACCES:
+    case EPERM: return "no permission to write the file";
+    case EROFS: return "the save folder is read-only";
+    default: return std::string("file error: ") + std::strerror(error);
+  }
+}
+
+std::string cut_reason(int64_t received, int64_t total) {
+  return "connection cut at " + std::to_string(received) + " of " +
+         (total >= 0 ? std::to_string(total) : std::string("an unknown number of")) + " bytes";
+}
+
+// Lets go of the item's handles and output file; under io_mutex.
+void release(Tinetfile& item) {
+  if (item.url_handle) item.url_handle->close();
+  item.url_handle.reset();
+  if (item.inet_handle) item.inet_handle->close();
+  item.inet_handle.reset();
+  item.file_open = false;
+  item.outfile.reset();
+  item.active_run = 0;
 }
 
 class Run {
@@ -33,14 +78,28 @@ class Run {
   using Lock = std::unique_lock<std::mutex>;
   Lock lock() { return Lock(item_.io_mutex); }
   bool owns(const Lock&) const { return item_.active_run == id_; }
+  bool owns() {
+    auto l = lock();
+    return owns(l);
+  }
+  // Runs `write` under write_mutex while the run owns the item; false when it does not, or when
+  // `write` fails.
+  template <class Fn>
+  bool guarded(Fn&& write) {
+    std::lock_guard w(item_.write_mutex);
+    return owns() && write();
+  }
 
-  // The end of a run that still owns the item; all of them under io_mutex.
-  void let_go(const Lock&);
-  void finish(const Lock& l, Status status);
-  void honour(const Lock& l, Status request);
-  bool open_stream(const std::string& range_header);
-  bool open_output(int64_t expected);
-  bool resume(int64_t size);
+  // The end of a run that still owns the item: status, reason, and a pending request honoured.
+  void end(Status status, std::string reason = {});
+  void honour(Status request);
+  bool open_stream(const std::string& headers);
+  bool take_stream();
+  bool open_output();
+  bool keep_sidecar();
+  bool resume(int64_t size, const std::string& if_range);
+  bool restart(const std::string& reason);
+  bool compare_overlap(const char* data, std::size_t count);
   void read_loop();
 
   std::shared_ptr<Tinetfile> keep_;  // the item lives as long as its run
@@ -48,47 +107,62 @@ class Run {
   const uint64_t id_;
   std::shared_ptr<inet::Service> service_;
   std::shared_ptr<inet::Request> request_;
+  std::shared_ptr<files::OutputFile> file_;  // the run's own reference: closed by this thread
+  std::optional<SidecarInfo> stored_;        // the sidecar as the run found it
+  std::string validator_;                    // of the current answer
   int64_t run_bytes_ = 0;
+  // The part of the file still to compare with the resumed answer.
+  int64_t verify_at_ = 0;
+  int64_t verify_left_ = 0;
+  std::vector<char> disk_;
 };
 
-void Run::let_go(const Lock&) {
-  if (item_.url_handle) item_.url_handle->close();
-  item_.url_handle.reset();
-  if (item_.inet_handle) item_.inet_handle->close();
-  item_.inet_handle.reset();
-  item_.file_open = false;
-  item_.outfile.reset();
-  item_.active_run = 0;
-}
-
-void Run::finish(const Lock& l, Status status) {
-  let_go(l);
-  set_status_unless_request(item_, status);
-  // A request that came in at the very end is still honoured rather than left dangling.
-  Status current = item_.status.load();
-  if (is_request(current)) honour(l, current);
-}
-
-void Run::honour(const Lock& l, Status request) {
-  let_go(l);
-  if (request == Status::delete_request) {
-    files::remove(item_.path);
-    files::remove(sidecar_path(folder_of(item_.path), item_.id));
+void Run::end(Status status, std::string reason) {
+  Status current;
+  {
+    auto l = lock();
+    if (!owns(l)) return;
+    current = item_.status.load();
+    if (!is_request(current)) {
+      release(item_);
+      set_status_unless_request(item_, status);
+      if (!reason.empty()) item_.set_reason(std::move(reason));
+      // A request that came in at the very end is still honoured rather than left dangling.
+      current = item_.status.load();
+      if (!is_request(current)) return;
+      item_.active_run = id_;  // honour() lets go again once the request is done
+    }
   }
+  honour(current);
+}
+
+void Run::honour(Status request) {
+  if (request == Status::delete_request) {
+    // Removed while the run still owns the item: no new run can have made these files yet.
+    guarded([&] {
+      file_.reset();
+      files::remove(item_.path);
+      files::remove(sidecar_of(item_));
+      return true;
+    });
+  }
+  auto l = lock();
+  if (!owns(l)) return;
+  release(item_);
   Status expected = request;
   item_.status.compare_exchange_strong(expected, Status::idle);
 }
 
-bool Run::open_stream(const std::string& range_header) {
+bool Run::open_stream(const std::string& headers) {
   if (request_) {
-    // The answer to the plain request is dropped before the ranged one is sent.
+    // The answer to the earlier request is dropped before the next one is sent.
     auto l = lock();
     if (!owns(l)) return false;
     item_.url_handle.reset();
     request_->close();
     request_.reset();
   }
-  auto request = inet::Request::open(*service_, item_.url, range_header, inet::kNoFlags);
+  auto request = inet::Request::open(*service_, item_.url, headers, inet::kNoFlags);
   auto l = lock();
   if (!owns(l)) return false;
   item_.url_handle = request;
@@ -96,13 +170,34 @@ bool Run::open_stream(const std::string& range_header) {
   return true;
 }
 
+// The first answer of a run, or the one after a restart: only the stream itself may reach the
+// files, so an error page ends the run before any file is touched.
+bool Run::take_stream() {
+  if (!open_stream("")) return false;
+  if (!request_) {
+    end(Status::open_failed, "could not reach the server");
+    return false;
+  }
+  if (const long http = request_->http_status(); http >= 400) {
+    end(Status::open_failed, "HTTP " + std::to_string(http));
+    return false;
+  }
+  const int64_t reported = reported_size(*request_);
+  // Without a length, the size the resolver probed is the size the file must reach.
+  item_.total = reported >= 0 ? reported : item_.expected_size > 0 ? item_.expected_size : -1;
+  validator_ = request_->validator();
+  return true;
+}
+
 void Run::perform() {
   {
     auto l = lock();
     if (!owns(l)) return;
+    item_.set_reason({});
     if (item_.path.empty() || item_.url.empty()) {
       item_.active_run = 0;
       set_status_unless_request(item_, Status::no_source);
+      item_.set_reason("no stream address");
       return;
     }
     item_.content.clear();
@@ -111,80 +206,127 @@ void Run::perform() {
     service_ = std::make_shared<inet::Service>(kAgent);
     item_.inet_handle = service_;
   }
-
-  if (!open_stream("")) return;
-  {
-    auto l = lock();
-    if (!owns(l)) return;
-    // Only the stream itself may reach the files: no sidecar, no output file for an error page.
-    if (!request_ || request_->http_status() >= 400) return finish(l, Status::open_failed);
-    item_.total = reported_size(*request_);
-  }
-
-  const int64_t total = item_.total;
-  const std::string sidecar = sidecar_path(folder_of(item_.path), item_.id);
-  const int64_t expected = read_sidecar_size(sidecar).value_or(0);
-  {
-    auto l = lock();
-    if (!owns(l)) return;
-    if (expected != total &&
-        !write_sidecar(sidecar, {total, item_.path, item_.name, extension_of(item_.path)}))
-      return finish(l, Status::open_failed);
-  }
-  if (!open_output(expected)) return;
+  if (!take_stream()) return;
+  if (!open_output()) return;
   read_loop();
 }
 
-bool Run::open_output(int64_t expected) {
+// The sidecar in step with the answer: rewritten when the size or the validator changed.
+bool Run::keep_sidecar() {
   const int64_t total = item_.total;
-  // A size of 0 gives no range worth asking for: such a stream always starts afresh.
-  const bool resumable = total > 0 && expected == total && files::exists(item_.path);
-  auto l = lock();
-  if (!owns(l)) return false;
-  if (!resumable) {
-    item_.outfile = files::OutputFile::create(item_.path);
-    if (!item_.outfile) {
-      finish(l, Status::open_failed);
-      return false;
-    }
-    item_.file_open = true;
+  const int64_t stored_total = stored_ ? stored_->total : 0;
+  const std::string stored_validator = stored_ ? stored_->validator : std::string();
+  if (stored_total == total && stored_validator == validator_) return true;
+  const SidecarInfo info{total, item_.path, item_.name, extension_of(item_.path), validator_};
+  if (guarded([&] { return write_sidecar(sidecar_of(item_), info); })) {
+    stored_ = info;
     return true;
   }
-  item_.outfile = files::OutputFile::open_existing(item_.path);
-  const int64_t size = item_.outfile ? item_.outfile->size() : -1;
-  if (size < 0 || !item_.outfile->seek(size)) {
-    finish(l, Status::open_failed);
-    return false;
-  }
-  item_.file_open = true;
-  item_.received = size;
-  l.unlock();
-  return resume(size);
+  end(Status::open_failed, "could not write the sidecar file");
+  return false;
 }
 
-bool Run::resume(int64_t size) {
+bool Run::open_output() {
+  stored_ = read_sidecar(sidecar_of(item_));
+  const bool existed = files::exists(item_.path);
+  int error = 0;
+  std::unique_ptr<files::OutputFile> file;
+  for (int tries = 1;; ++tries) {
+    file = files::OutputFile::open_locked(item_.path, error);
+    if (file || error != EWOULDBLOCK || tries == kLockTries || !owns()) break;
+    std::this_thread::sleep_for(kLockPause);
+  }
+  if (!file) {
+    end(Status::open_failed, file_reason(error));
+    return false;
+  }
+  file_ = std::move(file);
+  {
+    auto l = lock();
+    if (!owns(l)) return false;
+    item_.outfile = file_;
+    item_.file_open = true;
+  }
+
   const int64_t total = item_.total;
-  const std::string range = "Range: bytes=" + std::to_string(size) + "-" + std::to_string(total);
-  if (!open_stream(range)) return false;
-  auto l = lock();
-  if (!owns(l)) return false;
-  const long http = request_ ? request_->http_status() : 0;
-  if (http == 206) return true;
-  if (http == 200) {
-    // The server sends the whole stream: start the file again rather than append it.
-    if (!item_.outfile->truncate_to_start()) {
-      finish(l, Status::open_failed);
+  const int64_t size = file_->size();
+  const bool same_size = stored_ && stored_->total == total;
+  const std::string stored_validator = stored_ ? stored_->validator : std::string();
+  const bool changed = !stored_validator.empty() && !validator_.empty() && stored_validator != validator_;
+  // A size of 0 gives no range worth asking for: such a stream always starts afresh.
+  const bool resumable = total > 0 && same_size && existed && !changed && size >= 0 && size <= total;
+  if (!resumable) {
+    // Emptied before the sidecar names the new stream: a kill between the two leaves a sidecar
+    // that does not match, never old bytes under the new stream's name.
+    if (!guarded([&] { return file_->truncate_to_start(); })) {
+      end(Status::open_failed, file_reason(errno));
       return false;
     }
+    if (changed) item_.set_reason("resource changed: started again from byte 0");
+    return keep_sidecar();
+  }
+  if (!keep_sidecar()) return false;
+  item_.received = size;
+  // The validator vouches for the bytes on disk only when the sidecar kept the same one.
+  return resume(size, stored_validator == validator_ ? validator_ : std::string());
+}
+
+bool Run::resume(int64_t size, const std::string& if_range) {
+  const int64_t total = item_.total;
+  const int64_t start = if_range.empty() ? std::max<int64_t>(0, size - kOverlapBytes) : size;
+  std::string headers = "Range: bytes=" + std::to_string(start) + "-" + std::to_string(total);
+  if (!if_range.empty()) headers += "\r\nIf-Range: " + if_range;
+  if (!open_stream(headers)) return false;
+  const long http = request_ ? request_->http_status() : 0;
+  if (http == 206) {
+    verify_at_ = start;
+    verify_left_ = size - start;
+    if (guarded([&] { return file_->seek(size); })) return true;
+    end(Status::open_failed, "could not position the file");
+    return false;
+  }
+  if (http == 200) {
+    // The whole stream (a server without ranges, or a changed one): start the file again
+    // rather than append it.
+    if (!guarded([&] { return file_->truncate_to_start(); })) {
+      end(Status::open_failed, file_reason(errno));
+      return false;
+    }
+    if (!if_range.empty()) item_.set_reason("resource changed: started again from byte 0");
     item_.received = 0;
     return true;
   }
   if (http == 416 && size == total) {
-    finish(l, Status::complete);  // nothing was missing
+    end(Status::complete);  // nothing was missing
     return false;
   }
-  finish(l, Status::open_failed);  // the file keeps its bytes
+  // The file keeps its bytes.
+  end(Status::open_failed, http == 0 ? "could not reach the server" : "HTTP " + std::to_string(http));
   return false;
+}
+
+// The file is started again from a fresh answer: the bytes on disk are not this resource's.
+bool Run::restart(const std::string& reason) {
+  verify_left_ = 0;
+  if (!guarded([&] { return file_->truncate_to_start(); })) {
+    end(Status::open_failed, file_reason(errno));
+    return false;
+  }
+  item_.received = 0;
+  item_.set_reason(reason);
+  if (!take_stream()) return false;
+  return keep_sidecar();
+}
+
+// True while the resumed answer agrees with the bytes on disk.
+bool Run::compare_overlap(const char* data, std::size_t count) {
+  disk_.resize(count);
+  bool same = false;
+  guarded([&] { return same = file_->read_at(verify_at_, disk_.data(), count); });
+  if (!same || std::memcmp(disk_.data(), data, count) != 0) return false;
+  verify_at_ += static_cast<int64_t>(count);
+  verify_left_ -= static_cast<int64_t>(count);
+  return true;
 }
 
 void Run::read_loop() {
@@ -192,31 +334,64 @@ void Run::read_loop() {
   for (;;) {
     const Status seen = item_.status.load();
     if (is_request(seen)) {
-      auto l = lock();
-      if (owns(l)) honour(l, seen);
+      if (owns()) honour(seen);
       return;
     }
     const std::size_t count = request_->read(buffer.data(), buffer.size());
-    auto l = lock();
-    if (!owns(l)) return;  // stopped: the item is no longer ours to write
+    if (!owns()) return;  // stopped: the item is no longer ours to write
     if (count == 0) break;
-    run_bytes_ += static_cast<int64_t>(count);
     Status idle = Status::idle;
     item_.status.compare_exchange_strong(idle, Status::receiving);
-    if (!item_.outfile->write_all(buffer.data(), count)) {
-      // A full disk: the run ends without pretending to be complete.
-      return finish(l, Status::incomplete);
+    std::size_t skip = 0;
+    if (verify_left_ > 0) {
+      skip = static_cast<std::size_t>(std::min<int64_t>(verify_left_, static_cast<int64_t>(count)));
+      if (!compare_overlap(buffer.data(), skip)) {
+        if (!restart("resource changed: started again from byte 0")) return;
+        continue;
+      }
     }
-    // Counted once they are in the file: a reader that sees the whole size finds the whole file.
-    item_.received += static_cast<int64_t>(count);
+    const std::size_t fresh = count - skip;
+    if (fresh == 0) continue;
+    const bool written = guarded([&] {
+      if (!file_->write_all(buffer.data() + skip, fresh)) return false;
+      // Counted once they are in the file: a reader that sees the whole size finds the whole file.
+      item_.received += static_cast<int64_t>(fresh);
+      run_bytes_ += static_cast<int64_t>(fresh);
+      return true;
+    });
+    // Not written: stopped (end() then changes nothing), or a full disk, which ends the run
+    // without pretending to be complete.
+    if (!written) return end(Status::incomplete, file_reason(file_->last_error()));
   }
-  auto l = lock();
-  if (!owns(l)) return;
   const int64_t received = item_.received, total = item_.total;
-  Status end = received < total ? Status::incomplete
-               : run_bytes_ > 0 ? Status::complete_new
-                                : Status::complete;
-  finish(l, end);
+  if (request_->failed() || received < total)
+    return end(Status::incomplete, cut_reason(received, total));
+  if (verify_left_ > 0)
+    return end(Status::incomplete, "the stream ended before the resumed bytes could be compared");
+  end(run_bytes_ > 0 ? Status::complete_new : Status::complete);
+}
+
+// After an exception: the run lets go of the item, and a request that is pending is honoured
+// as the normal end honours it, so that no request waits for a worker that is gone.
+void end_after_exception(Tinetfile& item, uint64_t run) noexcept {
+  try {
+    std::lock_guard lock(item.io_mutex);
+    if (item.active_run != run) return;
+    release(item);
+    Status current = item.status.load();
+    if (current == Status::delete_request) {
+      files::remove(item.path);
+      files::remove(sidecar_of(item));
+    }
+    if (is_request(current)) {
+      item.status.compare_exchange_strong(current, Status::idle);
+      return;
+    }
+    set_status_unless_request(item, Status::incomplete);
+    item.set_reason("the transfer failed: out of memory or a system error");
+  } catch (...) {
+    // Nothing more can be done; the run no longer owns the item.
+  }
 }
 
 }  // namespace
@@ -233,16 +408,7 @@ void download_worker(std::shared_ptr<Tinetfile> item, uint64_t run) {
   try {
     Run(item, run).perform();
   } catch (...) {
-    // Out of memory or a failed thread-library call: let go of the item so it can be started
-    // again, and never leave it looking active with no worker behind it.
-    std::lock_guard lock(item->io_mutex);
-    if (item->active_run != run) return;
-    item->active_run = 0;
-    item->url_handle.reset();
-    item->inet_handle.reset();
-    item->file_open = false;
-    item->outfile.reset();
-    set_status_unless_request(*item, Status::incomplete);
+    end_after_exception(*item, run);
   }
 }
 
@@ -252,7 +418,8 @@ bool start_worker(const std::shared_ptr<Tinetfile>& item) {
   try {
     std::thread(download_worker, item, run).detach();
     return true;
-  } catch (const std::system_error&) {
+  } catch (...) {
+    // Whatever kept the thread from starting, the run it claimed is given back.
     std::lock_guard lock(item->io_mutex);
     if (item->active_run == run) item->active_run = 0;
     return false;
@@ -261,6 +428,9 @@ bool start_worker(const std::shared_ptr<Tinetfile>& item) {
 
 void stop_transfer(Tinetfile& item) {
   item.status = Status::pause_request;
+  // Never waits on the disk: the run writes under write_mutex, which is not taken here, and
+  // closes its file itself. A write it began before this point completes (bytes of the stream
+  // at their place); none begins after it.
   std::lock_guard lock(item.io_mutex);
   item.active_run = 0;
   if (item.url_handle) item.url_handle->close();

@@ -19,7 +19,8 @@ void fetch_text(Tinetfile& record) {
   record.content.clear();
   replace_all(record.url, "\\", "/", false);
   inet::Service service(program_file_name());
-  auto request = inet::Request::open(service, record.url, "Accept-Charset: utf-8", inet::kNoCacheWrite);
+  auto request = inet::Request::open(service, record.url, "Accept-Charset: utf-8",
+                                     inet::kNoCacheWrite | inet::kPageFetch);
   if (!request) return;
   std::string text;
   std::vector<char> buffer(inet::kReadChunk);
@@ -32,7 +33,7 @@ bool fetch_file(Tinetfile& record) {
   record.content.clear();
   replace_all(record.url, "\\", "/", false);
   inet::Service service(program_file_name());
-  auto request = inet::Request::open(service, record.url, "", inet::kNoFlags);
+  auto request = inet::Request::open(service, record.url, "", inet::kPageFetch);
   std::unique_ptr<files::OutputFile> file;
   if (!record.path.empty()) {
     file = files::OutputFile::create(record.path);
@@ -42,7 +43,8 @@ bool fetch_file(Tinetfile& record) {
   std::vector<char> buffer(inet::kReadChunk);
   while (std::size_t count = request->read(buffer.data(), buffer.size()))
     if (file && !file->write_all(buffer.data(), count)) return false;
-  return true;
+  // A body cut short is no file: the caller must not take the part for the whole.
+  return !request->failed();
 }
 
 bool fetch_into(const std::string& address, files::OutputFile& file) {
@@ -59,10 +61,10 @@ bool fetch_into(const std::string& address, files::OutputFile& file) {
 
 int64_t probe_size(const std::string& address) {
   inet::Service service("");
-  auto request = inet::Request::open(service, address, "", inet::kNoFlags);
+  auto request = inet::Request::open(service, address, "", inet::kPageFetch);
   return request ? reported_size(*request) : -1;
 }
 
-int64_t file_size(const std::string& path) { return files::size_of(path); }
+int64_t file_size(const std::string& path) { return files::readable_size_of(path); }
 
 }  // namespace zephyra

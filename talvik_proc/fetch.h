@@ -15,7 +15,7 @@ void fetch_text(Tinetfile& record);
 
 // GET of record.url into the file at record.path (read and dropped when the path is empty).
 // The file is created even when the address can't be opened. False when the file can't be
-// created or written.
+// created or written, or the body ended by a transport error (cut, or past the page limit).
 bool fetch_file(Tinetfile& record);
 
 // GET of the address into a file already open for writing, from its current position. An address
@@ -28,7 +28,7 @@ int64_t probe_size(const std::string& address);
 // The answer's Content-Length as a number, -1 when it has none or it is not a number.
 int64_t reported_size(const inet::Request& request);
 
-// True size of a file, -1 when it is missing or unreadable.
+// True size of a file, -1 when it is missing, not a regular file, or can't be opened for reading.
 int64_t file_size(const std::string& path);
 
 }  // namespace zephyra

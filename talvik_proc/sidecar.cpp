@@ -1,5 +1,7 @@
 #include "talvik_proc/sidecar.h"
 
+#include <algorithm>
+
 #include "platform/files.h"
 #include "talvik_proc/text.h"
 
@@ -23,9 +25,32 @@ std::optional<int64_t> read_sidecar_size(const std::string& sidecar) {
   return parse_int64(*line, true, 0);
 }
 
+std::optional<SidecarInfo> read_sidecar(const std::string& sidecar) {
+  if (files::is_directory(sidecar)) return std::nullopt;
+  const auto text = files::read_all(sidecar);
+  if (!text) return std::nullopt;
+  std::string lines[5];
+  std::size_t at = 0;
+  for (std::string& line : lines) {
+    if (at >= text->size()) break;
+    const std::size_t end = std::min(text->find_first_of("\r\n", at), text->size());
+    line = text->substr(at, end - at);
+    at = end;
+    if (at < text->size() && (*text)[at] == '\r') ++at;
+    if (at < text->size() && (*text)[at] == '\n') ++at;
+  }
+  const auto total = parse_int64(lines[0], true, 0);
+  if (!total) return std::nullopt;
+  return SidecarInfo{*total, lines[1], lines[2], lines[3], lines[4]};
+}
+
 std::string format_sidecar(const SidecarInfo& info) {
-  return std::to_string(info.total) + "\r\n" + info.path + "\r\n" + info.name + "\r\n" +
-         info.extension + "\r\n";
+  std::string text = std::to_string(info.total) + "\r\n" + info.path + "\r\n" + info.name +
+                     "\r\n" + info.extension + "\r\n";
+  // A line break inside the validator would make it two lines; such a value is no validator.
+  if (!info.validator.empty() && info.validator.find_first_of("\r\n") == std::string::npos)
+    text += info.validator + "\r\n";
+  return text;
 }
 
 bool write_sidecar(const std::string& sidecar, const SidecarInfo& info) {

@@ -1,5 +1,7 @@
 // The sidecar file beside every download: "<id>.info" with the expected size, the path, the
-// display name and the extension, one per line, each ended by CR LF.
+// display name and the extension, one per line, each ended by CR LF; and, when the server named
+// the version of the stream (ETag or Last-Modified), that validator on a fifth line, which
+// readers of four lines never look at.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@ struct SidecarInfo {
   std::string path;
   std::string name;
   std::string extension;
+  std::string validator;  // empty: none was given, and the file has four lines
 };
 
 // The folder of a download path: everything before its last "/".
@@ -24,6 +27,9 @@ std::string sidecar_path(const std::string& folder, const std::string& id);
 // The expected size on the first line, read as a full 64-bit number; nullopt when the file is
 // missing, unreadable or its first line is not a number of that form.
 std::optional<int64_t> read_sidecar_size(const std::string& sidecar);
+// Every field; nullopt as for read_sidecar_size. Missing lines read as empty; a line ends at
+// CR LF, LF or CR.
+std::optional<SidecarInfo> read_sidecar(const std::string& sidecar);
 std::string format_sidecar(const SidecarInfo& info);
 bool write_sidecar(const std::string& sidecar, const SidecarInfo& info);
 

@@ -30,18 +30,30 @@ inline bool is_request(Status s) { return s == Status::pause_request || s == Sta
 
 struct Tinetfile {
   // Guards the run's handles, the output file and which run owns them. stop_transfer takes it
-  // too, so a handle or the file is never used after another thread closed it.
+  // too, so a handle is never used after another thread closed it. Nobody holds it across file
+  // or network I/O: the user interface never waits on the disk.
   std::mutex io_mutex;
   std::shared_ptr<inet::Service> inet_handle;       // io_mutex
   std::shared_ptr<inet::Request> url_handle;        // io_mutex
-  std::unique_ptr<files::OutputFile> outfile;       // io_mutex
+  // The run keeps a reference of its own and closes the file itself, so a stop never closes a
+  // file another thread writes to.
+  std::shared_ptr<files::OutputFile> outfile;       // io_mutex
   uint64_t active_run = 0;  // io_mutex; 0 when no live run owns the item
+  // Held by a run across each write to its files together with the owner check before it, so a
+  // run writes only while it owns the item. The user interface never takes it.
+  std::mutex write_mutex;
 
   // Set before the item is shared and never changed while it is in the table.
   std::string url;
   std::string name;
   std::string id;
   std::string path;
+  // The path with its folder resolved (symbolic links, "dir/" and "dir"): two items with one key
+  // write one file.
+  std::string path_key;
+  // The size the resolver probed, 0 when unknown: the size the file must reach when the answer
+  // carries no Content-Length.
+  int64_t expected_size = 0;
   // Used by one-off fetches, on the caller's own record.
   std::string content;
 

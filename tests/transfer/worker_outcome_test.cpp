@@ -21,6 +21,8 @@ struct OutcomeCase {
   std::string range;  // the Range header of the last request, empty for none
   After file_after;
   std::optional<std::string> sidecar_after;   // first line, nullopt when there is no sidecar
+  // The stream's ETag, also on the fifth line of the sidecar written before; empty for none.
+  std::string etag = {};
 };
 
 demo::StreamOptions with(int status = 200, bool length = true, bool range = true,
@@ -42,11 +44,17 @@ const OutcomeCase kCases[] = {
     {"no Content-Length never resumes", 70000, with(200, false), Before::stream_prefix, 500,
      "-1", Status::complete_new, "", After::whole_stream, "-1"},
     {"resume", 5000, with(), Before::stream_prefix, 1000, "5000", Status::complete_new,
-     "bytes=1000-5000", After::whole_stream, "5000"},
+     "bytes=1000-5000", After::whole_stream, "5000", "\"v1\""},
+    {"resume without validator asks again for the last bytes", 100000, with(),
+     Before::stream_prefix, 80000, "100000", Status::complete_new, "bytes=14464-100000",
+     After::whole_stream, "100000"},
     {"resume of an empty file", 5000, with(), Before::stream_prefix, 0, "5000",
      Status::complete_new, "bytes=0-5000", After::whole_stream, "5000"},
     {"already complete: 416", 5000, with(), Before::stream_prefix, 5000, "5000",
-     Status::complete, "bytes=5000-5000", After::untouched, "5000"},
+     Status::complete, "bytes=5000-5000", After::untouched, "5000", "\"v1\""},
+    {"already complete without validator: the overlap matches", 5000, with(),
+     Before::stream_prefix, 5000, "5000", Status::complete, "bytes=0-5000", After::untouched,
+     "5000"},
     {"sidecar size differs", 5000, with(), Before::junk, 3000, "4000", Status::complete_new,
      "", After::whole_stream, "5000"},
     {"sidecar line not a number", 5000, with(), Before::junk, 3000, "-", Status::complete_new,
@@ -56,7 +64,10 @@ const OutcomeCase kCases[] = {
     {"error page keeps earlier bytes", 5000, with(500), Before::junk, 1000, "5000",
      Status::open_failed, "", After::untouched, "5000"},
     {"range ignored: restart from 0", 5000, with(200, true, false), Before::junk, 1000, "5000",
-     Status::complete_new, "bytes=1000-5000", After::whole_stream, "5000"},
+     Status::complete_new, "bytes=1000-5000", After::whole_stream, "5000", "\"v1\""},
+    // The overlap (bytes=24464-100000) differs from the junk: a plain request starts again.
+    {"other bytes under the old size: restart from 0", 100000, with(), Before::junk, 90000,
+     "100000", Status::complete_new, "", After::whole_stream, "100000"},
     {"cut connection", 10000, with(200, true, true, 3000), Before::nothing, 0, {},
      Status::incomplete, "", After::prefix_only, "10000"},
     {"size 0 over an old file", 0, with(), Before::junk, 1000, {}, Status::complete, "",
@@ -67,13 +78,17 @@ class WorkerOutcome : public TransferTest, public ::testing::WithParamInterface<
 
 TEST_P(WorkerOutcome, EndsAsExpected) {
   const OutcomeCase& c = GetParam();
-  site.add_stream("/v/clip", c.size, c.options);
+  demo::StreamOptions options = c.options;
+  options.etag = c.etag;
+  site.add_stream("/v/clip", c.size, options);
   const std::string stream = demo::stream_bytes(7, 0, c.size);
   std::string before;
   if (c.file_before == Before::stream_prefix) before = stream.substr(0, c.file_before_size);
   if (c.file_before == Before::junk) before = std::string(c.file_before_size, 'j');
   if (c.file_before != Before::nothing) write_file(output(), before);
-  if (c.sidecar_before) write_file(sidecar(), *c.sidecar_before + "\r\nold\r\nold\r\nmp4\r\n");
+  if (c.sidecar_before)
+    write_file(sidecar(), *c.sidecar_before + "\r\nold\r\nold\r\nmp4\r\n" +
+                              (c.etag.empty() ? "" : c.etag + "\r\n"));
 
   auto item = queue("/v/clip");
   run_once(item);
@@ -82,6 +97,7 @@ TEST_P(WorkerOutcome, EndsAsExpected) {
   auto seen = site.requests_for("/v/clip");
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back().header("Range"), c.range);
+  EXPECT_EQ(seen.back().header("If-Range"), c.range.empty() ? "" : c.etag);
   EXPECT_EQ(seen.front().header("User-Agent"), "IExplorer");
   EXPECT_FALSE(item->file_open.load());
 
@@ -157,7 +173,9 @@ TEST_F(TransferTest, RedirectIsFollowedToTheStream) {
 // runs is the stream to the byte.
 TEST_F(TransferTest, ResumesExactlyAcrossBrokenConnections) {
   constexpr int64_t kSize = 1000003;
-  site.add_stream("/v/clip", kSize, with(200, true, true, 300000));
+  demo::StreamOptions cut = with(200, true, true, 300000);
+  cut.etag = "\"v1\"";  // vouches for the bytes on disk: each resume starts at the file's end
+  site.add_stream("/v/clip", kSize, cut);
   auto item = queue("/v/clip");
   std::vector<Status> outcomes;
   for (int run = 0; run < 4; ++run) {
@@ -175,10 +193,12 @@ TEST_F(TransferTest, ResumesExactlyAcrossBrokenConnections) {
 TEST_F(TransferTest, ResumesPastFourGibibytesAtTheTrueSize) {
   constexpr int64_t kHeld = int64_t{3} << 30;
   constexpr int64_t kSize = kHeld + 1000;
-  site.add_stream("/v/clip", kSize, with());
+  demo::StreamOptions tagged = with();
+  tagged.etag = "\"v1\"";  // without it, the zeros of the sparse file would not match the overlap
+  site.add_stream("/v/clip", kSize, tagged);
   { std::ofstream(output(), std::ios::binary); }
   std::filesystem::resize_file(output(), kHeld);
-  write_file(sidecar(), std::to_string(kSize) + "\r\n");
+  write_file(sidecar(), std::to_string(kSize) + "\r\nold\r\nold\r\nmp4\r\n\"v1\"\r\n");
 
   auto item = queue("/v/clip");
   run_once(item);

@@ -16,6 +16,7 @@ class WorkerStop : public TransferTest {
     demo::StreamOptions slow;
     slow.seed = 3;
     slow.drip_bytes_per_second = 40000;
+    slow.etag = "\"v1\"";  // a resume then starts where the file ends
     site.add_stream("/v/clip", size, slow);
     auto item = queue("/v/clip");
     item->status = Status::idle;
@@ -46,6 +47,7 @@ TEST_F(WorkerStop, StopDuringABlockedReadLeavesTheItemAsThePauseCommandSetsIt) {
   // Started again, it resumes from the kept bytes.
   demo::StreamOptions fast;
   fast.seed = 3;
+  fast.etag = "\"v1\"";
   site.add_stream("/v/clip", 400000, fast);
   run_once(item);
   EXPECT_EQ(item->status.load(), Status::complete_new);
@@ -135,6 +137,9 @@ TEST_F(WorkerStop, StoppedRunWritesNothingMore) {
     std::this_thread::sleep_for(std::chrono::microseconds(round * 500));
     stop_transfer(*item);
     item->status = Status::incomplete;  // a value only the test writes
+    // The stop never waits on the disk: a write the run began before it may still be ending.
+    // Once it has, nothing changes any more.
+    { std::lock_guard settled(item->write_mutex); }
     const int64_t received = item->received.load();
     ASSERT_TRUE(worker_gone(item, 2));
     EXPECT_EQ(item->status.load(), Status::incomplete);

@@ -1,0 +1,375 @@
+// bench_soak [--videos N] [--cycles K] [--seed S]: zephyra-cli against the demo site with its
+// fault modes. Part one runs the program over N videos with --max 4, kills it with SIGKILL at
+// random moments for K cycles, resumes with --restore, checks after every kill that each file
+// on disk is a prefix of its stream, and at the end that each is whole; it prints
+// "K cycles, N files, C corrupted, R range resumes". Part two is the fault table: one run of
+// the transfer engine per fault, printing the outcome and the reason.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "demo_site/demo_site.h"
+#include "demo_site/video_pages.h"
+#include "platform/inet.h"
+#include "talvik_proc/download_table.h"
+#include "talvik_proc/download_worker.h"
+#include "talvik_proc/fetch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zephyra;
+using Clock = std::chrono::steady_clock;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "zephyra-soak-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// One stream per video, so the file of a video is known by its size and seed.
+struct SoakVideo {
+  demo::DemoVideo video;
+  demo::StreamOptions options;
+};
+
+std::vector<SoakVideo> soak_catalog(int count, std::mt19937& random) {
+  std::vector<SoakVideo> videos;
+  std::uniform_int_distribution<int64_t> size(400'000, 3'000'000);
+  for (int i = 0; i < count; ++i) {
+    SoakVideo v;
+    v.video.id = "soak" + std::to_string(i);
+    v.video.title = "Soak video " + std::to_string(i);
+    const auto seed = static_cast<uint32_t>(1000 + i);
+    v.video.streams = {{"large", "video/mp4", size(random), seed}};
+    v.options.seed = seed;
+    // Fault modes by turn: a third without Content-Length, some with validators, some whose
+    // server ignores ranges.
+    v.options.content_length = i % 3 != 1;
+    if (i % 4 == 0) v.options.etag = "\"soak" + std::to_string(i) + "\"";
+    v.options.honour_range = i % 5 != 4;
+    videos.push_back(v);
+  }
+  return videos;
+}
+
+class Soak {
+ public:
+  Soak(int count, std::mt19937& random) : random_(random), videos_(soak_catalog(count, random)) {
+    std::vector<demo::DemoVideo> plain;
+    for (const auto& v : videos_) plain.push_back(v.video);
+    demo::add_video_site(site_, plain);
+    site_.start();
+  }
+
+  // Every stream at this pace; `cut` also cuts some connections at a random point.
+  void pace(int64_t bytes_per_second, bool cut) {
+    for (const auto& v : videos_) {
+      demo::StreamOptions o = v.options;
+      o.drip_bytes_per_second = bytes_per_second;
+      std::uniform_int_distribution<int64_t> at(1, v.video.streams[0].size - 1);
+      o.cut_after = cut && std::uniform_int_distribution<int>(0, 3)(random_) == 0 ? at(random_) : -1;
+      site_.add_stream(demo::stream_path(v.video, 0), v.video.streams[0].size, o);
+    }
+  }
+
+  pid_t spawn(std::vector<std::string> args) {
+    args.insert(args.begin(), ZEPHYRA_CLI);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = {"ZEPHYRA_SITE=127.0.0.1:" + std::to_string(site_.port()),
+                                    "XDG_CONFIG_HOME=" + (home_.path() / "config").string(),
+                                    "HOME=" + home_.path().string(), "PATH=/usr/bin:/bin"};
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string log = (home_.path() / "out.txt").string();
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, ZEPHYRA_CLI, &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+
+  static int wait_exit(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  // Files on disk that are not a prefix of their stream (or, with `whole`, not the whole stream),
+  // each counted once over the soak.
+  int check(bool whole) {
+    int bad = 0;
+    for (const auto& v : videos_) {
+      const auto& stream = v.video.streams[0];
+      bool found = false;
+      if (fs::exists(videos_dir())) {
+        for (const auto& entry : fs::directory_iterator(videos_dir())) {
+          if (entry.path().extension() == ".info") continue;
+          if (entry.path().filename().string() != v.video.title + ".mp4") continue;
+          found = true;
+          const std::string bytes = read_file(entry.path());
+          const bool prefix = static_cast<int64_t>(bytes.size()) <= stream.size &&
+                              bytes == demo::stream_bytes(stream.seed, 0, static_cast<int64_t>(bytes.size()));
+          const bool ok = prefix && (!whole || static_cast<int64_t>(bytes.size()) == stream.size);
+          if (!ok && corrupted_.insert({v.video.id, true}).second) ++bad;
+        }
+      }
+      if (whole && !found && corrupted_.insert({v.video.id, true}).second) ++bad;
+    }
+    return bad;
+  }
+
+  int range_resumes() const {
+    int ranged = 0;
+    for (const auto& v : videos_)
+      for (const auto& r : site_.requests_for(demo::stream_path(v.video, 0))) ranged += !r.header("Range").empty();
+    return ranged;
+  }
+
+  std::string videos_dir() const { return (home_.path() / "videos").string(); }
+  int64_t total_bytes() const {
+    int64_t sum = 0;
+    for (const auto& v : videos_) sum += v.video.streams[0].size;
+    return sum;
+  }
+
+ private:
+  std::mt19937& random_;
+  std::vector<SoakVideo> videos_;
+  demo::DemoSite site_;
+  Scratch home_;
+  std::map<std::string, bool> corrupted_;
+};
+
+void soak(int count, int cycles, std::mt19937& random) {
+  Soak s(count, random);
+  int corrupted = 0;
+  std::uniform_int_distribution<int> moment(150, 1500);
+  for (int cycle = 0; cycle < cycles; ++cycle) {
+    s.pace(1'500'000, true);
+    const pid_t pid = cycle == 0 ? s.spawn({"--dir", s.videos_dir(), "--max", "4", "soak"})
+                                 : s.spawn({"--dir", s.videos_dir(), "--max", "4", "--restore"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
+    ::kill(pid, SIGKILL);
+    Soak::wait_exit(pid);
+    corrupted += s.check(false);
+  }
+  // The end: no more faults; a few runs at most, since a run ends once each file has had its go.
+  s.pace(0, false);
+  int code = -1;
+  for (int run = 0; run < 4 && code != 0; ++run)
+    code = Soak::wait_exit(s.spawn({"--dir", s.videos_dir(), "--max", "4", "--restore"}));
+  corrupted += s.check(true);
+  std::printf("%d cycles, %d files, %d corrupted, %d range resumes (last run exit %d, %.1f MB)\n", cycles,
+              count, corrupted, s.range_resumes(), code, static_cast<double>(s.total_bytes()) / 1e6);
+}
+
+// ---- the fault table: one run of the engine per fault ----
+
+const char* status_name(Status s) {
+  switch (s) {
+    case Status::queued: return "queued";
+    case Status::idle: return "idle";
+    case Status::receiving: return "receiving";
+    case Status::complete_new: return "complete_new";
+    case Status::complete: return "complete";
+    case Status::incomplete: return "incomplete";
+    case Status::no_source: return "no_source";
+    case Status::open_failed: return "open_failed";
+    case Status::pause_request: return "pause_request";
+    case Status::delete_request: return "delete_request";
+  }
+  return "?";
+}
+
+constexpr int64_t kRowSize = 2'000'000;
+
+struct Row {
+  demo::DemoSite site;
+  Scratch dir;
+  DownloadTable table;
+  std::shared_ptr<Tinetfile> item;
+
+  explicit Row(demo::StreamOptions o, int64_t probed = kRowSize, const fs::path& folder = {}) {
+    site.start();
+    site.add_stream("/v", kRowSize, o);
+    const std::string where = folder.empty() ? dir.path().string() : folder.string();
+    table.add_download(site.base_url() + "/v", where, "clip", "mp4", "vid", probed);
+    item = table.at(0);
+  }
+  void run() {
+    item->status = Status::idle;
+    download_worker(item, claim_run(*item));
+  }
+  std::string file() const { return item->path; }
+  bool exact(uint32_t seed) const {
+    return read_file(file()) == demo::stream_bytes(seed, 0, kRowSize);
+  }
+};
+
+void print_row(const char* fault, const Row& row, const std::string& note) {
+  std::printf("%-44s %-13s %-52s %s\n", fault, status_name(row.item->status.load()),
+              row.item->reason().empty() ? "-" : row.item->reason().c_str(), note.c_str());
+}
+
+demo::StreamOptions stream(uint32_t seed = 7) {
+  demo::StreamOptions o;
+  o.seed = seed;
+  return o;
+}
+
+void fault_table() {
+  std::printf("%-44s %-13s %-52s %s\n", "fault", "outcome", "reason", "file");
+  {
+    auto o = stream();
+    o.cut_after = kRowSize * 6 / 10;
+    Row row(o);
+    row.run();
+    print_row("cut at 60%", row, std::to_string(fs::file_size(row.file())) + " bytes kept");
+  }
+  {
+    auto o = stream();
+    o.content_length = false;
+    o.cut_after = kRowSize * 6 / 10;
+    Row row(o);
+    row.run();
+    print_row("no length + cut at 60% (probed size known)", row,
+              std::to_string(fs::file_size(row.file())) + " bytes kept");
+  }
+  for (const bool tagged : {true, false}) {
+    auto o = stream();
+    o.cut_after = kRowSize / 2;
+    if (tagged) o.etag = "\"old\"";
+    Row row(o);
+    row.run();
+    auto replaced = stream(8);
+    if (tagged) replaced.etag = "\"new\"";
+    row.site.add_stream("/v", kRowSize, replaced);
+    row.run();
+    print_row(tagged ? "changed content, with ETag" : "changed content, no validator", row,
+              row.exact(8) ? "new bytes, exact" : "WRONG BYTES");
+  }
+  {
+    auto o = stream();
+    o.cut_after = kRowSize / 2;
+    Row row(o);
+    row.run();
+    o.cut_after = -1;
+    o.honour_range = false;
+    row.site.add_stream("/v", kRowSize, o);
+    row.run();
+    print_row("200 to a range", row, row.exact(7) ? "exact" : "WRONG BYTES");
+  }
+  for (const int status : {416, 500}) {
+    auto o = stream();
+    o.status = status;
+    Row row(o);
+    row.run();
+    print_row(status == 416 ? "416 to every request" : "500", row,
+              fs::exists(row.file()) ? "file written" : "no file");
+  }
+  {
+    auto o = stream();
+    o.etag = "\"v\"";
+    Row row(o);
+    row.run();
+    row.run();
+    print_row("416 to the resume of a whole file", row, row.exact(7) ? "exact" : "WRONG BYTES");
+  }
+  {
+    // The page limit shortened from 60 s to 3 s, so the row takes seconds.
+    const inet::Limits saved = inet::limits();
+    inet::set_limits({3, saved.low_speed_seconds, saved.low_speed_bytes});
+    demo::DemoSite site;
+    site.start();
+    auto o = stream();
+    o.drip_bytes_per_second = 2;
+    site.add_stream("/watch", 100000, o);
+    Tinetfile page;
+    page.url = site.base_url() + "/watch";
+    const auto start = Clock::now();
+    fetch_text(page);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    inet::set_limits(saved);
+    std::printf("%-44s %-13s %-52s %s\n", "drip page at 2 bytes/s (page limit 3 s)", "ended",
+                ("after " + std::to_string(seconds).substr(0, 4) + " s").c_str(),
+                (std::to_string(page.content.size()) + " bytes of 100000").c_str());
+  }
+  {
+    const inet::Limits saved = inet::limits();
+    inet::set_limits({saved.page_seconds, 2, 1000});
+    auto o = stream();
+    o.drip_bytes_per_second = 100;
+    Row row(o);
+    row.run();
+    inet::set_limits(saved);
+    print_row("stream below the low-speed limit (1000 B/s 2 s)", row, "");
+  }
+  {
+    Scratch mount_point;
+    if (::mount("tmpfs", mount_point.path().c_str(), "tmpfs", 0, "size=1m") != 0) {
+      std::printf("%-44s %s\n", "full disk (1 MiB tmpfs)", "skipped: mounting a tmpfs is not permitted here");
+    } else {
+      {
+        Row row(stream(), kRowSize, mount_point.path());
+        row.run();
+        print_row("full disk (1 MiB tmpfs)", row,
+                  std::to_string(fs::file_size(row.file())) + " bytes kept");
+      }
+      ::umount(mount_point.path().c_str());
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int videos = 12, cycles = 30;
+  unsigned seed = 1;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string arg = argv[i];
+    if (arg == "--videos") videos = std::atoi(argv[i + 1]);
+    if (arg == "--cycles") cycles = std::atoi(argv[i + 1]);
+    if (arg == "--seed") seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
+  }
+  std::mt19937 random(seed);
+  soak(videos, cycles, random);
+  fault_table();
+  return 0;
+}
