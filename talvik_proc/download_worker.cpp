@@ -183,9 +183,11 @@ bool Run::take_stream() {
     return false;
   }
   const int64_t reported = reported_size(*request_);
+  validator_ = request_->validator();
+  auto l = lock();
+  if (!owns(l)) return false;
   // Without a length, the size the resolver probed is the size the file must reach.
   item_.total = reported >= 0 ? reported : item_.expected_size > 0 ? item_.expected_size : -1;
-  validator_ = request_->validator();
   return true;
 }
 
@@ -258,15 +260,23 @@ bool Run::open_output() {
   if (!resumable) {
     // Emptied before the sidecar names the new stream: a kill between the two leaves a sidecar
     // that does not match, never old bytes under the new stream's name.
-    if (!guarded([&] { return file_->truncate_to_start(); })) {
+    const bool emptied = guarded([&] {
+      if (!file_->truncate_to_start()) return false;
+      if (changed) item_.set_reason("resource changed: started again from byte 0");
+      return true;
+    });
+    if (!emptied) {
       end(Status::open_failed, file_reason(errno));
       return false;
     }
-    if (changed) item_.set_reason("resource changed: started again from byte 0");
     return keep_sidecar();
   }
   if (!keep_sidecar()) return false;
-  item_.received = size;
+  {
+    auto l = lock();
+    if (!owns(l)) return false;
+    item_.received = size;
+  }
   // The validator vouches for the bytes on disk only when the sidecar kept the same one.
   return resume(size, stored_validator == validator_ ? validator_ : std::string());
 }
@@ -288,13 +298,14 @@ bool Run::resume(int64_t size, const std::string& if_range) {
   if (http == 200) {
     // The whole stream (a server without ranges, or a changed one): start the file again
     // rather than append it.
-    if (!guarded([&] { return file_->truncate_to_start(); })) {
-      end(Status::open_failed, file_reason(errno));
-      return false;
-    }
-    if (!if_range.empty()) item_.set_reason("resource changed: started again from byte 0");
-    item_.received = 0;
-    return true;
+    const bool emptied = guarded([&] {
+      if (!file_->truncate_to_start()) return false;
+      item_.received = 0;
+      if (!if_range.empty()) item_.set_reason("resource changed: started again from byte 0");
+      return true;
+    });
+    if (!emptied) end(Status::open_failed, file_reason(errno));
+    return emptied;
   }
   if (http == 416 && size == total) {
     end(Status::complete);  // nothing was missing
@@ -308,12 +319,16 @@ bool Run::resume(int64_t size, const std::string& if_range) {
 // The file is started again from a fresh answer: the bytes on disk are not this resource's.
 bool Run::restart(const std::string& reason) {
   verify_left_ = 0;
-  if (!guarded([&] { return file_->truncate_to_start(); })) {
+  const bool emptied = guarded([&] {
+    if (!file_->truncate_to_start()) return false;
+    item_.received = 0;
+    item_.set_reason(reason);
+    return true;
+  });
+  if (!emptied) {
     end(Status::open_failed, file_reason(errno));
     return false;
   }
-  item_.received = 0;
-  item_.set_reason(reason);
   if (!take_stream()) return false;
   return keep_sidecar();
 }

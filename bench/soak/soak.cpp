@@ -73,9 +73,9 @@ std::vector<SoakVideo> soak_catalog(int count, std::mt19937& random) {
     const auto seed = static_cast<uint32_t>(1000 + i);
     v.video.streams = {{"large", "video/mp4", size(random), seed}};
     v.options.seed = seed;
-    // Fault modes by turn: a third without Content-Length, some with validators, some whose
-    // server ignores ranges.
-    v.options.content_length = i % 3 != 1;
+    // Fault modes by turn: some with validators, some whose server ignores ranges, and cuts
+    // (pace()). A stream without Content-Length is left to the fault table: the resolver
+    // queues only streams whose size its probe learns.
     if (i % 4 == 0) v.options.etag = "\"soak" + std::to_string(i) + "\"";
     v.options.honour_range = i % 5 != 4;
     videos.push_back(v);
@@ -147,10 +147,21 @@ class Soak {
           const bool prefix = static_cast<int64_t>(bytes.size()) <= stream.size &&
                               bytes == demo::stream_bytes(stream.seed, 0, static_cast<int64_t>(bytes.size()));
           const bool ok = prefix && (!whole || static_cast<int64_t>(bytes.size()) == stream.size);
-          if (!ok && corrupted_.insert({v.video.id, true}).second) ++bad;
+          if (!ok && corrupted_.insert({v.video.id, true}).second) {
+            ++bad;
+            const std::string want = demo::stream_bytes(stream.seed, 0, stream.size);
+            std::size_t at = 0;
+            while (at < bytes.size() && at < want.size() && bytes[at] == want[at]) ++at;
+            std::fprintf(stderr, "corrupted: %s (%s) %zu of %lld bytes, first difference at %zu%s\n",
+                         v.video.id.c_str(), entry.path().filename().c_str(), bytes.size(),
+                         static_cast<long long>(stream.size), at, whole ? " (at the end)" : "");
+          }
         }
       }
-      if (whole && !found && corrupted_.insert({v.video.id, true}).second) ++bad;
+      if (whole && !found && corrupted_.insert({v.video.id, true}).second) {
+        ++bad;
+        std::fprintf(stderr, "missing: %s\n", v.video.id.c_str());
+      }
     }
     return bad;
   }
@@ -160,6 +171,15 @@ class Soak {
     for (const auto& v : videos_)
       for (const auto& r : site_.requests_for(demo::stream_path(v.video, 0))) ranged += !r.header("Range").empty();
     return ranged;
+  }
+
+  void wait_for_output() const {
+    const fs::path log = home_.path() / "out.txt";
+    for (int i = 0; i < 2000; ++i) {
+      std::error_code ignored;
+      if (fs::file_size(log, ignored) > 0 && !ignored) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
 
   std::string videos_dir() const { return (home_.path() / "videos").string(); }
@@ -185,6 +205,9 @@ void soak(int count, int cycles, std::mt19937& random) {
     s.pace(1'500'000, true);
     const pid_t pid = cycle == 0 ? s.spawn({"--dir", s.videos_dir(), "--max", "4", "soak"})
                                  : s.spawn({"--dir", s.videos_dir(), "--max", "4", "--restore"});
+    // The first run is killed only once every video is resolved and listed, so that --restore
+    // knows them all; it prints its first progress line then.
+    if (cycle == 0) s.wait_for_output();
     std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
     ::kill(pid, SIGKILL);
     Soak::wait_exit(pid);

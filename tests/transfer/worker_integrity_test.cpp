@@ -2,6 +2,7 @@
 // streams, replaces them between runs, and a file another writer holds.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -316,9 +317,23 @@ TEST(FileSize, FilesThatCantBeReadAreMinusOne) {
   const std::string locked = dir.file("locked");
   write_file(locked, "12345");
   EXPECT_EQ(file_size(locked), 5);
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads files of any mode";
   std::filesystem::permissions(locked, std::filesystem::perms::none);
-  EXPECT_EQ(file_size(locked), -1);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(file_size(locked), -1);
+    return;
+  }
+  // Root reads files of any mode: the check runs in a child that has given up root.
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+    ::_exit(!dropped ? 2 : file_size(locked) == -1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
