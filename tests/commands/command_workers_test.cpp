@@ -39,6 +39,7 @@ class CommandWorkers : public ::testing::Test {
     demo::StreamOptions options;
     options.seed = static_cast<uint32_t>(n + 10);
     if (slow) options.drip_bytes_per_second = 40000;
+    options.etag = "\"s" + std::to_string(n) + "\"";  // a resume then starts at the file's end
     site.add_stream(route(n), kSize, options);
   }
   std::shared_ptr<Tinetfile> queue(int n, bool slow) {

@@ -131,8 +131,10 @@ TEST(EndToEnd, KeywordSearchDownloadsEveryPickedVideoAndARestartResumesExactly) 
   ASSERT_TRUE(second.run_ticks_until_done());
   const auto resumed = site.requests_for(demo::stream_path(broken, index_of(broken, broken_stream)));
   ASSERT_FALSE(resumed.empty());
+  // The site gives no validator: the resume asks again for the last 64 KiB it holds and
+  // compares them with the disk.
   EXPECT_EQ(resumed.back().header("Range"),
-            "bytes=" + std::to_string(half) + "-" + std::to_string(broken_stream.size));
+            "bytes=" + std::to_string(half - 65536) + "-" + std::to_string(broken_stream.size));
   for (const auto& video : expected) {
     SCOPED_TRACE(video.id);
     const auto& stream = largest(video);
