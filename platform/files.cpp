@@ -145,9 +145,6 @@ int64_t size_of(const std::string& path) {
   return static_cast<int64_t>(st.st_size);
 }
 
-bool remove(const std::string& path) { return is_usable_path(path) && ::unlink(path.c_str()) == 0; }
-}
-
 int64_t readable_size_of(const std::string& path) {
   const int64_t size = size_of(path);
   if (size < 0) return -1;
@@ -157,7 +154,7 @@ int64_t readable_size_of(const std::string& path) {
   return size;
 }
 
-bool remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool remove(const std::string& path) { return is_usable_path(path) && ::unlink(path.c_str()) == 0; }
 
 std::optional<std::string> read_first_line(const std::string& path) {
   if (!is_usable_path(path)) return std::nullopt;
