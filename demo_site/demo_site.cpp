@@ -50,6 +50,8 @@ constexpr int kListenBacklog = 128;
 struct StreamRoute {
   int64_t size;
   StreamOptions options;
+  // Answers given so far; shared by the copies find_route hands out.
+  std::shared_ptr<std::atomic<int>> answers = std::make_shared<std::atomic<int>>(0);
 };
 struct PageRoute {
   std::string body;
@@ -326,8 +328,21 @@ void set_body(Response& res, int status, const std::string& content_type, std::s
   });
 }
 
+// The stream's options for its next answer: a fault limited to the first answers is dropped
+// once they are given.
+StreamOptions options_for_answer(const StreamRoute& stream) {
+  StreamOptions o = stream.options;
+  const int answer = o.faulty_answers > 0 ? stream.answers->fetch_add(1) : 0;
+  if (o.faulty_answers > 0 &&
+      (answer < o.whole_answers_first || answer >= o.whole_answers_first + o.faulty_answers)) {
+    o.cut_after = -1;
+    o.status = 200;
+  }
+  return o;
+}
+
 void answer_stream(const SiteState& site, const Request& req, Response& res, const StreamRoute& stream) {
-  const StreamOptions& o = stream.options;
+  const StreamOptions o = options_for_answer(stream);
   if (o.status != 200) {
     set_body(res, o.status, kHtmlType, error_page(o.status));
     return;
@@ -563,7 +578,7 @@ int DemoSite::port() const { return impl_->port; }
 std::string DemoSite::base_url() const { return "http://" + std::string(kHost) + ":" + std::to_string(port()); }
 
 void DemoSite::add_stream(const std::string& path, int64_t size, StreamOptions options) {
-  impl_->site.add_route(path, StreamRoute{std::max<int64_t>(size, 0), options});
+  impl_->site.add_route(path, StreamRoute{std::max<int64_t>(size, 0), options, std::make_shared<std::atomic<int>>(0)});
 }
 
 void DemoSite::add_page(const std::string& path, std::string body, int status, std::string content_type) {

@@ -33,6 +33,11 @@ struct StreamOptions {
   // neither is answered with the whole body (200), as a server whose resource changed does.
   std::string etag;
   std::string last_modified;
+  // > 0: only this many answers carry the cut and the error status above, after the first
+  // `whole_answers_first` ones; all others are whole ("cut once", "500 once": a fault that a
+  // retry gets past; a size probe may take a whole answer first). 0: every answer does.
+  int faulty_answers = 0;
+  int whole_answers_first = 0;
 };
 
 struct RecordedRequest {

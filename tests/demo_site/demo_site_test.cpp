@@ -266,6 +266,42 @@ TEST_P(CutTest, DeliversExactlyTheBytesBeforeTheCut) {
 INSTANTIATE_TEST_SUITE_P(Cuts, CutTest, ::testing::ValuesIn(kCutCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// "Cut once" and "500 once": the fault hits the first answers only, whatever they ask for.
+TEST_F(SiteTest, FaultsLimitedToTheFirstAnswersLeaveTheLaterOnesWhole) {
+  struct Row {
+    const char* name;
+    int64_t cut_after;
+    int status;
+    int faulty_answers;
+    int whole_first;
+  } rows[] = {
+      {"cut_once", 700, 200, 1, 0},
+      {"500_once", -1, 500, 1, 0},
+      {"cut_twice", 700, 200, 2, 0},
+      {"500_once_after_a_probe", -1, 500, 1, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    StreamOptions options{.seed = 9, .cut_after = row.cut_after, .status = row.status,
+                          .faulty_answers = row.faulty_answers, .whole_answers_first = row.whole_first};
+    site.add_stream("/once", 5000, options);  // a new route starts its count again
+    for (int answer = 0; answer < row.whole_first; ++answer) EXPECT_EQ(get(url("/once")).status, 200);
+    for (int answer = 0; answer < row.faulty_answers; ++answer) {
+      const Answer bad = get(url("/once"), {"Range: bytes=100-"});
+      EXPECT_EQ(bad.status, row.status == 200 ? 206 : row.status);
+      if (row.cut_after >= 0) {
+        EXPECT_NE(bad.result, CURLE_OK);
+        EXPECT_TRUE(same_bytes(bad.body, stream_bytes(9, 100, row.cut_after)));
+      }
+    }
+    const Answer whole = get(url("/once"));
+    EXPECT_EQ(whole.result, CURLE_OK);
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_TRUE(same_bytes(whole.body, stream_bytes(9, 0, 5000)));
+    EXPECT_EQ(get(url("/once"), {"Range: bytes=4000-"}).status, 206);
+  }
+}
+
 TEST_F(SiteTest, DripDeliversTheWholeStream) {
   for (bool content_length : {true, false}) {
     StreamOptions options;
