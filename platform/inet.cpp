@@ -13,6 +13,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/receive_share.h"
+
 namespace zephyra::inet {
 
 namespace {
@@ -144,6 +146,10 @@ struct Request::Impl {
   bool finished = false;  // the multi handle reported the transfer done
   CURLcode result = CURLE_OK;
 
+  // This request's part of the process-wide receive limit, set again whenever the split moved.
+  ReceiveShare share;
+  int64_t applied_share = 0;
+
   // Pull buffer: bytes [read_pos, write_pos) are pending. The callbacks only run while it is
   // empty (perform and unpause are only called then), so it fills from the front and never
   // needs compaction.
@@ -231,8 +237,17 @@ struct Request::Impl {
     result = code;
   }
 
+  // libcurl reads the limit at each step of the transfer, so a changed split takes effect at once.
+  void apply_share() {
+    const int64_t now = share.bytes_per_second();
+    if (now == applied_share) return;
+    applied_share = now;
+    curl_easy_setopt(easy.get(), CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(now));
+  }
+
   // One perform: moves whatever the sockets hold into the callbacks.
   void perform() {
+    apply_share();
     int running = 0;
     if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
       finish(CURLE_FAILED_INIT);
