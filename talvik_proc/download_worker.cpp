@@ -165,6 +165,7 @@ bool Run::open_stream(const std::string& headers) {
   auto request = inet::Request::open(*service_, item_.url, headers, inet::kNoFlags);
   auto l = lock();
   if (!owns(l)) return false;
+  item_.http_status = request ? static_cast<int32_t>(request->http_status()) : 0;
   item_.url_handle = request;
   request_ = std::move(request);
   return true;

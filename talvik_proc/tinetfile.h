@@ -62,6 +62,9 @@ struct Tinetfile {
   std::atomic<int64_t> received{0};
   std::atomic<Status> status{Status::queued};
   std::atomic<bool> file_open{false};  // written under io_mutex
+  // The HTTP status of the last answer a run got (0 before one came): a retry tells a server's
+  // passing trouble (5xx) from a refusal (4xx) by it.
+  std::atomic<int32_t> http_status{0};
 
   // Why the item's last run or resolution failed ("HTTP 404", "disk full"...); empty while
   // nothing failed. Any thread may write or read it.
