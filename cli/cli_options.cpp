@@ -1,5 +1,7 @@
 #include "cli/cli_options.h"
 
+#include "cli/rate_limit.h"
+
 #include <algorithm>
 #include <iterator>
 #include <set>
@@ -60,6 +62,39 @@ constexpr OptionRow kOptions[] = {
        o.quiet = true;
        return std::string();
      }},
+    {"--retries", 0, "N",
+     "resume an item that ended incomplete (a cut connection, a server error) up to N times, "
+     "after 1 s, 2 s, 4 s... (at most 60 s); default 3, 0 turns retries off; a refused address "
+     "(HTTP 4xx) and a video without a stream are not retried",
+     [](Options& o, const std::string& v) {
+       const auto retries = whole_number(v);
+       if (!retries) return std::string("--retries needs a whole number (0 turns retries off)");
+       o.retries = *retries;
+       return std::string();
+     }},
+    {"--limit-rate", 0, "RATE",
+     "bytes per second for the whole run, shared by the parallel transfers: 500K, 2M "
+     "(K, M, G: 1024, 1024^2, 1024^3)",
+     [](Options& o, const std::string& v) {
+       const RateValue rate = parse_rate(v);
+       o.limit_rate = rate.bytes_per_second;
+       return rate.error;
+     }},
+    {"--list", 0, nullptr,
+     "print what the addresses would queue (number, id, title; for a watch page the chosen "
+     "stream's type and size) and download nothing",
+     [](Options& o, const std::string&) {
+       o.list = true;
+       return std::string();
+     }},
+    {"--json", 0, nullptr,
+     "one JSON object per line for each event instead of progress lines: queued, started, "
+     "progress (at most once a second per item), retry, complete, failed (with its reason) and "
+     "the summary; each item event holds event, id, name, path, bytes, total, status",
+     [](Options& o, const std::string&) {
+       o.json = true;
+       return std::string();
+     }},
 };
 
 const OptionRow* find_option(const std::string& word) {
@@ -96,6 +131,10 @@ std::string usage() {
   add_row("--help", 'h', nullptr, "show this help and exit");
   add_row("--version", 'V', nullptr, "show the version and the libraries' versions and exit");
   text +=
+      "\n"
+      "A --json line (one line each; --list --json prints one object per entry):\n"
+      "  {\"event\":\"complete\",\"id\":\"Hn7xT2pQe4M\",\"name\":\"Harbour Lights.webm\",\n"
+      "   \"path\":\"/v/Harbour Lights.webm\",\"bytes\":3912337,\"total\":3912337,\"status\":\"complete\"}\n"
       "\n"
       "Exit status:\n"
       "  0    every download completed\n"
@@ -146,6 +185,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     }
     if (std::string error = row->apply(options, value); !error.empty()) return fail(error);
   }
+  if (options.list && options.inputs.empty()) return fail("--list needs an address or a keyword");
   if (options.inputs.empty() && !options.restore) return fail("nothing to download");
   return {options, "", false, false};
 }

@@ -16,6 +16,10 @@ struct Options {
   std::string pick = "all";        // "all" or numbers and ranges: "1,3,5-7"
   bool restore = false;
   bool quiet = false;               // failures only
+  int32_t retries = 3;      // resumes of an item that ended incomplete; 0: none
+  int64_t limit_rate = 0;   // bytes per second for the whole run; 0: no limit
+  bool json = false;        // one JSON object per event instead of the progress lines
+  bool list = false;        // print what would be queued and download nothing
   std::vector<std::string> inputs;  // addresses or keywords
 };
 

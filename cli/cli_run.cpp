@@ -1,11 +1,17 @@
 #include "cli/cli_run.h"
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
+#include "cli/json_events.h"
+#include "cli/list_run.h"
 #include "cli/progress_view.h"
+#include "cli/retry_policy.h"
+#include "cli/run_events.h"
 #include "manager/scheduler.h"
 #include "manager/settings_store.h"
+#include "platform/receive_share.h"
 #include "resolve/resolver.h"
 #include "resolve/restore.h"
 
@@ -33,19 +39,41 @@ class QuietControls : public SettingsControls {
   std::string save_to_;
 };
 
+// The progress lines of the terminal or plain view, redrawn from the table.
+class TextView : public RunView {
+ public:
+  TextView(std::FILE* out, Report report) : view_(out, report) {}
+  void refresh(const std::vector<std::shared_ptr<Tinetfile>>& items) override { view_.update(items); }
+  int finish(const std::vector<std::shared_ptr<Tinetfile>>& items) { return view_.finish(items); }
+
+ private:
+  ProgressView view_;
+};
+
+// The run's limit holds for this run only.
+class ReceiveLimitScope {
+ public:
+  explicit ReceiveLimitScope(int64_t bytes_per_second) { inet::set_receive_limit(bytes_per_second); }
+  ~ReceiveLimitScope() { inet::set_receive_limit(0); }
+  ReceiveLimitScope(const ReceiveLimitScope&) = delete;
+  ReceiveLimitScope& operator=(const ReceiveLimitScope&) = delete;
+};
+
+// With --json standard output carries events only: the notes below stay off it.
 void resolve_input(ResolverContext& context, const std::string& input, const Options& options,
                    std::FILE* out) {
+  const bool notes = !options.quiet && !options.json;
   const std::string address = entry_address(context.site, input);
-  if (!options.quiet) std::fprintf(out, "resolving %s\n", address.c_str());
+  if (notes) std::fprintf(out, "resolving %s\n", address.c_str());
   dl_file(context, address, true, true);
   auto found = context.candidates.take_pending();
   if (!found) return;
-  if (!options.quiet)
+  if (notes)
     for (std::size_t i = 0; i < found->ids.size(); ++i)
       std::fprintf(out, "%3zu. %s\n", i + 1, found->titles[i].c_str());
   auto lines = parse_pick(options.pick, static_cast<int>(found->ids.size()));
   if (!lines) {
-    std::fprintf(out, "--pick %s does not name lines 1 to %zu; nothing picked\n",
+    std::fprintf(options.json ? stderr : out, "--pick %s does not name lines 1 to %zu; nothing picked\n",
                  options.pick.c_str(), found->ids.size());
     return;
   }
@@ -74,9 +102,10 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
   if (options.dir) settings.set_dirtosave(*options.dir);
   if (options.quality) settings.qualitytosave = *options.quality;
   if (options.max) settings.maxdls = *options.max;
+  if (options.list) return list_inputs(options, settings.qualitytosave.load(), out, stderr);
 
   if (options.restore) {
-    if (!options.quiet) std::fprintf(out, "restoring %zu stored item(s)\n", stored.ids.size());
+    if (!options.quiet && !options.json) std::fprintf(out, "restoring %zu stored item(s)\n", stored.ids.size());
     restore_thread(context, stored.ids);
   }
   for (const std::string& input : options.inputs) {
@@ -84,12 +113,17 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
     resolve_input(context, input, options, out);
   }
   if (table.download_count() == 0) {
-    std::fprintf(out, "nothing to download\n");
+    std::fprintf(options.json ? stderr : out, "nothing to download\n");
     return kExitUsage;
   }
 
+  const ReceiveLimitScope limit(options.limit_rate);
   RecordingShell no_desktop;
-  ProgressView view(out, options.quiet ? Report::quiet : terminal ? Report::terminal : Report::lines);
+  JsonView json(out);
+  TextView text(out, options.quiet ? Report::quiet : terminal ? Report::terminal : Report::lines);
+  RunView& view = options.json ? static_cast<RunView&>(json) : text;
+  EventTracker events(view);
+  RetryPolicy retry(options.retries);
   for (;;) {
     if (interrupted) {
       for (const auto& item : table.snapshot()) {
@@ -97,14 +131,18 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
         stop_transfer(*item);
         item->status = Status::idle;
       }
-      view.update(table.snapshot());
-      std::fprintf(out, "interrupted: run again with --restore to resume\n");
+      events.observe(table.snapshot());
+      view.summary(events.summary());
+      if (!options.json) std::fprintf(out, "interrupted: run again with --restore to resume\n");
       return kExitInterrupted;
     }
     scheduler_tick(table, {settings.maxdls.load(), false}, candidates, nullptr, no_desktop);
     const auto items = table.snapshot();
-    view.update(items);
-    bool busy = false;
+    // Retries are decided first and told after the views saw the ending they answer.
+    const auto retries = retry.step(items);
+    events.observe(items);
+    events.retries(retries);
+    bool busy = retry.waiting();
     for (const auto& item : items) {
       const Status s = item->status.load();
       busy = busy || is_active(s) || is_request(s) || (s == Status::queued && settings.maxdls > 0);
@@ -113,7 +151,10 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
 
-  const int failed = view.finish(table.snapshot());
+  events.observe(table.snapshot());
+  view.summary(events.summary());
+  const auto items = table.snapshot();
+  const int failed = options.json ? events.summary().failed : text.finish(items);
   return failed == 0 ? kExitComplete : kExitSomeFailed;
 }
 

@@ -97,5 +97,61 @@ TEST(CliOptions, PickListsNameLinesInOrderOnce) {
   }
 }
 
+// The options scripts use: each row is a command line and what it gives, or the error it names.
+TEST(CliOptions, ScriptOptionsTakeTheirValuesOrSayWhatIsWrong) {
+  struct Row {
+    std::vector<std::string> args;
+    int32_t retries;
+    int64_t limit_rate;
+    bool json;
+    bool list;
+    const char* error;  // a part of the message; nullptr when the line is accepted
+  } rows[] = {
+      {{"x"}, 3, 0, false, false, nullptr},  // the defaults
+      {{"--retries", "0", "x"}, 0, 0, false, false, nullptr},
+      {{"--retries", "12", "x"}, 12, 0, false, false, nullptr},
+      {{"--limit-rate", "500K", "x"}, 3, 500 * 1024, false, false, nullptr},
+      {{"--limit-rate", "2M", "x"}, 3, 2 * 1024 * 1024, false, false, nullptr},
+      {{"--limit-rate", "2m", "x"}, 3, 2 * 1024 * 1024, false, false, nullptr},
+      {{"--limit-rate", "1G", "x"}, 3, int64_t{1} << 30, false, false, nullptr},
+      {{"--limit-rate", "750000", "x"}, 3, 750000, false, false, nullptr},
+      {{"--json", "--list", "x"}, 3, 0, true, true, nullptr},
+      {{"--retries", "-1", "x"}, 0, 0, false, false, "--retries needs a whole number"},
+      {{"--retries", "two", "x"}, 0, 0, false, false, "--retries needs a whole number"},
+      {{"--retries"}, 0, 0, false, false, "--retries needs a value"},
+      {{"--limit-rate", "0", "x"}, 0, 0, false, false, "must be above 0"},
+      {{"--limit-rate", "0K", "x"}, 0, 0, false, false, "must be above 0"},
+      {{"--limit-rate", "5X", "x"}, 0, 0, false, false, "optional K, M or G"},
+      {{"--limit-rate", "K", "x"}, 0, 0, false, false, "optional K, M or G"},
+      {{"--limit-rate", "1.5M", "x"}, 0, 0, false, false, "optional K, M or G"},
+      {{"--limit-rate", "-2M", "x"}, 0, 0, false, false, "optional K, M or G"},
+      {{"--limit-rate", "9999999999999G", "x"}, 0, 0, false, false, "too large"},
+      {{"--limit-rate", "99999999999999999999", "x"}, 0, 0, false, false, "too large"},
+      {{"--limit-rate"}, 0, 0, false, false, "--limit-rate needs a value"},
+      {{"--list"}, 0, 0, false, false, "--list needs an address"},
+      {{"--list", "--restore"}, 0, 0, false, false, "--list needs an address"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.args));
+    const auto parsed = parse_options(row.args);
+    if (row.error) {
+      EXPECT_FALSE(parsed.options);
+      EXPECT_NE(parsed.error.find(row.error), std::string::npos) << parsed.error;
+      continue;
+    }
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_EQ(parsed.options->retries, row.retries);
+    EXPECT_EQ(parsed.options->limit_rate, row.limit_rate);
+    EXPECT_EQ(parsed.options->json, row.json);
+    EXPECT_EQ(parsed.options->list, row.list);
+  }
+}
+
+TEST(CliOptions, HelpShowsTheScriptOptionsAndAJsonLine) {
+  const std::string text = usage();
+  for (const char* name : {"--retries N", "--limit-rate RATE", "--list", "--json", "{\"event\":"})
+    EXPECT_NE(text.find(name), std::string::npos) << name;
+}
+
 }  // namespace
 }  // namespace zephyra::cli

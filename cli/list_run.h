@@ -1,0 +1,17 @@
+// --list: what each input would queue, printed instead of downloaded.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "cli/cli_options.h"
+
+namespace zephyra::cli {
+
+// Prints each input's entries (number, id, title; a watch page's stream type and size), as text
+// or, with --json, one object per line. Returns the exit code: 0 when every input listed at
+// least one video, 1 otherwise. `err` gets the inputs that gave nothing.
+int list_inputs(const Options& options, int32_t quality, std::FILE* out, std::FILE* err);
+
+}  // namespace zephyra::cli

@@ -1,0 +1,77 @@
+// What a run of zephyra-cli tells its views: each item's events in order (queued, started,
+// progress, retry, complete or failed) and the run's summary at the end. A tracker turns the
+// table's snapshots, taken after every scheduler tick, into these events; a view only prints.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/retry_policy.h"
+#include "talvik_proc/tinetfile.h"
+
+namespace zephyra::cli {
+
+enum class EventKind { queued, started, progress, retry, complete, failed };
+
+const char* event_name(EventKind kind);
+// The status as one word for machines: queued, starting, receiving, complete, incomplete,
+// no_source, open_failed, pausing, deleting.
+const char* status_word(Status status);
+
+struct ItemEvent {
+  EventKind kind;
+  const Tinetfile& item;
+  Status status;
+  int64_t bytes = 0;   // in the file
+  int64_t total = 0;   // the stream's size; 0 while unknown
+  std::string reason;  // failed: why
+  int32_t attempt = 0;            // retry: its number, from 1
+  double pause_seconds = 0;       // retry: until it starts
+};
+
+struct RunSummary {
+  int items = 0;
+  int complete = 0;
+  int failed = 0;
+  int64_t bytes = 0;  // in the items' files at the end
+  double seconds = 0;
+};
+
+class RunView {
+ public:
+  virtual ~RunView() = default;
+  // The whole table after each tick, for views that redraw it.
+  virtual void refresh(const std::vector<std::shared_ptr<Tinetfile>>& /*items*/) {}
+  virtual void item_event(const ItemEvent& /*event*/) {}
+  virtual void summary(const RunSummary& /*summary*/) {}
+};
+
+class EventTracker {
+ public:
+  explicit EventTracker(RunView& view, Now now = Clock::now);
+
+  void observe(const std::vector<std::shared_ptr<Tinetfile>>& items);
+  void retries(const std::vector<ScheduledRetry>& scheduled);
+  // The summary of the items last observed.
+  RunSummary summary() const;
+
+ private:
+  struct Seen {
+    Status status = Status::queued;
+    bool started = false;          // since the item was last queued
+    int64_t progress_bytes = -1;   // at the last progress event
+    Clock::time_point progress_at;
+  };
+  void emit(EventKind kind, const Tinetfile& item, Status status);
+
+  RunView& view_;
+  Now now_;
+  Clock::time_point began_;
+  std::map<std::shared_ptr<Tinetfile>, Seen> seen_;
+};
+
+}  // namespace zephyra::cli

@@ -1,0 +1,48 @@
+#include "resolve/page_preview.h"
+
+#include "resolve/page_title.h"
+#include "resolve/resolver.h"
+#include "resolve/stream_map.h"
+#include "resolve/utf8.h"
+#include "talvik_proc/fetch.h"
+#include "talvik_proc/text.h"
+
+namespace zephyra {
+
+namespace {
+
+constexpr std::string_view kStreamMapMarker = "url_encoded_fmt_stream_map\": \"";
+
+}  // namespace
+
+PagePreview preview_page(const std::string& address, int32_t quality) {
+  PagePreview preview;
+  Tinetfile record;
+  record.url = address;
+  fetch_text(record);
+  if (!is_valid_utf8(record.content)) record.content.clear();
+  const std::string& page = record.content;
+
+  const std::string map = find_between(page, kStreamMapMarker, true, "\"", false, false, "");
+  if (map.empty()) {
+    Candidates candidates;
+    scan_page_links(page, candidates);
+    preview.found = candidates.current();
+    preview.kind = preview.found.ids.empty() ? PagePreview::Kind::nothing : PagePreview::Kind::listing;
+    return preview;
+  }
+  // The id as the resolver reads it from the address; an unsafe one would resolve to nothing.
+  const std::string after = find_between(address, "?v=", true, "", false, false, "");
+  preview.id = find_between(after, "", false, "&", false, false, after);
+  if (!is_safe_video_id(preview.id)) return preview;
+  preview.kind = PagePreview::Kind::watch;
+  preview.title = clean_page_title(page);
+  const StreamChoice chosen = select_stream(split_stream_map(map), quality, probe_size);
+  if (!chosen.address.empty() && chosen.size > 0) {
+    preview.type = chosen.type;
+    preview.size = chosen.size;
+  }
+  return preview;
+}
+
+}  // namespace zephyra
