@@ -4,16 +4,18 @@
 #include <memory>
 #include <thread>
 
+#include "cli/interrupt_watch.h"
 #include "cli/json_events.h"
 #include "cli/list_run.h"
 #include "cli/progress_view.h"
 #include "cli/retry_policy.h"
 #include "cli/run_events.h"
+#include "cli/terminal_text.h"
 #include "manager/scheduler.h"
 #include "manager/settings_store.h"
 #include "platform/receive_share.h"
 #include "resolve/resolver.h"
-#include "resolve/restore.h"
+#include "talvik_proc/download_worker.h"
 
 namespace zephyra::cli {
 
@@ -59,27 +61,64 @@ class ReceiveLimitScope {
   ReceiveLimitScope& operator=(const ReceiveLimitScope&) = delete;
 };
 
+// Says why a resolution failed, if it did; counts the failures.
+class ResolutionReport {
+ public:
+  explicit ResolutionReport(std::FILE* out) : out_(out) {}
+  void operator()(const std::string& address, const Resolution& result) {
+    if (!result.failed()) return;
+    ++failures_;
+    std::fprintf(out_, "failed: %s: %s\n", terminal_text(address).c_str(),
+                 terminal_text(result.reason).c_str());
+  }
+  int failures() const { return failures_; }
+
+ private:
+  std::FILE* out_;
+  int failures_ = 0;
+};
+
+// Every transfer stopped, to be resumed by the next run; finished items stay as they are.
+void stop_transfers(const DownloadTable& table) {
+  for (const auto& item : table.snapshot()) {
+    if (!is_active(item->status.load()) && item->status.load() != Status::queued) continue;
+    stop_transfer(*item);
+    item->status = Status::idle;
+  }
+}
+
+// While it lives, a signal stops every transfer before the requests are closed.
+class StopHook {
+ public:
+  explicit StopHook(const DownloadTable& table) {
+    set_stop_hook([&table] { stop_transfers(table); });
+  }
+  ~StopHook() { set_stop_hook({}); }
+  StopHook(const StopHook&) = delete;
+  StopHook& operator=(const StopHook&) = delete;
+};
+
 // With --json standard output carries events only: the notes below stay off it.
 void resolve_input(ResolverContext& context, const std::string& input, const Options& options,
-                   std::FILE* out) {
+                   ResolutionReport& report, std::FILE* out) {
   const bool notes = !options.quiet && !options.json;
   const std::string address = entry_address(context.site, input);
-  if (notes) std::fprintf(out, "resolving %s\n", address.c_str());
-  dl_file(context, address, true, true);
+  if (notes) std::fprintf(out, "resolving %s\n", terminal_text(address).c_str());
+  report(address, dl_file(context, address, true, true));
   auto found = context.candidates.take_pending();
   if (!found) return;
   if (notes)
     for (std::size_t i = 0; i < found->ids.size(); ++i)
-      std::fprintf(out, "%3zu. %s\n", i + 1, found->titles[i].c_str());
+      std::fprintf(out, "%3zu. %s\n", i + 1, terminal_text(found->titles[i]).c_str());
   auto lines = parse_pick(options.pick, static_cast<int>(found->ids.size()));
   if (!lines) {
     std::fprintf(options.json ? stderr : out, "--pick %s does not name lines 1 to %zu; nothing picked\n",
-                 options.pick.c_str(), found->ids.size());
+                 terminal_text(options.pick).c_str(), found->ids.size());
     return;
   }
   std::vector<std::string> picked;
   for (int line : *lines) picked.push_back(found->ids[static_cast<std::size_t>(line - 1)]);
-  start_download_list(context, picked);
+  start_download_list(context, picked);  // each failure told through context.on_resolved
 }
 
 }  // namespace
@@ -96,6 +135,10 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
   ResolverContext context{VideoSite::configured(), table, settings, candidates,
                           [&table] { save_download_list(table); }};
   context.stop = &interrupted;  // Ctrl-C abandons the resolutions in flight
+  ResolutionReport report(options.json ? stderr : out);
+  context.on_resolved = [&report](const std::string& address, const Resolution& result) {
+    report(address, result);
+  };
 
   RestoreRead stored = read_restore_list_and_settings(settings, controls);
   if (!stored.settings_loaded) load_settings(settings, controls);
@@ -104,15 +147,22 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
   if (options.max) settings.maxdls = *options.max;
   if (options.list) return list_inputs(options, settings.qualitytosave.load(), out, stderr);
 
+  // Set before any transfer can start, so a signal at any moment finds it.
+  StopHook stop_hook(table);
   if (options.restore) {
     if (!options.quiet && !options.json) std::fprintf(out, "restoring %zu stored item(s)\n", stored.ids.size());
     restore_thread(context, stored.ids);
   }
   for (const std::string& input : options.inputs) {
     if (interrupted) break;
-    resolve_input(context, input, options, out);
+    resolve_input(context, input, options, report, out);
+  }
+  if (interrupted) {
+    std::fprintf(options.json ? stderr : out, "interrupted: run again with --restore to resume\n");
+    return kExitInterrupted;
   }
   if (table.download_count() == 0) {
+    if (report.failures() > 0) return kExitSomeFailed;  // each one told above with its reason
     std::fprintf(options.json ? stderr : out, "nothing to download\n");
     return kExitUsage;
   }
@@ -126,11 +176,7 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
   RetryPolicy retry(options.retries);
   for (;;) {
     if (interrupted) {
-      for (const auto& item : table.snapshot()) {
-        if (!is_active(item->status.load()) && item->status.load() != Status::queued) continue;
-        stop_transfer(*item);
-        item->status = Status::idle;
-      }
+      stop_transfers(table);
       events.observe(table.snapshot());
       view.summary(events.summary());
       if (!options.json) std::fprintf(out, "interrupted: run again with --restore to resume\n");
@@ -154,7 +200,8 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
   events.observe(table.snapshot());
   view.summary(events.summary());
   const auto items = table.snapshot();
-  const int failed = options.json ? events.summary().failed : text.finish(items);
+  const int failed =
+      (options.json ? events.summary().failed : text.finish(items)) + report.failures();
   return failed == 0 ? kExitComplete : kExitSomeFailed;
 }
 

@@ -8,21 +8,15 @@
 #include <vector>
 
 #include "cli/cli_run.h"
+#include "cli/interrupt_watch.h"
 #include "platform/instance_lock.h"
 #include "talvik_proc/program_version.h"
 
-namespace {
-
-std::atomic<bool> interrupted{false};
-
-void on_interrupt(int) { interrupted = true; }
-
-}  // namespace
-
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGINT, on_interrupt);
-  std::signal(SIGTERM, on_interrupt);
+  std::atomic<bool> interrupted{false};
+  // First: the signals are blocked in every thread started after it.
+  zephyra::cli::InterruptWatch watch(interrupted);
   std::vector<std::string> args(argv + 1, argv + argc);
   auto parsed = zephyra::cli::parse_options(args);
   if (parsed.version) {

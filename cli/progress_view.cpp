@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cinttypes>
 
+#include "cli/terminal_text.h"
+
 namespace zephyra::cli {
 
 namespace {
@@ -44,13 +46,13 @@ std::string progress_line(const Tinetfile& item, std::optional<double> rate) {
   }
   char text[160];
   std::snprintf(text, sizeof text, "%s %-22s %-22s ", percent, bytes.c_str(), state.c_str());
-  return text + item.name;
+  return text + terminal_text(item.name);
 }
 
 std::string failure_line(const Tinetfile& item) {
   std::string why = item.reason();
   if (why.empty()) why = status_words(item.status.load());
-  return "failed: " + item.name + ": " + why;
+  return "failed: " + terminal_text(item.name) + ": " + why;
 }
 
 std::string summary_line(int complete, int failed, int64_t bytes, double seconds) {

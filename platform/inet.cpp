@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
 #include <string_view>
 #include <utility>
 
@@ -111,6 +112,25 @@ bool append_header_lines(std::string_view text, SlistPtr& list) {
   return true;
 }
 
+// Every request between its first perform and its end, for close_all.
+struct OpenRequests {
+  std::mutex mutex;
+  std::unordered_set<Request::Impl*> all;  // mutex
+  std::atomic<bool> closing{false};
+};
+
+// Never destroyed: a detached thread may still end a request while the program exits.
+union Immortal {
+  OpenRequests requests;
+  Immortal() : requests() {}
+  ~Immortal() {}
+};
+
+OpenRequests& open_requests() {
+  static Immortal immortal;
+  return immortal.requests;
+}
+
 }  // namespace
 
 void set_limits(const Limits& limits) {
@@ -166,6 +186,29 @@ struct Request::Impl {
   std::size_t direct_filled = 0;
 
   bool empty() const { return read_pos == write_pos; }
+
+  Impl() = default;
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  // Leaves the registry before the handles go, so close_all never wakes a freed multi handle.
+  ~Impl() {
+    if (!registered) return;
+    OpenRequests& requests = open_requests();
+    std::lock_guard lock(requests.mutex);
+    requests.all.erase(this);
+  }
+
+  // Joins the registry; false when close_all has begun, so nothing opens after it.
+  bool register_open() {
+    OpenRequests& requests = open_requests();
+    std::lock_guard lock(requests.mutex);
+    if (requests.closing.load()) return false;
+    requests.all.insert(this);
+    registered = true;
+    return true;
+  }
+
+  bool registered = false;  // owning thread
 
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto& self = *static_cast<Impl*>(user);
@@ -347,11 +390,12 @@ std::shared_ptr<Request> Request::open(const Service& service, const std::string
   impl->capacity = kPullCapacity;
   if (curl_multi_add_handle(impl->multi.get(), impl->easy.get()) != CURLM_OK) return nullptr;
   impl->membership.emplace(impl->multi.get(), impl->easy.get());
+  if (!impl->register_open()) return nullptr;
 
   for (;;) {
     impl->perform();
     if (impl->answered || impl->finished) break;
-    if (service.closed()) return nullptr;
+    if (service.closed() || impl->closed.load()) return nullptr;
     impl->wait();
   }
   // Headers cut short by a failure (refused, unresolved, too many redirects) open nothing.
@@ -399,5 +443,15 @@ void Request::close() {
 }
 
 bool Request::closed() const { return impl_->closed.load(); }
+
+void close_all() {
+  OpenRequests& requests = open_requests();
+  std::lock_guard lock(requests.mutex);
+  requests.closing.store(true);
+  for (Request::Impl* impl : requests.all) {
+    impl->closed.store(true);
+    curl_multi_wakeup(impl->multi.get());
+  }
+}
 
 }  // namespace zephyra::inet

@@ -44,6 +44,10 @@ class Service {
   std::atomic<bool> closed_{false};
 };
 
+// Closes every request open in this process and makes every later open fail: for a program
+// that is ending (Ctrl-C), so that no page or stream keeps it waiting. Safe from any thread.
+void close_all();
+
 class Request {
  public:
   // Sends a GET with the extra header lines ("Name: value", CR LF between several) and returns

@@ -1,5 +1,5 @@
 // The watch-page resolver. It runs on a resolver thread and lets nothing escape: every failure
-// ends the resolution quietly.
+// ends the resolution with its reason.
 #include <algorithm>
 #include <filesystem>
 #include <optional>
@@ -22,12 +22,29 @@ namespace {
 
 constexpr std::string_view kStreamMapMarker = "url_encoded_fmt_stream_map\": \"";
 
-// Creates the folder when it is missing (one level only) and tells whether it is there now.
-bool ensure_save_dir(const std::string& dir) {
-  if (files::is_directory(dir)) return true;
-  std::error_code ignored;
-  std::filesystem::create_directory(dir, ignored);
-  return files::is_directory(dir);
+// Creates the folder when it is missing (one level only); empty when it is there now, else why
+// it is not.
+std::string ensure_save_dir(const std::string& dir) {
+  if (files::is_directory(dir)) return {};
+  if (files::exists(dir)) return "the save folder is a file";
+  std::error_code error;
+  std::filesystem::create_directory(dir, error);
+  if (files::is_directory(dir)) return {};
+  return "the save folder can't be created" + (error ? ": " + error.message() : std::string());
+}
+
+std::string add_failure(AddResult added) {
+  switch (added) {
+    case AddResult::added: return {};
+    case AddResult::duplicate_url: return "already in the list";
+    case AddResult::duplicate_path: return "name taken";
+    case AddResult::table_full: return "the list is full";
+  }
+  return "not added";
+}
+
+PageResolution failure(std::string reason, bool save) {
+  return {.save = save, .reason = std::move(reason)};
 }
 
 // The text after the first "?v=" up to the first "&"; empty when the address holds no "?v=".
@@ -51,37 +68,46 @@ std::vector<std::string> first_lines(std::string_view text, std::size_t count) {
   return lines;
 }
 
-// What the video's sidecar file decides: go on to fetch the page, or end here with the completed
-// item or (when the sidecar could not be read) with the list saved.
+// What the video's sidecar file decides: go on to fetch the page (under the name the sidecar
+// records for the partial file, when it is in this folder), or end here with the completed item
+// or (when the sidecar could not be read) with the list saved.
 struct SidecarCheck {
   bool go_on = true;
-  Resolution ends_with{};
+  PageResolution ends_with{};
+  std::string own_name;
 };
 
 SidecarCheck check_sidecar(const std::string& dir, const std::string& id) {
   const std::string sidecar = sidecar_path(dir, id);
   if (!files::exists(sidecar)) return {};
   const auto text = files::is_directory(sidecar) ? std::nullopt : files::read_all(sidecar);
-  const Resolution unreadable{.save = true};
-  if (!text) return {false, unreadable};
+  if (!text) return {false, failure("the video's info file can't be read", true)};
   const auto lines = first_lines(*text, 4);
   const auto recorded = parse_int64(lines[0], true, 0);
-  if (!recorded) return {false, unreadable};  // a lone "-" or a number beyond 64 bits
+  // A lone "-" or a number beyond 64 bits.
+  if (!recorded) return {false, failure("the video's info file is damaged", true)};
   const std::string& path = lines[1];
   const std::string& name = lines[2];
-  if (name.empty() || !files::exists(path) || file_size(path) < *recorded) return {};
+  if (name.empty() || !files::exists(path) || file_size(path) < *recorded)
+    return {.own_name = path == dir + "/" + name ? name : std::string()};
   const std::string title = find_between_last(name, ".", true, "", false, false, "");
   return {false, {.item = ItemToAdd{"", folder_of(path), title, lines[3], id, *recorded}}};
 }
 
 bool stopped(const ResolverContext& context) { return context.stop && context.stop->load(); }
 
+// Why a page without a stream map gave nothing.
+std::string no_stream_map_reason(const Tinetfile& record, bool listing_fallback) {
+  if (!record.reason().empty()) return record.reason();
+  return listing_fallback ? "not a watch page and no video links" : "not a watch page";
+}
+
 // Steps from the video id to the chosen stream, once the save directory is there. Nothing when
 // stopped on the way.
-std::optional<Resolution> resolve_steps(ResolverContext& context, const std::string& address,
-                                        bool listing_fallback) {
+std::optional<PageResolution> resolve_steps(ResolverContext& context, const std::string& address,
+                                            bool listing_fallback) {
   const std::string id = video_id_of(address);
-  if (!is_safe_video_id(id)) return Resolution{};
+  if (!is_safe_video_id(id)) return failure("the address holds no usable video id", false);
 
   const SidecarCheck sidecar = check_sidecar(context.settings.dirtosave(), id);
   if (!sidecar.go_on) return sidecar.ends_with;
@@ -90,13 +116,17 @@ std::optional<Resolution> resolve_steps(ResolverContext& context, const std::str
   Tinetfile record;
   record.url = address;
   fetch_text(record);
-  if (!is_valid_utf8(record.content)) record.content.clear();
+  if (!is_valid_utf8(record.content)) {
+    record.content.clear();
+    if (record.reason().empty()) record.set_reason("the page is not valid UTF-8");
+  }
   const std::string& page = record.content;
 
   const std::string map = find_between(page, kStreamMapMarker, true, "\"", false, false, "");
   if (map.empty()) {
-    if (listing_fallback) return Resolution{.listing_page = std::move(record.content)};
-    return Resolution{};
+    PageResolution ending = failure(no_stream_map_reason(record, listing_fallback), false);
+    if (listing_fallback) ending.listing_page = std::move(record.content);
+    return ending;
   }
 
   const std::string title = clean_page_title(page);
@@ -106,12 +136,33 @@ std::optional<Resolution> resolve_steps(ResolverContext& context, const std::str
   if (!sizes) return std::nullopt;
   const StreamChoice chosen =
       select_probed(streams, context.settings.qualitytosave.load(), *sizes);
-  if (chosen.address.empty() || chosen.size <= 0) return Resolution{.save = true};
+  if (chosen.address.empty() || chosen.size <= 0)
+    return failure("no stream with a known size", true);
 
   const FileNameParts name = fit_file_name(title, extension_from_type(chosen.type));
-  return Resolution{
-      .item = ItemToAdd{chosen.address, std::nullopt, name.title, name.extension, id, chosen.size},
-      .save = true};
+  return PageResolution{.item = ItemToAdd{chosen.address, std::nullopt, name.title, name.extension,
+                                          id, chosen.size, sidecar.own_name},
+                        .save = true};
+}
+
+// What the table's answer and the scanner make of the first phase.
+Resolution outcome_of(ResolverContext& context, const PageResolution& resolution) {
+  if (const auto& item = resolution.item) {
+    const AddResult added =
+        context.table.add_download(item->url, item->dir.value_or(context.settings.dirtosave()),
+                                   item->title, item->extension, item->id, item->size,
+                                   item->own_name);
+    if (added == AddResult::added)
+      return {item->url.empty() ? Resolution::Outcome::found_finished : Resolution::Outcome::queued,
+              {}};
+    // The path a finished video's own sidecar records is in use: by this video, added before.
+    if (item->url.empty() && added == AddResult::duplicate_path)
+      return {Resolution::Outcome::failed, "already in the list"};
+    return {Resolution::Outcome::failed, add_failure(added)};
+  }
+  if (resolution.listing_page && scan_page_links(*resolution.listing_page, context.candidates) > 0)
+    return {Resolution::Outcome::listing, {}};
+  return {Resolution::Outcome::failed, resolution.reason};
 }
 
 }  // namespace
@@ -125,42 +176,46 @@ bool is_safe_video_id(std::string_view id) {
   return true;
 }
 
-std::optional<Resolution> resolve_page(ResolverContext& context, const std::string& address,
-                                       bool listing_fallback) {
+std::optional<PageResolution> resolve_page(ResolverContext& context, const std::string& address,
+                                           bool listing_fallback) {
   try {
-    if (!ensure_save_dir(context.settings.dirtosave())) return Resolution{};
+    if (std::string why = ensure_save_dir(context.settings.dirtosave()); !why.empty())
+      return failure(std::move(why), false);
   } catch (...) {
-    return Resolution{};
+    return failure("the save folder can't be used", false);
   }
   try {
     return resolve_steps(context, address, listing_fallback);
   } catch (...) {
-    return Resolution{.save = true};  // a failure after the save directory still saves the list
+    // A failure after the save directory still saves the list.
+    return failure("the resolution failed unexpectedly", true);
   }
 }
 
-void apply_resolution(ResolverContext& context, const Resolution& resolution, bool save_list) {
+Resolution apply_resolution(ResolverContext& context, const PageResolution& resolution,
+                            bool save_list) {
   bool save = resolution.save;
+  Resolution result;
   try {
-    if (const auto& item = resolution.item)
-      context.table.add_download(item->url, item->dir.value_or(context.settings.dirtosave()),
-                                 item->title, item->extension, item->id, item->size);
-    if (resolution.listing_page) scan_page_links(*resolution.listing_page, context.candidates);
+    result = outcome_of(context, resolution);
   } catch (...) {
     save = true;  // a failure after the save directory still saves the list
+    result = {Resolution::Outcome::failed, "the resolution failed unexpectedly"};
   }
-  if (!save || !save_list || !context.save_download_list) return;
+  if (!save || !save_list || !context.save_download_list) return result;
   try {
     context.save_download_list();
   } catch (...) {
     // Saving reports nothing either.
   }
+  return result;
 }
 
-void dl_file(ResolverContext& context, const std::string& address, bool listing_fallback,
-             bool save_list) {
+Resolution dl_file(ResolverContext& context, const std::string& address, bool listing_fallback,
+                   bool save_list) {
   const auto resolution = resolve_page(context, address, listing_fallback);
-  if (resolution && !stopped(context)) apply_resolution(context, *resolution, save_list);
+  if (!resolution || stopped(context)) return {Resolution::Outcome::stopped, "stopped"};
+  return apply_resolution(context, *resolution, save_list);
 }
 
 }  // namespace zephyra

@@ -10,6 +10,12 @@ namespace {
 
 bool is_blank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
+bool is_sidecar_extension(std::string_view extension) {
+  constexpr std::string_view info = "info";
+  return std::equal(extension.begin(), extension.end(), info.begin(), info.end(),
+                    [](char a, char b) { return (a | 0x20) == b; });
+}
+
 }  // namespace
 
 std::string trim_blanks(std::string_view text) {
@@ -47,8 +53,10 @@ FileNameParts fit_file_name(std::string_view title, std::string_view extension) 
   // The extension is plain ASCII; it keeps at least the "." and one byte free for the title.
   FileNameParts parts;
   parts.extension = std::string(extension.substr(0, std::min(extension.size(), kMaxFileNameBytes - 2)));
-  std::string clean = safe_file_name(title);
-  std::erase(clean, '\0');
+  // "<id>.info" names a sidecar: an output named so would overwrite one. Folded, for folders on
+  // file systems that ignore case.
+  if (is_sidecar_extension(parts.extension)) parts.extension = "info_";
+  const std::string clean = safe_file_name(title);
   const std::size_t room = kMaxFileNameBytes - 1 - parts.extension.size();
   parts.title = std::string(utf8_cut_bytes(clean, room));
   return parts;

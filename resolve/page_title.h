@@ -30,8 +30,9 @@ struct FileNameParts {
 };
 
 // The title and extension as the download's file name will hold them: the title cleaned like
-// add_download cleans it, without zero bytes (which would end the name early), and cut at a
-// character boundary so that title + "." + extension fits kMaxFileNameBytes.
+// add_download cleans it (control bytes, the zero byte too, become spaces) and cut at a character
+// boundary so that title + "." + extension fits kMaxFileNameBytes. The extension "info" (in any
+// case) becomes "info_": no output may take the name of a sidecar.
 FileNameParts fit_file_name(std::string_view title, std::string_view extension);
 
 }  // namespace zephyra

@@ -19,21 +19,27 @@ struct ItemToAdd {
   std::string extension;
   std::string id;
   int64_t size = 0;
+  std::string own_name;  // the name its sidecar records for a partial file in this folder
 };
 
-struct Resolution {
+// What the first phase found.
+struct PageResolution {
   std::optional<ItemToAdd> item{};
   std::optional<std::string> listing_page{};  // for the listing scanner
   bool save = false;                         // the download list is saved (when asked)
+  // Why nothing is queued: the failure itself when there is neither item nor listing page, and
+  // what a listing page that holds no video links failed by.
+  std::string reason;
 };
 
 // Everything up to the choice of the stream. Never throws. Nothing when `context.stop` was raised
 // before the resolution was complete.
-std::optional<Resolution> resolve_page(ResolverContext& context, const std::string& address,
-                                       bool listing_fallback);
+std::optional<PageResolution> resolve_page(ResolverContext& context, const std::string& address,
+                                           bool listing_fallback);
 
 // Queues the item, hands the page to the scanner, saves the list when `save_list` asks and the
 // resolution says so. Never throws.
-void apply_resolution(ResolverContext& context, const Resolution& resolution, bool save_list);
+Resolution apply_resolution(ResolverContext& context, const PageResolution& resolution,
+                            bool save_list);
 
 }  // namespace zephyra

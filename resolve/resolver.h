@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,14 @@ struct InFlight {
   int probes = 20;
 };
 
+// How one resolution ended. `reason` says why nothing was queued when it failed.
+struct Resolution {
+  enum class Outcome { queued, found_finished, listing, failed, stopped };
+  Outcome outcome = Outcome::failed;
+  std::string reason;
+  bool failed() const { return outcome == Outcome::failed; }
+};
+
 // What every resolution thread shares. Lives as long as the threads that use it.
 struct ResolverContext {
   VideoSite site;
@@ -33,20 +42,22 @@ struct ResolverContext {
   // When raised (Ctrl-C), resolutions abandon what is in flight and queue nothing more. Set
   // before any resolution starts; the flag outlives them.
   const std::atomic<bool>* stop = nullptr;
+  // Told how each video of a walk (picked listing, restored queue) ended, on the walking thread.
+  std::function<void(const std::string& address, const Resolution&)> on_resolved;
 };
 
 // Resolves one page address: a finished download found by its sidecar file, one queued stream,
 // or (with the listing fallback) the page's video links handed to the scanner. Runs on a resolver
-// thread and never throws: any failure ends the resolution quietly.
-void dl_file(ResolverContext& context, const std::string& address, bool listing_fallback,
-             bool save_list);
+// thread and never throws: a failure is told by the result alone.
+Resolution dl_file(ResolverContext& context, const std::string& address, bool listing_fallback,
+                   bool save_list);
 
 // A video id names files (its sidecar), so only ids of ASCII letters, digits, "-" and "_" are
 // used; the empty id is allowed too. Any other id resolves to nothing.
 bool is_safe_video_id(std::string_view id);
 
-// Collects the watch-page links of a listing page into the candidates.
-void scan_page_links(const std::string& page, Candidates& candidates);
+// Collects the watch-page links of a listing page into the candidates; returns how many.
+std::size_t scan_page_links(const std::string& page, Candidates& candidates);
 
 // The pick thread's work: the picked ids resolved several at once, queued in their order, the
 // list saved after each as the one-by-one walk saves it. Returns once no resolution it started

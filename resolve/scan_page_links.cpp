@@ -69,7 +69,7 @@ std::string folded(std::string_view id) {
 
 }  // namespace
 
-void scan_page_links(const std::string& page, Candidates& candidates) {
+std::size_t scan_page_links(const std::string& page, Candidates& candidates) {
   CandidateList found;
   std::vector<std::size_t> title_lengths;  // parallel to found.titles, in characters
   std::unordered_map<std::string, std::size_t> index_of;  // folded id -> place in the lists
@@ -134,7 +134,9 @@ void scan_page_links(const std::string& page, Candidates& candidates) {
       title_lengths[known->second] = length;
     }
   }
+  const std::size_t count = found.ids.size();
   candidates.publish(std::move(found));
+  return count;
 }
 
 }  // namespace zephyra

@@ -9,16 +9,29 @@ namespace zephyra {
 
 void resolve_videos_in_order(ResolverContext& context, const std::vector<std::string>& ids,
                              bool save_list, bool save_after_each) {
-  const auto resolve = [&](std::size_t i) -> std::optional<Resolution> {
+  struct Resolved {
+    std::string address;
+    std::optional<PageResolution> resolution;
+  };
+  const auto resolve = [&](std::size_t i) -> Resolved {
     try {
-      return resolve_page(context, watch_address(context.site, ids[i]), false);
+      std::string address = watch_address(context.site, ids[i]);
+      auto resolution = resolve_page(context, address, false);
+      return {std::move(address), std::move(resolution)};
     } catch (...) {
-      return std::nullopt;  // the address could not be built: this id yields nothing
+      return {};  // the address could not be built: this id yields nothing
     }
   };
-  const auto apply = [&](const std::optional<Resolution>& resolution) {
-    if (!resolution) return;
-    apply_resolution(context, *resolution, save_list);
+  const auto apply = [&](const Resolved& resolved) {
+    if (!resolved.resolution) return;
+    const Resolution result = apply_resolution(context, *resolved.resolution, save_list);
+    if (context.on_resolved) {
+      try {
+        context.on_resolved(resolved.address, result);
+      } catch (...) {
+        // Telling is a courtesy; the walk goes on.
+      }
+    }
     if (!save_after_each || !context.save_download_list) return;
     try {
       context.save_download_list();
@@ -26,7 +39,7 @@ void resolve_videos_in_order(ResolverContext& context, const std::vector<std::st
       // The walk goes on with the next id whatever happened to this one.
     }
   };
-  walk_in_order<std::optional<Resolution>>(ids.size(), context.in_flight.videos, context.stop,
+  walk_in_order<Resolved>(ids.size(), context.in_flight.videos, context.stop,
                                            resolve, apply);
 }
 

@@ -1,33 +1,50 @@
 #include "talvik_proc/download_table.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
+#include "talvik_proc/free_name.h"
 #include "talvik_proc/text.h"
 
 namespace zephyra {
+namespace {
 
-std::string path_key(const std::string& dir, const std::string& name) {
+// Any entry at the path takes the name: a dangling symbolic link too, which a new file would be
+// created through. A name that can't be looked up counts as taken.
+bool entry_at(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+std::string folder_key(const std::string& dir) {
   std::error_code ignored;
   // The folder as it is reached: a missing folder keeps its written form, less a trailing "/".
   std::filesystem::path folder = std::filesystem::weakly_canonical(dir.empty() ? "/" : dir, ignored);
   if (folder.empty()) folder = dir;
   std::string key = folder.string();
   while (!key.empty() && key.back() == '/') key.pop_back();
-  return key + "/" + name;
+  return key;
+}
+
+}  // namespace
+
+std::string path_key(const std::string& dir, const std::string& name) {
+  return folder_key(dir) + "/" + name;
 }
 
 AddResult DownloadTable::add_download(const std::string& url, const std::string& dir,
                                       const std::string& title, const std::string& ext,
-                                      const std::string& id, int64_t size) {
+                                      const std::string& id, int64_t size,
+                                      const std::string& own_name) {
   auto item = std::make_shared<Tinetfile>();
-  const std::string clean_title = url.empty() ? title : safe_file_name(title);
   item->url = url;
   item->id = id;
-  item->name = clean_title + "." + ext;
-  item->path = dir + "/" + item->name;
-  item->path_key = path_key(dir, item->name);
+  // Resolved before the lock: it asks the file system.
+  const std::string folder = folder_key(dir);
   if (url.empty()) {
     item->total = size;
     item->received = size;
@@ -37,17 +54,43 @@ AddResult DownloadTable::add_download(const std::string& url, const std::string&
     item->status = Status::queued;
   }
 
+  // The name is chosen under the lock, so two resolutions of one title can't both take it.
   std::lock_guard lock(mutex_);
-  for (int i = 0; i < count_; ++i) {
-    const Tinetfile& used = *slots_[static_cast<std::size_t>(i)];
-    if (!url.empty() && used.url == url) return AddResult::duplicate_url;
-    // Two items on one path would have two writers corrupting the same file.
-    if (used.path_key == item->path_key) return AddResult::duplicate_path;
+  if (!url.empty()) {
+    for (int i = 0; i < count_; ++i)
+      if (slots_[static_cast<std::size_t>(i)]->url == url) return AddResult::duplicate_url;
   }
+  item->name = url.empty() ? title + "." + ext
+                           : free_name(dir, folder, safe_file_name(title), ext, own_name);
+  if (item->name.empty()) return AddResult::duplicate_path;
+  item->path = dir + "/" + item->name;
+  item->path_key = folder + "/" + item->name;
+  // Two items on one path would have two writers corrupting the same file.
+  if (uses_path(item->path_key)) return AddResult::duplicate_path;
   if (count_ >= kDownloadSlots) return AddResult::table_full;
   slots_[static_cast<std::size_t>(count_++)] = std::move(item);
   ++version_;
   return AddResult::added;
+}
+
+bool DownloadTable::uses_path(const std::string& key) const {
+  for (int i = 0; i < count_; ++i)
+    if (slots_[static_cast<std::size_t>(i)]->path_key == key) return true;
+  return false;
+}
+
+std::string DownloadTable::free_name(const std::string& dir, const std::string& folder,
+                                     const std::string& title, const std::string& ext,
+                                     const std::string& own_name) const {
+  // The video's own partial file is found again even where the plain name has come free since.
+  if (!own_name.empty() && number_of_name(own_name, title, ext) != 0 &&
+      !uses_path(folder + "/" + own_name))
+    return own_name;
+  for (int n = 1; n <= kMaxNameNumber; ++n) {
+    std::string name = numbered_name(title, ext, n);
+    if (!uses_path(folder + "/" + name) && !entry_at(dir + "/" + name)) return name;
+  }
+  return {};
 }
 
 int DownloadTable::download_count() const {

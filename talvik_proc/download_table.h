@@ -19,6 +19,8 @@ inline constexpr int kDownloadSlots = 10000;
 // A file's path with its folder resolved: "dir", "dir/" and a symbolic link to it give one key.
 std::string path_key(const std::string& dir, const std::string& name);
 
+// duplicate_path: no free name was left (for a queued item) or the recorded path is in use (for
+// a complete one).
 enum class AddResult { added, duplicate_url, duplicate_path, table_full };
 
 class DownloadTable {
@@ -26,8 +28,13 @@ class DownloadTable {
   // Appends one item: queued when `url` is given, complete (from a sidecar file) when it is empty.
   // `size` is the recorded size of a finished item, or the probed size of a queued one (0 when
   // unknown).
+  // A complete item keeps the name it was saved under. A queued one gets the first free name of
+  // "title.ext", "title (2).ext"...: free is a name no other item uses and no file in `dir`
+  // holds, except `own_name`, the name the video's own sidecar records for its partial file,
+  // which is taken again when it is one of those names and no other item uses it.
   AddResult add_download(const std::string& url, const std::string& dir, const std::string& title,
-                         const std::string& ext, const std::string& id, int64_t size);
+                         const std::string& ext, const std::string& id, int64_t size,
+                         const std::string& own_name = {});
 
   int download_count() const;
   // Raised by every append and removal: a reader that saw the same value has seen this table.
@@ -49,6 +56,12 @@ class DownloadTable {
   }
 
  private:
+  bool uses_path(const std::string& key) const;  // by path_key; mutex_ held
+  // The first free name for a queued item in `dir` (resolved: `folder`), empty when none is
+  // left; mutex_ held.
+  std::string free_name(const std::string& dir, const std::string& folder, const std::string& title,
+                        const std::string& ext, const std::string& own_name) const;
+
   mutable std::mutex mutex_;  // guards slots_ and count_
   std::array<std::shared_ptr<Tinetfile>, kDownloadSlots> slots_;
   int count_ = 0;

@@ -21,7 +21,12 @@ void fetch_text(Tinetfile& record) {
   inet::Service service(program_file_name());
   auto request = inet::Request::open(service, record.url, "Accept-Charset: utf-8",
                                      inet::kNoCacheWrite | inet::kPageFetch);
-  if (!request) return;
+  if (!request) {
+    record.set_reason("the page can't be reached");
+    return;
+  }
+  if (const long status = request->http_status(); status >= 400)
+    record.set_reason("the page answered HTTP " + std::to_string(status));
   std::string text;
   std::vector<char> buffer(inet::kReadChunk);
   while (std::size_t count = request->read(buffer.data(), buffer.size()))

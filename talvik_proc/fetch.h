@@ -10,7 +10,8 @@
 namespace zephyra {
 
 // GET of record.url into record.content, byte for byte; backslashes in the address become "/".
-// An address that can't be opened leaves the content empty.
+// An address that can't be opened leaves the content empty. Why the page is of no use (it can't
+// be reached, an HTTP error status) is left as the record's reason.
 void fetch_text(Tinetfile& record);
 
 // GET of record.url into the file at record.path (read and dropped when the path is empty).

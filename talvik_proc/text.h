@@ -45,6 +45,7 @@ std::string url_encode(std::string_view text);
 unsigned char hex_pair_value(char high, char low);
 std::string url_decode(std::string_view text);
 std::string strip_tags(std::string_view text);
+// Without the characters file systems forbid in names; C0 controls and DEL become spaces.
 std::string safe_file_name(std::string_view text);
 
 // Leading digits (and a leading "-" when allowed) as a decimal number, low 32 bits kept;

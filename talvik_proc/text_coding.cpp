@@ -87,6 +87,10 @@ std::string safe_file_name(std::string_view text) {
                                                                 ">",  "<", "\"", "|"};
   std::string result(text);
   for (const auto pattern : forbidden) replace_all(result, pattern, "", false);
+  // A control byte in a name can rewrite the terminal that lists it, and a tab or line break
+  // breaks scripts that read folder listings.
+  for (char& c : result)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
   return result;
 }
 

@@ -116,7 +116,8 @@ TEST(FileName, FitsTheNameLimitAtACharacterBoundary) {
       {std::string(251, 'a'), "mp4", std::string(251, 'a')},
       {std::string(252, 'a'), "mp4", std::string(251, 'a')},
       {"What? A/B: \"C\" <D>|E*", "mp4", "What AB C DE"},
-      {std::string("nul\0led", 7), "mp4", "nulled"},
+      {std::string("nul\0led", 7), "mp4", "nul led"},
+      {"\x1b]0;pwned\x07\tTab\x7f", "mp4", " ]0;pwned  Tab "},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.title);
@@ -124,6 +125,20 @@ TEST(FileName, FitsTheNameLimitAtACharacterBoundary) {
     EXPECT_EQ(parts.title, row.fitted_title);
     EXPECT_EQ(parts.extension, row.extension);
     EXPECT_LE(parts.title.size() + 1 + parts.extension.size(), kMaxFileNameBytes);
+  }
+}
+
+TEST(FileName, NoOutputTakesTheNameOfASidecar) {
+  struct Row {
+    std::string extension;
+    std::string fitted;
+  } rows[] = {
+      {"info", "info_"}, {"INFO", "info_"}, {"InFo", "info_"},
+      {"inf", "inf"}, {"infos", "infos"}, {"mp4", "mp4"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.extension);
+    EXPECT_EQ(fit_file_name("Vid01", row.extension).extension, row.fitted);
   }
 }
 

@@ -66,12 +66,15 @@ TEST(ReplaceAll, ArgumentsViewingTheText) {
   EXPECT_EQ(text, "aa");
 }
 
-TEST(SafeFileName, RemovesForbiddenOnly) {
+TEST(SafeFileName, RemovesForbiddenAndBlanksControls) {
   const std::vector<std::pair<std::string, std::string>> table = {
       {"What? A/B: \"C\" <D>|E*", "What AB C DE"},
       {"a\\b/c?d*e:f>g<h\"i|j", "abcdefghij"},
       {"\\/?*:><\"|", ""},
-      {" .tab\there. ", " .tab\there. "},
+      {" .tab\there. ", " .tab here. "},
+      {"\x1b[31mred\x07\b\x7f", " [31mred   "},
+      {std::string("a\0b\r\nc\x1f", 7), "a b  c "},
+      {"\xC2\x9B\x80 kept", "\xC2\x9B\x80 kept"},
       {"caf\xC3\xA9 & co; [1] (2)", "caf\xC3\xA9 & co; [1] (2)"},
       {"", ""},
   };

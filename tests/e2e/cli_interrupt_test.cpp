@@ -1,0 +1,157 @@
+// Ctrl-C and SIGTERM end zephyra-cli in every phase, a resolution waiting on a page that trickles
+// included, with exit code 130 and the files on disk intact; and a failure says why.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "demo_site/video_pages.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
+
+namespace zephyra::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CliInterrupt : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    demo::add_video_site(site, catalog);
+    ASSERT_TRUE(site.start());
+  }
+
+  pid_t spawn(std::vector<std::string> args) {
+    args.insert(args.begin(), ZEPHYRA_CLI);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = {"ZEPHYRA_SITE=127.0.0.1:" + std::to_string(site.port()),
+                                    "XDG_CONFIG_HOME=" + home.file("config"),
+                                    "HOME=" + home.path(), "PATH=/usr/bin:/bin"};
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, home.file("out.txt").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, ZEPHYRA_CLI, &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+
+  // The exit code once the process has ended, waiting at most `limit`; -1 when it is still
+  // running then (it is killed, so no test leaves it behind).
+  static int exit_code_within(pid_t pid, std::chrono::seconds limit) {
+    int status = 0;
+    const bool ended = eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, limit);
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  std::string output() const { return read_file(home.file("out.txt")); }
+  std::string watch(const std::string& id) const { return site.base_url() + "/watch?v=" + id; }
+
+  const std::vector<demo::DemoVideo> catalog = demo::default_catalog();
+  demo::DemoSite site;
+  TempDir home;
+  const std::string videos = home.file("videos");
+};
+
+TEST_F(CliInterrupt, ASignalEndsTheRunInEveryPhase) {
+  // A watch page sent at 2 bytes a second, and every stream sent slowly.
+  demo::StreamOptions drip;
+  drip.drip_bytes_per_second = 2;
+  site.add_stream("/watch?v=Drip01", 100000, drip);
+  const demo::DemoVideo& video = catalog[0];
+  const demo::DemoStream& stream =
+      *std::find_if(video.streams.begin(), video.streams.end(),
+                    [](const demo::DemoStream& s) { return s.quality == "medium"; });
+  for (std::size_t i = 0; i < video.streams.size(); ++i) {
+    demo::StreamOptions slow;
+    slow.seed = video.streams[i].seed;
+    slow.drip_bytes_per_second = 20000;
+    site.add_stream(demo::stream_path(video, i), video.streams[i].size, slow);
+  }
+
+  struct Row {
+    std::string phase;
+    std::string input;
+    int signal;
+  } rows[] = {
+      {"resolving a trickling page", watch("Drip01"), SIGINT},
+      {"resolving a trickling page", watch("Drip01"), SIGTERM},
+      {"transferring", watch(video.id), SIGINT},
+      {"transferring", watch(video.id), SIGTERM},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.phase + ", signal " + std::to_string(row.signal));
+    fs::remove_all(videos);
+    site.clear_requests();
+    const pid_t pid = spawn({"--dir", videos, "--quality", "medium", row.input});
+    const bool resolving = row.input == watch("Drip01");
+    if (resolving) {
+      ASSERT_TRUE(eventually([&] { return !site.requests_for("/watch?v=Drip01").empty(); }));
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well into the page
+    } else {
+      ASSERT_TRUE(eventually([&] {
+        if (!fs::is_directory(videos)) return false;
+        for (const auto& entry : fs::directory_iterator(videos))
+          if (entry.path().extension() != ".info" && entry.file_size() > 20000) return true;
+        return false;
+      }));
+    }
+    kill(pid, row.signal);
+    EXPECT_EQ(exit_code_within(pid, std::chrono::seconds(10)), 130) << output();
+    EXPECT_NE(output().find("interrupted"), std::string::npos) << output();
+    if (resolving) continue;
+    // The partial file holds the stream's first bytes, nothing else, and its sidecar is whole.
+    int partial_files = 0;
+    for (const auto& entry : fs::directory_iterator(videos)) {
+      if (entry.path().extension() == ".info") continue;
+      ++partial_files;
+      const std::string bytes = read_file(entry.path().string());
+      EXPECT_LT(static_cast<int64_t>(bytes.size()), stream.size);
+      EXPECT_EQ(bytes, demo::stream_bytes(stream.seed, 0, static_cast<int64_t>(bytes.size())));
+    }
+    EXPECT_EQ(partial_files, 1);
+  }
+}
+
+TEST_F(CliInterrupt, EveryFailureSaysWhy) {
+  site.add_page("/watch?v=Gone01", "<html>gone</html>", 410);
+  site.add_page("/watch?v=Nothing01", "<html><body>no video here</body></html>");
+  write_file(home.file("plain"), "a file, not a folder");
+  struct Row {
+    std::string case_name;
+    std::vector<std::string> args;
+    std::string line;
+  } rows[] = {
+      {"page status", {"--dir", videos, watch("Gone01")}, "the page answered HTTP 410"},
+      {"no video", {"--dir", videos, watch("Nothing01")}, "not a watch page and no video links"},
+      {"folder is a file", {"--dir", home.file("plain"), watch(catalog[0].id)}, "the save folder is a file"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.case_name);
+    const pid_t pid = spawn(row.args);
+    EXPECT_EQ(exit_code_within(pid, std::chrono::seconds(60)), 2) << output();
+    EXPECT_NE(output().find("failed: "), std::string::npos) << output();
+    EXPECT_NE(output().find(row.line), std::string::npos) << output();
+  }
+}
+
+}  // namespace
+}  // namespace zephyra::testing
