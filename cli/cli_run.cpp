@@ -64,9 +64,11 @@ class ReceiveLimitScope {
 // Says why a resolution failed, if it did; counts the failures.
 class ResolutionReport {
  public:
-  explicit ResolutionReport(std::FILE* out) : out_(out) {}
+  ResolutionReport(const std::atomic<bool>& interrupted, std::FILE* out)
+      : interrupted_(interrupted), out_(out) {}
   void operator()(const std::string& address, const Resolution& result) {
-    if (!result.failed()) return;
+    // A page cut short by a signal is no failure to report.
+    if (!result.failed() || interrupted_) return;
     ++failures_;
     std::fprintf(out_, "failed: %s: %s\n", terminal_text(address).c_str(),
                  terminal_text(result.reason).c_str());
@@ -74,6 +76,7 @@ class ResolutionReport {
   int failures() const { return failures_; }
 
  private:
+  const std::atomic<bool>& interrupted_;
   std::FILE* out_;
   int failures_ = 0;
 };
@@ -135,7 +138,7 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
   ResolverContext context{VideoSite::configured(), table, settings, candidates,
                           [&table] { save_download_list(table); }};
   context.stop = &interrupted;  // Ctrl-C abandons the resolutions in flight
-  ResolutionReport report(options.json ? stderr : out);
+  ResolutionReport report(interrupted, options.json ? stderr : out);
   context.on_resolved = [&report](const std::string& address, const Resolution& result) {
     report(address, result);
   };

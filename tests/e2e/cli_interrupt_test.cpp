@@ -117,6 +117,8 @@ TEST_F(CliInterrupt, ASignalEndsTheRunInEveryPhase) {
     kill(pid, row.signal);
     EXPECT_EQ(exit_code_within(pid, std::chrono::seconds(10)), 130) << output();
     EXPECT_NE(output().find("interrupted"), std::string::npos) << output();
+    // A page cut short by the signal is no failure to report.
+    EXPECT_EQ(output().find("failed:"), std::string::npos) << output();
     if (resolving) continue;
     // The partial file holds the stream's first bytes, nothing else, and its sidecar is whole.
     int partial_files = 0;
