@@ -15,6 +15,7 @@
 #include "manager/settings_store.h"
 #include "platform/receive_share.h"
 #include "resolve/resolver.h"
+#include "resolve/restore.h"
 #include "talvik_proc/download_worker.h"
 
 namespace zephyra::cli {
