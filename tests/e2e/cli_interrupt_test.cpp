@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "demo_site/video_pages.h"
@@ -110,7 +111,10 @@ TEST_F(CliInterrupt, ASignalEndsTheRunInEveryPhase) {
       ASSERT_TRUE(eventually([&] {
         if (!fs::is_directory(videos)) return false;
         for (const auto& entry : fs::directory_iterator(videos))
-          if (entry.path().extension() != ".info" && entry.file_size() > 20000) return true;
+          // The run goes on meanwhile: a sidecar's temporary file may be renamed under us.
+          if (std::error_code gone; entry.path().extension() != ".info" &&
+                                    fs::file_size(entry.path(), gone) > 20000 && !gone)
+            return true;
         return false;
       }));
     }
@@ -146,10 +150,11 @@ TEST_F(CliInterrupt, EveryFailureSaysWhy) {
       {"no video", {"--dir", videos, watch("Nothing01")}, "not a watch page and no video links"},
       {"folder is a file", {"--dir", home.file("plain"), watch(catalog[0].id)}, "the save folder is a file"},
   };
+  // A failed resolution is a failed item: exit code 1, as for a failed transfer.
   for (const Row& row : rows) {
     SCOPED_TRACE(row.case_name);
     const pid_t pid = spawn(row.args);
-    EXPECT_EQ(exit_code_within(pid, std::chrono::seconds(60)), 2) << output();
+    EXPECT_EQ(exit_code_within(pid, std::chrono::seconds(60)), 1) << output();
     EXPECT_NE(output().find("failed: "), std::string::npos) << output();
     EXPECT_NE(output().find(row.line), std::string::npos) << output();
   }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <system_error>
 
 #include "demo_site/video_pages.h"
 #include "support/file_bytes.h"
@@ -65,7 +66,11 @@ class CliRestart : public ::testing::Test {
     int64_t sum = 0;
     if (!std::filesystem::exists(videos)) return 0;
     for (const auto& entry : std::filesystem::directory_iterator(videos))
-      if (entry.path().extension() != ".info") sum += static_cast<int64_t>(entry.file_size());
+      // The run goes on meanwhile: a sidecar's temporary file may be renamed under us.
+      if (std::error_code gone; entry.path().extension() != ".info") {
+        const auto size = std::filesystem::file_size(entry.path(), gone);
+        if (!gone) sum += static_cast<int64_t>(size);
+      }
     return sum;
   }
 

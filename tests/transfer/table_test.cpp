@@ -38,7 +38,7 @@ TEST(DownloadTable, RefusesASecondItemForTheSameAddressOrFile) {
   } rows[] = {
       {"http://s/a", "first", AddResult::added},
       {"http://s/a", "other", AddResult::duplicate_url},   // same stream again
-      {"http://s/b", "first", AddResult::duplicate_path},  // another stream into the same file
+      {"http://s/b", "first", AddResult::added},  // same title: a numbered name, never one file
       {"http://s/A", "second", AddResult::added},          // addresses compare exactly
       {"", "first", AddResult::duplicate_path},
   };
@@ -47,7 +47,8 @@ TEST(DownloadTable, RefusesASecondItemForTheSameAddressOrFile) {
     SCOPED_TRACE(std::string(row.url) + " " + row.title);
     EXPECT_EQ(table.add_download(row.url, "/v", row.title, "mp4", "x", 1), row.expected);
   }
-  EXPECT_EQ(table.download_count(), 2);
+  ASSERT_EQ(table.download_count(), 3);
+  EXPECT_EQ(table.at(1)->path, "/v/first (2).mp4");
 }
 
 TEST(DownloadTable, RemoveMovesLaterItemsDownAndKeepsTheRemovedOneAlive) {

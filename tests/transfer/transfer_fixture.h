@@ -21,7 +21,8 @@ class TransferTest : public ::testing::Test {
   // Queues the stream at `route`, by default as "clip.mp4" with the video id "vid".
   std::shared_ptr<Tinetfile> queue(const std::string& route, const std::string& id = "vid",
                                    const std::string& title = "clip") {
-    auto result = table.add_download(site.base_url() + route, dir.path(), title, "mp4", id, 0);
+    auto result = table.add_download(site.base_url() + route, dir.path(), title, "mp4", id, 0,
+                                     title + ".mp4");  // as found through the video's sidecar
     EXPECT_EQ(result, AddResult::added);
     return table.at(table.download_count() - 1);
   }

@@ -26,7 +26,7 @@ class Integrity : public TransferTest {
  protected:
   // Queued with the size the resolver probed.
   std::shared_ptr<Tinetfile> queue_probed(int64_t probed) {
-    EXPECT_EQ(table.add_download(site.base_url() + "/v/clip", dir.path(), "clip", "mp4", "vid", probed),
+    EXPECT_EQ(table.add_download(site.base_url() + "/v/clip", dir.path(), "clip", "mp4", "vid", probed, "clip.mp4"),
               AddResult::added);
     return table.at(table.download_count() - 1);
   }
@@ -63,7 +63,7 @@ TEST_F(Integrity, ShortStreamsEndIncompleteAndResume) {
     o.cut_after = c.cut_after;
     site.add_stream("/v/clip", c.served, o);
     DownloadTable own;
-    ASSERT_EQ(own.add_download(site.base_url() + "/v/clip", dir.path(), "clip", "mp4", "vid", c.probed),
+    ASSERT_EQ(own.add_download(site.base_url() + "/v/clip", dir.path(), "clip", "mp4", "vid", c.probed, "clip.mp4"),
               AddResult::added);
     auto item = own.at(0);
     run_once(item);
@@ -116,7 +116,7 @@ TEST_F(Integrity, ContentReplacedBetweenRunsEndsWithTheNewBytes) {
     old_stream.last_modified = c.old_modified;
     site.add_stream("/v/clip", kSize, old_stream);
     DownloadTable own;
-    ASSERT_EQ(own.add_download(site.base_url() + "/v/clip", dir.path(), "clip", "mp4", "vid", kSize),
+    ASSERT_EQ(own.add_download(site.base_url() + "/v/clip", dir.path(), "clip", "mp4", "vid", kSize, "clip.mp4"),
               AddResult::added);
     auto item = own.at(0);
     run_once(item);
@@ -190,7 +190,9 @@ TEST_F(Integrity, TwoItemsOfOneFileNeverWriteAtOnce) {
   ASSERT_TRUE(table.remove(0));
 
   DownloadTable again;
-  ASSERT_EQ(again.add_download(site.base_url() + "/v/clip", dir.path(), "clip", "mp4", "vid", 0),
+  // As the resolver does when the video's sidecar names its partial file.
+  ASSERT_EQ(again.add_download(site.base_url() + "/v/clip", dir.path(), "clip", "mp4", "vid", 0,
+                               "clip.mp4"),
             AddResult::added);
   auto second = again.at(0);
   run_once(second);
@@ -204,7 +206,8 @@ TEST_F(Integrity, TwoItemsOfOneFileNeverWriteAtOnce) {
   EXPECT_TRUE(read_file(output()) == demo::stream_bytes(3, 0, held));
 }
 
-// "dir", "dir/" and a symbolic link to it name one folder: the table keeps one item per file.
+// "dir", "dir/" and a symbolic link to it name one folder: the table keeps one item per file,
+// so each later spelling gets the next numbered name.
 TEST_F(Integrity, PathsAreComparedWithTheFolderResolved) {
   const std::string link = dir.file("link");
   std::filesystem::create_directory_symlink(dir.path(), link);
@@ -217,8 +220,10 @@ TEST_F(Integrity, PathsAreComparedWithTheFolderResolved) {
   int n = 2;
   for (const auto& [name, folder] : spellings) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(table.add_download("http://a/" + std::to_string(n++), folder, "clip", "mp4", "v1", 0),
-              AddResult::duplicate_path);
+    EXPECT_EQ(table.add_download("http://a/" + std::to_string(n), folder, "clip", "mp4", "v1", 0),
+              AddResult::added);
+    EXPECT_EQ(table.at(n - 1)->name, "clip (" + std::to_string(n) + ").mp4");
+    ++n;
   }
   EXPECT_EQ(table.add_download("http://a/9", link, "other", "mp4", "v1", 0), AddResult::added);
 }
@@ -271,7 +276,7 @@ TEST_F(Integrity, TheFailureReasonNamesTheCause) {
     SCOPED_TRACE(row.name);
     DownloadTable own;
     const std::string url = row.route.empty() ? "http://127.0.0.1:1/v" : site.base_url() + row.route;
-    ASSERT_EQ(own.add_download(url, row.folder, "clip", "mp4", "vid", 0), AddResult::added);
+    ASSERT_EQ(own.add_download(url, row.folder, "clip", "mp4", "vid", 0, "clip.mp4"), AddResult::added);
     auto item = own.at(0);
     item->set_reason("left from before");
     run_once(item);

@@ -429,6 +429,7 @@ class CommandWindowTest : public QObject {
     const auto serve = [&site](bool slow) {
       demo::StreamOptions options;
       options.seed = 7;
+      options.etag = "\"s7\"";  // a resume then starts at the file's end
       if (slow) options.drip_bytes_per_second = 40000;  // a read is in progress most of the time
       site.add_stream("/s/0", kStreamSize, options);
     };
