@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "demo_site/video_pages.h"
+#include "support/cli_process.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -36,23 +37,12 @@ class CliRestart : public ::testing::Test {
   }
 
   pid_t spawn(std::vector<std::string> args) {
-    args.insert(args.begin(), ZEPHYRA_CLI);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = {"ZEPHYRA_SITE=127.0.0.1:" + std::to_string(site.port()),
-                                    "XDG_CONFIG_HOME=" + home.file("config"),
-                                    "HOME=" + home.path(), "PATH=/usr/bin:/bin"};
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, home.file("out.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, ZEPHYRA_CLI, &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = spawn_program(
+        ZEPHYRA_CLI, std::move(args),
+        {"ZEPHYRA_SITE=127.0.0.1:" + std::to_string(site.port()),
+         "XDG_CONFIG_HOME=" + home.file("config"), "HOME=" + home.path(), "PATH=/usr/bin:/bin"},
+        home.file("out.txt"), O_APPEND);
+    EXPECT_NE(pid, -1);
     return pid;
   }
 
