@@ -21,7 +21,7 @@ namespace {
 
 // One stream of a row: its probed size (-1: served without Content-Length), its quality and the
 // order of its parameters.
-struct StreamSpec {
+struct StreamRow {
   int64_t size;
   std::string quality = "small";
   bool url_first = true;  // false: "quality" and "type" come before "url", as the site also writes
@@ -29,7 +29,7 @@ struct StreamSpec {
 
 struct MapRow {
   const char* name;
-  std::vector<StreamSpec> streams;
+  std::vector<StreamRow> streams;
 };
 
 const std::vector<MapRow> kRows = {
@@ -55,14 +55,14 @@ class ParallelProbes : public ResolveTest {
     std::vector<StreamParams> streams;
     const int count = static_cast<int>(row.streams.size());
     for (int i = 0; i < count; ++i) {
-      const StreamSpec& spec = row.streams[static_cast<std::size_t>(i)];
+      const StreamRow& stream = row.streams[static_cast<std::size_t>(i)];
       const std::string route = "/pp/" + std::to_string(r) + "/" + std::to_string(i);
-      const std::string address = stream_url(route, spec.size);
+      const std::string address = stream_url(route, stream.size);
       site.set_delay_for(route, (count - i) * 4);
       const StreamParam url{"url", url_encode(address)};
-      const StreamParam quality{"quality", spec.quality};
+      const StreamParam quality{"quality", stream.quality};
       const StreamParam type{"type", url_encode("video/mp4; codecs=\"s" + std::to_string(i) + "\"")};
-      streams.push_back(spec.url_first ? StreamParams{url, quality, type} : StreamParams{quality, type, url});
+      streams.push_back(stream.url_first ? StreamParams{url, quality, type} : StreamParams{quality, type, url});
     }
     return streams;
   }
