@@ -3,6 +3,7 @@
 #include <cinttypes>
 
 #include "cli/json_events.h"
+#include "cli/terminal_text.h"
 #include "resolve/page_preview.h"
 #include "resolve/video_site.h"
 
@@ -10,30 +11,14 @@ namespace zephyra::cli {
 
 namespace {
 
-// Titles come from web pages: a control byte must not reach the terminal as it is.
-std::string printable(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 void print(const ListEntry& entry, bool json, std::FILE* out) {
   if (json) {
     std::fprintf(out, "%s\n", json_line(entry).c_str());
     return;
   }
-  std::fprintf(out, "%3d. %s  %s", entry.number, entry.id.c_str(), printable(entry.title).c_str());
+  std::fprintf(out, "%3d. %s  %s", entry.number, entry.id.c_str(), terminal_text(entry.title).c_str());
   if (!entry.type.empty()) {
-    std::fprintf(out, "  [%s, %" PRId64 " bytes]", printable(entry.type).c_str(), entry.size);
+    std::fprintf(out, "  [%s, %" PRId64 " bytes]", terminal_text(entry.type).c_str(), entry.size);
   }
   std::fprintf(out, "\n");
 }
@@ -46,12 +31,12 @@ int list_inputs(const Options& options, int32_t quality, std::FILE* out, std::FI
   for (const std::string& input : options.inputs) {
     const std::string address = entry_address(site, input);
     const PagePreview preview = preview_page(address, quality);
-    if (!options.json) std::fprintf(out, "%s\n", printable(address).c_str());
+    if (!options.json) std::fprintf(out, "%s\n", terminal_text(address).c_str());
     switch (preview.kind) {
       case PagePreview::Kind::watch:
         print({1, preview.id, preview.title, preview.type, preview.size}, options.json, out);
         if (preview.type.empty()) {
-          std::fprintf(err, "zephyra-cli: %s: no stream with a known size\n", printable(address).c_str());
+          std::fprintf(err, "zephyra-cli: %s: no stream with a known size\n", terminal_text(address).c_str());
           code = 1;
         }
         break;
@@ -61,7 +46,7 @@ int list_inputs(const Options& options, int32_t quality, std::FILE* out, std::FI
                 options.json, out);
         break;
       case PagePreview::Kind::nothing:
-        std::fprintf(err, "zephyra-cli: %s: no video found\n", printable(address).c_str());
+        std::fprintf(err, "zephyra-cli: %s: no video found\n", terminal_text(address).c_str());
         code = 1;
         break;
     }

@@ -11,6 +11,10 @@ namespace zephyra {
 // U+10FFFF.
 bool is_valid_utf8(std::string_view text);
 
+// Bytes of the well-formed UTF-8 sequence that starts at `at`, 0 when none starts there (an
+// ASCII byte is a sequence of 1).
+std::size_t utf8_sequence_length(std::string_view text, std::size_t at);
+
 // Number of characters: every byte that does not continue a sequence starts one.
 std::size_t utf8_length(std::string_view text);
 

@@ -58,6 +58,12 @@ std::string cut_reason(int64_t received, int64_t total) {
          (total >= 0 ? std::to_string(total) : std::string("an unknown number of")) + " bytes";
 }
 
+// A deleted item's files: its output and its sidecar.
+void remove_files(const Tinetfile& item) {
+  files::remove(item.path);
+  files::remove(sidecar_of(item));
+}
+
 // Lets go of the item's handles and output file; under io_mutex.
 void release(Tinetfile& item) {
   if (item.url_handle) item.url_handle->close();
@@ -141,8 +147,7 @@ void Run::honour(Status request) {
     // Removed while the run still owns the item: no new run can have made these files yet.
     guarded([&] {
       file_.reset();
-      files::remove(item_.path);
-      files::remove(sidecar_of(item_));
+      remove_files(item_);
       return true;
     });
   }
@@ -395,10 +400,7 @@ void end_after_exception(Tinetfile& item, uint64_t run) noexcept {
     if (item.active_run != run) return;
     release(item);
     Status current = item.status.load();
-    if (current == Status::delete_request) {
-      files::remove(item.path);
-      files::remove(sidecar_of(item));
-    }
+    if (current == Status::delete_request) remove_files(item);
     if (is_request(current)) {
       item.status.compare_exchange_strong(current, Status::idle);
       return;
@@ -448,15 +450,7 @@ void stop_transfer(Tinetfile& item) {
   // closes its file itself. A write it began before this point completes (bytes of the stream
   // at their place); none begins after it.
   std::lock_guard lock(item.io_mutex);
-  item.active_run = 0;
-  if (item.url_handle) item.url_handle->close();
-  item.url_handle.reset();
-  if (item.inet_handle) item.inet_handle->close();
-  item.inet_handle.reset();
-  if (item.file_open) {
-    item.file_open = false;
-    item.outfile.reset();
-  }
+  release(item);
 }
 
 }  // namespace zephyra
