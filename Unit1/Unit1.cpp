@@ -8,27 +8,15 @@
 #include "Unit3/Unit3.h"
 #include "manager/settings_store.h"
 #include "platform/files.h"
+#include "platform/qt/form_place.h"
 #include "platform/qt/form_style.h"
 
 namespace zephyra {
 
-namespace {
-
-QLabel* white_label(const QString& text, QWidget* parent, int x, int y, QFont font) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, Qt::white);
-  label->setPalette(palette);
-  label->move(x, y);
-  label->adjustSize();
-  return label;
-}
-
-}  // namespace
-
 TForm1::TForm1(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
   build_layout();
+  connect_handlers();
+  build_timers();
   build_popup_menu();
   FormCreate();
 }
@@ -41,87 +29,58 @@ void TForm1::build_layout() {
   setFixedSize(724, 476);
   fill_background(this, QPalette::Highlight);
 
-  wb1 = new QTextBrowser(this);
-  wb1->setObjectName("wb1");
-  wb1->setGeometry(433, 0, 291, 476);
+  wb1 = place(new QTextBrowser(this), "wb1", {433, 0, 291, 476});
   wb1->setOpenLinks(false);
-
-  Panel1 = new QFrame(this);
-  Panel1->setObjectName("Panel1");
-  Panel1->setGeometry(0, 0, 433, 476);
+  Panel1 = place(new QFrame(this), "Panel1", {0, 0, 433, 476});
   Panel1->setFrameShape(QFrame::NoFrame);
   fill_background(Panel1, QPalette::Highlight);
 
-  Label1 = white_label("URL to Youtube video or keyword:", Panel1, 8, 8, form_font(13));
-  Label1->setObjectName("Label1");
-
-  Edit1 = new QLineEdit(QString::fromStdString(videos_address(state_.resolver.site)), Panel1);
-  Edit1->setObjectName("Edit1");
-  Edit1->setGeometry(16, 32, 409, 28);
-  Edit1->setFont(form_font(16));
-  Edit1->installEventFilter(this);
-
-  Label2 = white_label("Save to:", Panel1, 8, 72, form_font(13));
-  Label2->setObjectName("Label2");
-
-  Edit2 = new QLineEdit(QString::fromStdString(default_download_dir()), Panel1);
-  Edit2->setObjectName("Edit2");
-  Edit2->setGeometry(16, 96, 409, 28);
-  Edit2->setFont(form_font(16));
-  Edit2->installEventFilter(this);
-  connect(Edit2, &QLineEdit::textChanged, this, [this] { Edit2Change(); });
-
-  Label5 = white_label("Loading...", Panel1, 240, 128, form_font(11, true, true));
-  Label5->setObjectName("Label5");
+  Label1 = place(white_text(new QLabel("URL to Youtube video or keyword:", Panel1)), "Label1",
+                 {8, 8}, form_font(13));
+  const QString videos = QString::fromStdString(videos_address(state_.resolver.site));
+  Edit1 = place(new QLineEdit(videos, Panel1), "Edit1", {16, 32, 409, 28}, form_font(16));
+  Label2 = place(white_text(new QLabel("Save to:", Panel1)), "Label2", {8, 72}, form_font(13));
+  const QString save_to = QString::fromStdString(default_download_dir());
+  Edit2 = place(new QLineEdit(save_to, Panel1), "Edit2", {16, 96, 409, 28}, form_font(16));
+  Label5 = place(white_text(new QLabel("Loading...", Panel1)), "Label5", {240, 128},
+                 form_font(11, true, true));
   Label5->setCursor(Qt::PointingHandCursor);
   Label5->hide();
-  Label5->installEventFilter(this);
+  BitBtn1 = place(new QPushButton("Download", Panel1), "BitBtn1", {16, 152, 121, 33},
+                  form_font(13, true));
+  BitBtn3 = place(new QPushButton("settings", Panel1), "BitBtn3", {350, 168, 75, 17});
 
-  BitBtn1 = new QPushButton("Download", Panel1);
-  BitBtn1->setObjectName("BitBtn1");
-  BitBtn1->setGeometry(16, 152, 121, 33);
-  BitBtn1->setFont(form_font(13, true));
-  connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-
-  BitBtn3 = new QPushButton("settings", Panel1);
-  BitBtn3->setObjectName("BitBtn3");
-  BitBtn3->setGeometry(350, 168, 75, 17);
-  connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
-
-  downloadlist = new DownloadListWidget(Panel1);
-  downloadlist->setObjectName("downloadlist");
-  downloadlist->setGeometry(16, 192, 409, 201);
-  downloadlist->setFont(form_font(11));
+  downloadlist = place(new DownloadListWidget(Panel1), "downloadlist", {16, 192, 409, 201},
+                       form_font(11));
   downloadlist->setFrameShape(QFrame::NoFrame);
   downloadlist->setAttribute(Qt::WA_InputMethodEnabled, false);
-  downloadlist->setItemDelegate(new DownloadListDelegate(state_.table, *downloadlist, drawing_, downloadlist));
+  downloadlist->setItemDelegate(
+      new DownloadListDelegate(state_.table, *downloadlist, drawing_, downloadlist));
+
+  Label3 = place(new QLabel("progress", Panel1), "Label3", {8, 409});
+  pbar1 = place(new QProgressBar(Panel1), "pbar1", {16, 424, 409, 22});
+  pbar1->setRange(0, 100);
+  pbar1->setValue(0);
+  Label4 = place(white_text(new QLabel("Zephyra", Panel1)), "Label4", {8, 456},
+                 form_font(11, false, true));
+  Label4->setCursor(Qt::PointingHandCursor);
+
+  set_tab_order({Edit1, Edit2, BitBtn1, downloadlist, BitBtn3, pbar1});
+}
+
+void TForm1::connect_handlers() {
+  for (QObject* watched : std::initializer_list<QObject*>{Edit1, Edit2, Label5, Label4})
+    watched->installEventFilter(this);
+  connect(Edit2, &QLineEdit::textChanged, this, [this] { Edit2Change(); });
+  connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+  connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
   downloadlist->on_key_down = [this](int key, Qt::KeyboardModifiers m) { downloadlistKeyDown(key, m); };
   downloadlist->on_mouse_down = [this](Qt::MouseButton b, QPoint p) { downloadlistMouseDown(b, p); };
   downloadlist->on_double_click = [this] { downloadlistDblClick(); };
   downloadlist->on_menu_key = [this] { open_popup_from_keyboard(); };
+}
 
-  Label3 = new QLabel("progress", Panel1);
-  Label3->setObjectName("Label3");
-  Label3->move(8, 409);
-  Label3->adjustSize();
-
-  pbar1 = new QProgressBar(Panel1);
-  pbar1->setObjectName("pbar1");
-  pbar1->setGeometry(16, 424, 409, 22);
-  pbar1->setRange(0, 100);
-  pbar1->setValue(0);
-
-  Label4 = white_label("Zephyra", Panel1, 8, 456, form_font(11, false, true));
-  Label4->setObjectName("Label4");
-  Label4->setCursor(Qt::PointingHandCursor);
-  Label4->installEventFilter(this);
-
-  setTabOrder(Edit1, Edit2);
-  setTabOrder(Edit2, BitBtn1);
-  setTabOrder(BitBtn1, downloadlist);
-  setTabOrder(downloadlist, BitBtn3);
-  setTabOrder(BitBtn3, pbar1);
-
+void TForm1::build_timers() {
   Timer1 = new QTimer(this);
   Timer1->setInterval(300);
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "Unit1/app_state.h"
+#include "manager/app_state.h"
 #include "Unit1/download_list_widget.h"
 
 namespace zephyra {
@@ -102,6 +102,8 @@ class TForm1 : public QWidget {
 
  private:
   void build_layout();
+  void connect_handlers();  // the widgets' signals and the event filter
+  void build_timers();
   void build_popup_menu();
   void first_tick_steps();   // the start-up work of the first display tick
   void show_focused_progress();

@@ -5,19 +5,10 @@
 
 #include "Unit2/form_settings_controls.h"
 #include "manager/settings_store.h"
+#include "platform/qt/form_place.h"
 #include "platform/qt/form_style.h"
 
 namespace zephyra {
-namespace {
-
-template <typename Widget>
-Widget* place(Widget* widget, const char* name, int left, int top, int width, int height) {
-  widget->setObjectName(QString::fromLatin1(name));
-  widget->setGeometry(left, top, width, height);
-  return widget;
-}
-
-}  // namespace
 
 TForm2::TForm2(Settings& settings, QLineEdit& save_to, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), settings_(settings) {
@@ -30,12 +21,8 @@ TForm2::TForm2(Settings& settings, QLineEdit& save_to, QWidget* parent)
   setFixedSize(465, 225);
   move(213, 145);
 
-  RadioGroup1 = place(new QGroupBox(QStringLiteral("Quality to save"), this), "RadioGroup1", 16,
-                      16, 185, 121);
-  RadioGroup1->setFont(form_font(13));
-  QPalette white = RadioGroup1->palette();
-  white.setColor(QPalette::WindowText, Qt::white);
-  RadioGroup1->setPalette(white);
+  RadioGroup1 = place(white_text(new QGroupBox(QStringLiteral("Quality to save"), this)),
+                      "RadioGroup1", {16, 16, 185, 121}, form_font(13));
   fill_background(RadioGroup1, QPalette::Highlight);
   radio_items = new QButtonGroup(this);
   auto* items = new QVBoxLayout(RadioGroup1);
@@ -46,34 +33,28 @@ TForm2::TForm2(Settings& settings, QLineEdit& save_to, QWidget* parent)
     items->addWidget(item);
   }
 
-  BitBtn1 = place(new QPushButton(QStringLiteral("OK"), this), "BitBtn1", 32, 184, 160, 33);
-  BitBtn1->setFont(form_font(13, true));
+  BitBtn1 = place(new QPushButton(QStringLiteral("OK"), this), "BitBtn1", {32, 184, 160, 33},
+                  form_font(13, true));
   CheckBox1 = place(new QCheckBox(QStringLiteral("Make info file for each file"), this),
-                    "CheckBox1", 224, 24, 161, 17);
+                    "CheckBox1", {224, 24, 161, 17});
   CheckBox2 = place(new QCheckBox(QStringLiteral("Execute file after download"), this),
-                    "CheckBox2", 224, 48, 161, 17);
+                    "CheckBox2", {224, 48, 161, 17});
   CheckBox3 = place(new QCheckBox(QStringLiteral("Rename files to original title"), this),
-                    "CheckBox3", 224, 72, 169, 17);
+                    "CheckBox3", {224, 72, 169, 17});
   CheckBox4 = place(new QCheckBox(QStringLiteral("Download list of files"), this), "CheckBox4",
-                    224, 96, 169, 17);
-  Edit1 = place(new QLineEdit(QStringLiteral("5"), this), "Edit1", 432, 120, 25, 21);
-  Edit2 = place(new QLineEdit(QStringLiteral("10"), this), "Edit2", 432, 144, 25, 21);
-  Label1 = new QLabel(QStringLiteral("Maximum number of active downloads"), this);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->move(224, 128);
-  Label1->adjustSize();
-  Label2 = new QLabel(QStringLiteral("Maximum number of downloads from page"), this);
-  Label2->setObjectName(QStringLiteral("Label2"));
-  Label2->move(224, 152);
-  Label2->adjustSize();
-  BitBtn2 = place(new QPushButton(QStringLiteral("Cancel"), this), "BitBtn2", 272, 184, 160, 33);
-  BitBtn2->setFont(form_font(13, true));
+                    {224, 96, 169, 17});
+  Edit1 = place(new QLineEdit(QStringLiteral("5"), this), "Edit1", {432, 120, 25, 21});
+  Edit2 = place(new QLineEdit(QStringLiteral("10"), this), "Edit2", {432, 144, 25, 21});
+  Label1 = place(new QLabel(QStringLiteral("Maximum number of active downloads"), this), "Label1",
+                 {224, 128});
+  Label2 = place(new QLabel(QStringLiteral("Maximum number of downloads from page"), this),
+                 "Label2", {224, 152});
+  BitBtn2 = place(new QPushButton(QStringLiteral("Cancel"), this), "BitBtn2",
+                  {272, 184, 160, 33}, form_font(13, true));
 
   // The radio items come first, as the group's place in the tab order.
-  QWidget* const order[] = {radio_items->button(0), radio_items->button(1), radio_items->button(2),
-                            BitBtn1, CheckBox1, CheckBox2, CheckBox3, CheckBox4, Edit1, Edit2,
-                            BitBtn2};
-  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+  set_tab_order({radio_items->button(0), radio_items->button(1), radio_items->button(2), BitBtn1,
+                 CheckBox1, CheckBox2, CheckBox3, CheckBox4, Edit1, Edit2, BitBtn2});
 
   controls_ = std::make_unique<FormSettingsControls>(*this, save_to);
   connect(BitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/qt/form_place.h"
 #include "platform/qt/form_style.h"
 
 namespace zephyra {
@@ -20,15 +21,6 @@ class FixedHeightDelegate final : public QStyledItemDelegate {
     return {QStyledItemDelegate::sizeHint(option, index).width(), 13};
   }
 };
-
-QPushButton* panel_button(QWidget* panel, const char* name, const char* caption, QRect geometry,
-                          const QFont& font) {
-  auto* button = new QPushButton(QString::fromLatin1(caption), panel);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setGeometry(geometry);
-  button->setFont(font);
-  return button;
-}
 
 // Each candidate stays one line: line breaks inside a title become spaces.
 QString one_line(const std::string& title) {
@@ -68,14 +60,12 @@ TForm3::TForm3(DownloadPicked download, QWidget* parent)
   layout->addWidget(clb1, 1);
   layout->addWidget(Panel1);
 
-  BitBtn3 = panel_button(Panel1, "BitBtn3", "select all", {8, 0, 65, 17}, form_font(11));
-  BitBtn4 = panel_button(Panel1, "BitBtn4", "unselect all", {88, 0, 65, 17}, form_font(11));
-  BitBtn1 = panel_button(Panel1, "BitBtn1", "Download", {8, 24, 145, 33}, form_font(13, true));
-  BitBtn2 = panel_button(Panel1, "BitBtn2", "Cancel", {176, 24, 145, 33}, form_font(13, true));
-  setTabOrder(clb1, BitBtn1);
-  setTabOrder(BitBtn1, BitBtn2);
-  setTabOrder(BitBtn2, BitBtn3);
-  setTabOrder(BitBtn3, BitBtn4);
+  const QFont small = form_font(11), large = form_font(13, true);
+  BitBtn3 = place(new QPushButton("select all", Panel1), "BitBtn3", {8, 0, 65, 17}, small);
+  BitBtn4 = place(new QPushButton("unselect all", Panel1), "BitBtn4", {88, 0, 65, 17}, small);
+  BitBtn1 = place(new QPushButton("Download", Panel1), "BitBtn1", {8, 24, 145, 33}, large);
+  BitBtn2 = place(new QPushButton("Cancel", Panel1), "BitBtn2", {176, 24, 145, 33}, large);
+  set_tab_order({clb1, BitBtn1, BitBtn2, BitBtn3, BitBtn4});
 
   connect(BitBtn1, &QPushButton::clicked, this, &TForm3::BitBtn1Click);
   connect(BitBtn2, &QPushButton::clicked, this, &TForm3::BitBtn2Click);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "build_config.h"
 #include "cli/interrupt_watch.h"
 #include "cli/json_events.h"
 #include "cli/list_run.h"
@@ -11,6 +12,7 @@
 #include "cli/retry_policy.h"
 #include "cli/run_events.h"
 #include "cli/terminal_text.h"
+#include "manager/app_state.h"
 #include "manager/scheduler.h"
 #include "manager/settings_store.h"
 #include "platform/receive_share.h"
@@ -129,20 +131,20 @@ void resolve_input(ResolverContext& context, const std::string& input, const Opt
 
 int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE* out,
         bool terminal) {
+  // Nothing here opens a file or a folder for the user.
+  RecordingShell no_desktop;
   // Resolver threads never outlive this object: everything here runs on this thread, and the
   // workers hold their own items.
-  Settings settings;
-  settings.set_dirtosave(default_download_dir());
-  QuietControls controls;
-  DownloadTable table;
-  Candidates candidates;
-  ResolverContext context{VideoSite::configured(), table, settings, candidates,
-                          [&table] { save_download_list(table); }};
+  AppState state(VideoSite::configured(), ZEPHYRA_VENDOR_SITE, no_desktop);
+  DownloadTable& table = state.table;
+  Settings& settings = state.settings;
+  ResolverContext& context = state.resolver;
   context.stop = &interrupted;  // Ctrl-C abandons the resolutions in flight
   ResolutionReport report(interrupted, options.json ? stderr : out);
   context.on_resolved = [&report](const std::string& address, const Resolution& result) {
     report(address, result);
   };
+  QuietControls controls;
 
   RestoreRead stored = read_restore_list_and_settings(settings, controls);
   if (!stored.settings_loaded) load_settings(settings, controls);
@@ -172,7 +174,6 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
   }
 
   const ReceiveLimitScope limit(options.limit_rate);
-  RecordingShell no_desktop;
   JsonView json(out);
   TextView text(out, options.quiet ? Report::quiet : terminal ? Report::terminal : Report::lines);
   RunView& view = options.json ? static_cast<RunView&>(json) : text;
@@ -186,7 +187,7 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
       if (!options.json) std::fprintf(out, "interrupted: run again with --restore to resume\n");
       return kExitInterrupted;
     }
-    scheduler_tick(table, {settings.maxdls.load(), false}, candidates, nullptr, no_desktop);
+    scheduler_tick(table, {settings.maxdls.load(), false}, state.candidates, nullptr, state.shell);
     const auto items = table.snapshot();
     // Retries are decided first and told after the views saw the ending they answer.
     const auto retries = retry.step(items);

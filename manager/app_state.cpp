@@ -1,4 +1,6 @@
-#include "Unit1/app_state.h"
+#include "manager/app_state.h"
+
+#include <utility>
 
 #include "manager/settings_store.h"
 

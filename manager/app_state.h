@@ -1,9 +1,12 @@
-// What the windows share with the core for the whole run of the program. It is never torn down:
-// the program ends its process without destructors, so threads still running at exit never see
-// it freed.
+// The one composition of the shared state: what a front end (the windows or zephyra-cli) and
+// the core share for a whole run. The resolver context is bound to this object's own table,
+// settings and candidates, so the state stays where it was built (no copy, no move). It must
+// outlive every resolution thread: the desktop program never tears it down (the process ends
+// without destructors), zephyra-cli resolves on its own thread and drops it after the last one.
+// What a front end adds (stop flag, on_resolved, in_flight, options over the stored settings)
+// is set on the fields after construction.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "manager/settings.h"
@@ -16,6 +19,8 @@ namespace zephyra {
 
 struct AppState {
   AppState(VideoSite site, std::string vendor_site, Shell& shell);
+  AppState(const AppState&) = delete;
+  AppState& operator=(const AppState&) = delete;
 
   DownloadTable table;            // downloads, download_count
   Settings settings;              // qualitytosave, maxdls, maxdls1page, dirtosave

@@ -1,0 +1,77 @@
+// The composed state: its resolver context works on this state's own table, settings and
+// candidates, and its list save stores this state's table, whichever other state lives beside it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "demo_site/demo_site.h"
+#include "manager/app_state.h"
+#include "manager/plain_settings_controls.h"
+#include "manager/settings_store.h"
+#include "registry/registry_support.h"
+#include "resolve/resolve_rig.h"
+#include "support/temp_dir.h"
+
+namespace zephyra::testing {
+namespace {
+
+std::vector<std::string> stored_ids() {
+  Settings settings;
+  PlainSettingsControls controls(settings);
+  return read_restore_list_and_settings(settings, controls).ids;
+}
+
+class ComposedState : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(config.ok());
+    ASSERT_TRUE(site.start());
+  }
+  VideoSite local_site() const {
+    const std::string host = site.base_url().substr(std::string("http://").size());
+    return {host, host};
+  }
+
+  registry_test::TemporaryConfig config;
+  demo::DemoSite site;
+  TempDir dir;
+  RecordingShell shell;
+};
+
+TEST_F(ComposedState, ResolutionQueuesIntoItsOwnTableAndStoresItsList) {
+  site.add_stream("/s/one", 100);
+  site.add_page("/watch?v=One01", watch_page("One", {{{"url", site.base_url() + "/s/one"}}}));
+  AppState state(local_site(), "http://vendor.invalid", shell);
+  AppState beside(local_site(), "http://vendor.invalid", shell);
+  ASSERT_EQ(beside.table.add_download("http://s/b", "/b", "b", "mp4", "Beside1", 0), AddResult::added);
+  state.settings.set_dirtosave(dir.path());
+
+  dl_file(state.resolver, watch_address(state.resolver.site, "One01"), false, true);
+
+  ASSERT_EQ(state.table.download_count(), 1);
+  EXPECT_EQ(state.table.at(0)->id, "One01");
+  EXPECT_EQ(beside.table.download_count(), 1);
+  EXPECT_EQ(stored_ids(), std::vector<std::string>{"One01"});
+  beside.resolver.save_download_list();
+  EXPECT_EQ(stored_ids(), std::vector<std::string>{"Beside1"});
+}
+
+TEST_F(ComposedState, ListingFallbackPublishesToItsOwnCandidates) {
+  site.add_page("/watch?v=List01",
+                "<html><body><a href=\"/watch?v=Found01\" class=\"yt-title\">Found</a>"
+                "<a href=\"/watch?v=Found02\" class=\"yt-title\">Found too</a></body></html>");
+  AppState state(local_site(), "http://vendor.invalid", shell);
+  AppState beside(local_site(), "http://vendor.invalid", shell);
+
+  dl_file(state.resolver, watch_address(state.resolver.site, "List01"), true, true);
+
+  const auto found = state.candidates.take_pending();
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->ids, (std::vector<std::string>{"Found01", "Found02"}));
+  EXPECT_FALSE(beside.candidates.pick_pending());
+  EXPECT_EQ(state.table.download_count(), 0);
+}
+
+}  // namespace
+}  // namespace zephyra::testing
