@@ -89,7 +89,7 @@ void stop_transfers(const DownloadTable& table) {
   for (const auto& item : table.snapshot()) {
     if (!is_active(item->status.load()) && item->status.load() != Status::queued) continue;
     stop_transfer(*item);
-    item->status = Status::idle;
+    settle_stop(*item);
   }
 }
 

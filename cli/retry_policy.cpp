@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "talvik_proc/item_life.h"
+
 namespace zephyra::cli {
 
 namespace {
@@ -41,7 +43,7 @@ std::vector<ScheduledRetry> RetryPolicy::step(const std::vector<std::shared_ptr<
       } else if (now >= *track.due) {
         track.due.reset();
         // Only from the ending we answer: a worker or command that got there first wins.
-        if (item->status.compare_exchange_strong(status, Status::queued)) ++track.used;
+        if (requeue_failed(*item, status)) ++track.used;
       }
       continue;
     }

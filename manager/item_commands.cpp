@@ -39,18 +39,14 @@ void remove_if_exists(const std::string& path, CommandResult& result) {
     ++result.files_not_deleted;
 }
 
-// The item has just been set idle; a new run takes it from there. When no thread can be
-// started, the item goes back to the queue rather than sit idle with no worker, holding one
-// of the active places for good; the scheduler tick then tries again.
+// The item has just been stopped; a new run takes it from there, or the queue when no thread
+// can be started.
 void start_run(const std::shared_ptr<Tinetfile>& item, const WorkerStarter& start,
                CommandResult& result) {
-  if (start(item)) {
+  if (start_stopped(item, start) == StartResult::started)
     ++result.workers_started;
-    return;
-  }
-  ++result.workers_not_started;
-  Status idle = Status::idle;
-  item->status.compare_exchange_strong(idle, Status::queued);
+  else
+    ++result.workers_not_started;
 }
 
 void remove_from_table(DownloadTable& table, const Tinetfile& item) {
@@ -91,7 +87,7 @@ CommandResult pause_command(const DownloadTable& table, const std::vector<int>& 
   CommandResult result;
   for (const auto& item : items_of(table, rows)) {
     stop_transfer(*item);
-    item->status = Status::idle;
+    settle_stop(*item);
     ++result.items;
   }
   return result;
@@ -105,7 +101,6 @@ CommandResult start_command(const DownloadTable& table, const std::vector<int>& 
     // request would only undo what the user asked for.
     if (item->status.load() == Status::receiving) continue;
     stop_transfer(*item);
-    item->status = Status::idle;
     ++result.items;
     start_run(item, start, result);
   }
@@ -120,11 +115,9 @@ CommandResult restart_command(const DownloadTable& table, const std::vector<int>
     // The test and the request are one step: a worker that ends between them must not leave
     // a delete_request behind that no worker will ever honour. When it has ended, the item is
     // restarted as a stopped one.
-    Status receiving = Status::receiving;
-    if (item->status.compare_exchange_strong(receiving, Status::delete_request)) continue;
+    if (request_delete(*item)) continue;
     stop_transfer(*item);  // the stopped run writes no file from here on
     if (!item->path.empty()) remove_if_exists(item->path, result);
-    item->status = Status::idle;
     start_run(item, start, result);
   }
   return result;

@@ -15,15 +15,13 @@ int scheduler_tick(const DownloadTable& table, const TickInputs& inputs, Candida
 
   int started = 0;
   for (const auto& item : items) {
-    Status status = item->status.load();
+    const Status status = item->status.load();
     if (status == Status::queued && active < inputs.maxdls) {
-      if (!item->status.compare_exchange_strong(status, Status::idle)) continue;
+      if (claim_and_start(item, start) != StartResult::started) continue;
       ++active;
-      // A worker that can't start leaves the item idle, holding its active place.
-      if (start(item)) ++started;
+      ++started;
     } else if (status == Status::complete_new && inputs.execafterdl) {
-      item->status = Status::complete;
-      shell.open(item->path);
+      if (mark_opened(*item)) shell.open(item->path);
     }
   }
   return started;

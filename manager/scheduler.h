@@ -13,7 +13,6 @@
 
 namespace zephyra {
 
-using WorkerStarter = std::function<bool(const std::shared_ptr<Tinetfile>&)>;
 using PickHandOff = std::function<void(CandidateList)>;
 
 struct TickInputs {
@@ -22,7 +21,8 @@ struct TickInputs {
 };
 
 // One tick's work, on the UI thread. The timer's own stop and restart belong to the caller.
-// Returns how many transfers it started.
+// Returns how many transfers it started. An item whose worker can't start goes back to the
+// queue for the next tick (talvik_proc/item_life.h has the rules).
 int scheduler_tick(const DownloadTable& table, const TickInputs& inputs, Candidates& candidates,
                    const PickHandOff& show_pick, Shell& shell,
                    const WorkerStarter& start = start_worker);

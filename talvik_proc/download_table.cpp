@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "talvik_proc/free_name.h"
+#include "talvik_proc/item_life.h"
 #include "talvik_proc/text.h"
 
 namespace zephyra {
@@ -45,13 +46,12 @@ AddResult DownloadTable::add_download(const std::string& url, const std::string&
   item->id = id;
   // Resolved before the lock: it asks the file system.
   const std::string folder = folder_key(dir);
+  begin_life(*item, url.empty());
   if (url.empty()) {
     item->total = size;
     item->received = size;
-    item->status = Status::complete;
   } else {
     item->expected_size = std::max<int64_t>(size, 0);
-    item->status = Status::queued;
   }
 
   // The name is chosen under the lock, so two resolutions of one title can't both take it.

@@ -24,16 +24,6 @@ constexpr int64_t kOverlapBytes = 64 * 1024;
 // A run that ended a moment ago may still hold the file's lock while it lets go.
 constexpr int kLockTries = 100;
 constexpr auto kLockPause = std::chrono::milliseconds(20);
-std::atomic<uint64_t> next_run{1};
-
-// Writes a status unless a request of the user interface is pending: a request is only ever
-// replaced by honouring it.
-void set_status_unless_request(Tinetfile& item, Status next) {
-  Status current = item.status.load();
-  while (!is_request(current) && !item.status.compare_exchange_weak(current, next)) {
-  }
-}
-
 std::string sidecar_of(const Tinetfile& item) {
   return sidecar_path(folder_of(item.path), item.id);
 }
@@ -62,17 +52,6 @@ std::string cut_reason(int64_t received, int64_t total) {
 void remove_files(const Tinetfile& item) {
   files::remove(item.path);
   files::remove(sidecar_of(item));
-}
-
-// Lets go of the item's handles and output file; under io_mutex.
-void release(Tinetfile& item) {
-  if (item.url_handle) item.url_handle->close();
-  item.url_handle.reset();
-  if (item.inet_handle) item.inet_handle->close();
-  item.inet_handle.reset();
-  item.file_open = false;
-  item.outfile.reset();
-  item.active_run = 0;
 }
 
 class Run {
@@ -124,22 +103,18 @@ class Run {
 };
 
 void Run::end(Status status, std::string reason) {
-  Status current;
+  Status now;
   {
     auto l = lock();
     if (!owns(l)) return;
-    current = item_.status.load();
-    if (!is_request(current)) {
-      release(item_);
-      set_status_unless_request(item_, status);
+    now = end_run(item_, status);
+    if (!is_request(now)) {
       if (!reason.empty()) item_.set_reason(std::move(reason));
-      // A request that came in at the very end is still honoured rather than left dangling.
-      current = item_.status.load();
-      if (!is_request(current)) return;
-      item_.active_run = id_;  // honour() lets go again once the request is done
+      return;
     }
   }
-  honour(current);
+  // Also a request that came in at the very end: honoured rather than left dangling.
+  honour(now);
 }
 
 void Run::honour(Status request) {
@@ -153,9 +128,7 @@ void Run::honour(Status request) {
   }
   auto l = lock();
   if (!owns(l)) return;
-  release(item_);
-  Status expected = request;
-  item_.status.compare_exchange_strong(expected, Status::idle);
+  honour_request(item_, request);
 }
 
 bool Run::open_stream(const std::string& headers) {
@@ -198,16 +171,12 @@ bool Run::take_stream() {
 }
 
 void Run::perform() {
+  // Both are fixed before the item is shared.
+  if (item_.path.empty() || item_.url.empty()) return end(Status::no_source, "no stream address");
   {
     auto l = lock();
     if (!owns(l)) return;
     item_.set_reason({});
-    if (item_.path.empty() || item_.url.empty()) {
-      item_.active_run = 0;
-      set_status_unless_request(item_, Status::no_source);
-      item_.set_reason("no stream address");
-      return;
-    }
     item_.content.clear();
     item_.received = 0;
     item_.file_open = false;
@@ -359,10 +328,14 @@ void Run::read_loop() {
       return;
     }
     const std::size_t count = request_->read(buffer.data(), buffer.size());
-    if (!owns()) return;  // stopped: the item is no longer ours to write
+    {
+      // Under the lock with the owner check: a run stopped meanwhile must not mark as
+      // receiving an item that its stopper has just left idle.
+      auto l = lock();
+      if (!owns(l)) return;  // stopped: the item is no longer ours to write
+      if (count > 0) mark_receiving(item_);
+    }
     if (count == 0) break;
-    Status idle = Status::idle;
-    item_.status.compare_exchange_strong(idle, Status::receiving);
     std::size_t skip = 0;
     if (verify_left_ > 0) {
       skip = static_cast<std::size_t>(std::min<int64_t>(verify_left_, static_cast<int64_t>(count)));
@@ -398,28 +371,19 @@ void end_after_exception(Tinetfile& item, uint64_t run) noexcept {
   try {
     std::lock_guard lock(item.io_mutex);
     if (item.active_run != run) return;
-    release(item);
-    Status current = item.status.load();
-    if (current == Status::delete_request) remove_files(item);
-    if (is_request(current)) {
-      item.status.compare_exchange_strong(current, Status::idle);
+    const Status now = end_run(item, Status::incomplete);
+    if (!is_request(now)) {
+      item.set_reason("the transfer failed: out of memory or a system error");
       return;
     }
-    set_status_unless_request(item, Status::incomplete);
-    item.set_reason("the transfer failed: out of memory or a system error");
+    if (now == Status::delete_request) remove_files(item);
+    honour_request(item, now);
   } catch (...) {
     // Nothing more can be done; the run no longer owns the item.
   }
 }
 
 }  // namespace
-
-uint64_t claim_run(Tinetfile& item) {
-  std::lock_guard lock(item.io_mutex);
-  if (item.active_run != 0) return 0;
-  item.active_run = next_run.fetch_add(1);
-  return item.active_run;
-}
 
 void download_worker(std::shared_ptr<Tinetfile> item, uint64_t run) {
   if (!item || run == 0) return;
@@ -438,19 +402,9 @@ bool start_worker(const std::shared_ptr<Tinetfile>& item) {
     return true;
   } catch (...) {
     // Whatever kept the thread from starting, the run it claimed is given back.
-    std::lock_guard lock(item->io_mutex);
-    if (item->active_run == run) item->active_run = 0;
+    give_back_run(*item, run);
     return false;
   }
-}
-
-void stop_transfer(Tinetfile& item) {
-  item.status = Status::pause_request;
-  // Never waits on the disk: the run writes under write_mutex, which is not taken here, and
-  // closes its file itself. A write it began before this point completes (bytes of the stream
-  // at their place); none begins after it.
-  std::lock_guard lock(item.io_mutex);
-  release(item);
 }
 
 }  // namespace zephyra

@@ -38,7 +38,7 @@ struct Tinetfile {
   // The run keeps a reference of its own and closes the file itself, so a stop never closes a
   // file another thread writes to.
   std::shared_ptr<files::OutputFile> outfile;       // io_mutex
-  uint64_t active_run = 0;  // io_mutex; 0 when no live run owns the item
+  uint64_t active_run = 0;  // io_mutex; 0 when no live run owns the item; see item_life.h
   // Held by a run across each write to its files together with the owner check before it, so a
   // run writes only while it owns the item. The user interface never takes it.
   std::mutex write_mutex;
@@ -60,8 +60,10 @@ struct Tinetfile {
   // Written by the item's worker, read by any thread without a lock.
   std::atomic<int64_t> total{0};
   std::atomic<int64_t> received{0};
-  std::atomic<Status> status{Status::queued};
   std::atomic<bool> file_open{false};  // written under io_mutex
+  // Written by the worker, the scheduler, the item commands, the table and the CLI's stop and
+  // retries, only through item_life.h, which says who may make which step; read by any thread.
+  std::atomic<Status> status{Status::queued};
   // The HTTP status of the last answer a run got (0 before one came): a retry tells a server's
   // passing trouble (5xx) from a refusal (4xx) by it.
   std::atomic<int32_t> http_status{0};

@@ -1,6 +1,7 @@
 // The scheduler tick: which items start, which finished files open, the pick hand-off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "demo_site/demo_site.h"
@@ -65,15 +66,50 @@ TEST(SchedulerTick, StartsQueuedItemsInTableOrderUnderTheLimit) {
   }
 }
 
-TEST(SchedulerTick, ItemWhoseWorkerCannotStartStaysIdleAndActive) {
+// A worker that can't start must not leave its item idle with no run, holding an active place
+// for good: the item goes back to the queue, its place goes to the next, and a later tick
+// starts it.
+TEST(SchedulerTick, ItemWhoseWorkerCannotStartGoesBackToTheQueue) {
+  struct Row {
+    const char* name;
+    int32_t maxdls;
+    std::vector<Status> before;
+    std::vector<int> refused;  // positions whose thread can't start
+    std::vector<Status> after;
+    std::vector<int> tried;
+    int started;
+  } rows[] = {
+      {"no thread at all", 2, {Q, Q, Q}, {0, 1, 2}, {Q, Q, Q}, {0, 1, 2}, 0},
+      {"the place goes to the next", 2, {Q, Q, Q}, {0}, {Q, I, I}, {0, 1, 2}, 2},
+      {"a paused item still holds its place", 2, {I, Q, Q}, {1}, {I, Q, I}, {1, 2}, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    DownloadTable table;
+    fill(table, row.before);
+    Candidates candidates;
+    RecordingShell shell;
+    std::vector<int> tried;
+    auto some_refused = [&](const std::shared_ptr<Tinetfile>& item) {
+      const int position = table.position_of(item.get());
+      tried.push_back(position);
+      return std::count(row.refused.begin(), row.refused.end(), position) == 0;
+    };
+    EXPECT_EQ(scheduler_tick(table, {row.maxdls, false}, candidates, nullptr, shell, some_refused),
+              row.started);
+    EXPECT_EQ(states_of(table), row.after);
+    EXPECT_EQ(tried, row.tried);
+  }
+
+  // Once threads start again, the next tick starts what went back.
   DownloadTable table;
   fill(table, {Q, Q, Q});
   Candidates candidates;
   RecordingShell shell;
   auto refuse = [](const std::shared_ptr<Tinetfile>&) { return false; };
+  auto accept = [](const std::shared_ptr<Tinetfile>&) { return true; };
   EXPECT_EQ(scheduler_tick(table, {2, false}, candidates, nullptr, shell, refuse), 0);
-  EXPECT_EQ(states_of(table), (std::vector<Status>{I, I, Q}));
-  EXPECT_EQ(scheduler_tick(table, {2, false}, candidates, nullptr, shell, refuse), 0);
+  EXPECT_EQ(scheduler_tick(table, {2, false}, candidates, nullptr, shell, accept), 2);
   EXPECT_EQ(states_of(table), (std::vector<Status>{I, I, Q}));
 }
 

@@ -1,0 +1,116 @@
+#include "talvik_proc/item_life.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace zephyra {
+
+namespace {
+
+std::atomic<uint64_t> next_run{1};
+
+bool move(Tinetfile& item, Status from, Status to) {
+  return item.status.compare_exchange_strong(from, to);
+}
+
+// Closes the item's handles and lets go of its output file; under io_mutex.
+void let_go(Tinetfile& item) {
+  if (item.url_handle) item.url_handle->close();
+  item.url_handle.reset();
+  if (item.inet_handle) item.inet_handle->close();
+  item.inet_handle.reset();
+  item.file_open = false;
+  item.outfile.reset();
+}
+
+// ...and disowns its run.
+void release(Tinetfile& item) {
+  let_go(item);
+  item.active_run = 0;
+}
+
+// The item has just become idle for a new run.
+StartResult start_idle(const std::shared_ptr<Tinetfile>& item, const WorkerStarter& start) {
+  if (start(item)) return StartResult::started;
+  move(*item, Status::idle, Status::queued);
+  return StartResult::requeued;
+}
+
+}  // namespace
+
+void begin_life(Tinetfile& item, bool whole) {
+  item.status.store(whole ? Status::complete : Status::queued);
+}
+
+uint64_t claim_run(Tinetfile& item) {
+  std::lock_guard lock(item.io_mutex);
+  if (item.active_run != 0) return 0;
+  item.active_run = next_run.fetch_add(1);
+  return item.active_run;
+}
+
+void give_back_run(Tinetfile& item, uint64_t run) {
+  std::lock_guard lock(item.io_mutex);
+  if (item.active_run == run) item.active_run = 0;
+}
+
+StartResult claim_and_start(const std::shared_ptr<Tinetfile>& item, const WorkerStarter& start) {
+  if (!move(*item, Status::queued, Status::idle)) return StartResult::not_claimed;
+  return start_idle(item, start);
+}
+
+StartResult start_stopped(const std::shared_ptr<Tinetfile>& item, const WorkerStarter& start) {
+  settle_stop(*item);
+  return start_idle(item, start);
+}
+
+void stop_transfer(Tinetfile& item) {
+  item.status.store(Status::pause_request);
+  // Never waits on the disk: the run writes under write_mutex, which is not taken here, and
+  // closes its file itself. A write it began before this point completes (bytes of the stream
+  // at their place); none begins after it.
+  std::lock_guard lock(item.io_mutex);
+  release(item);
+}
+
+void settle_stop(Tinetfile& item) {
+  // Already idle when the run, ending at that moment, honoured the request itself.
+  move(item, Status::pause_request, Status::idle);
+}
+
+bool request_delete(Tinetfile& item) {
+  return move(item, Status::receiving, Status::delete_request);
+}
+
+void mark_receiving(Tinetfile& item) {
+  move(item, Status::idle, Status::receiving);
+}
+
+Status end_run(Tinetfile& item, Status outcome) {
+  // Let go before the outcome shows, so whoever sees it finds the handles let go. The run stays
+  // the owner until the outcome is in: a request that comes meanwhile is still its to honour.
+  let_go(item);
+  Status current = item.status.load();
+  while (!is_request(current)) {
+    if (item.status.compare_exchange_weak(current, outcome)) {
+      item.active_run = 0;
+      return outcome;
+    }
+  }
+  return current;
+}
+
+void honour_request(Tinetfile& item, Status request) {
+  release(item);
+  move(item, request, Status::idle);
+}
+
+bool mark_opened(Tinetfile& item) {
+  return move(item, Status::complete_new, Status::complete);
+}
+
+bool requeue_failed(Tinetfile& item, Status failed) {
+  return move(item, failed, Status::queued);
+}
+
+}  // namespace zephyra

@@ -1,0 +1,88 @@
+// An item's life: its status and the run that owns it change only through the functions here.
+//
+// The rules. Each step is one compare-exchange, so of two threads racing for one item one wins
+// and the other sees the item as it is now.
+//
+//   from                          to                           who
+//   (new, not yet shared)         queued; complete for a       the table (begin_life)
+//                                 file found whole
+//   queued                        idle, owned by a new run     the scheduler tick (claim_and_start)
+//   any, after stop_transfer      idle, owned by a new run     start and restart (start_stopped)
+//   idle, its thread can't start  queued                       the two above, so the next tick
+//                                                              tries again: never idle without a
+//                                                              run, holding an active place
+//   any                           pause_request, run disowned  stop_transfer (pause, start, restart,
+//                                                              delete file, the CLI's stop)
+//   pause_request, run disowned   idle                         whoever stopped it (settle_stop)
+//   receiving                     delete_request               restart of a running item
+//   idle                          receiving                    the run, at its first bytes
+//   idle, receiving               its outcome: complete_new,   the run, at its end (end_run)
+//                                 complete, incomplete,
+//                                 open_failed, no_source
+//   pause_ or delete_request      idle                         the run that owns the item
+//                                                              (honour_request)
+//   complete_new                  complete                     the scheduler, opening the file
+//   incomplete, open_failed       queued                       the CLI's retries (requeue_failed)
+//
+// - A run writes only while it owns the item (active_run, under io_mutex), so a stopped run
+//   writes nothing more, and an item is never idle or receiving for a run that is gone.
+// - A pending request is only ever replaced by honouring it: a run's outcome never overwrites
+//   one. stop_transfer takes the item from its run at once, so its pause_request replaces any
+//   request and is honoured by its caller, not by the run.
+// - Handles and the output file are let go here only, when a run ends, honours or is stopped.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "talvik_proc/tinetfile.h"
+
+namespace zephyra {
+
+// Claims a run and starts its worker; false when no worker was started.
+using WorkerStarter = std::function<bool(const std::shared_ptr<Tinetfile>&)>;
+
+enum class StartResult {
+  not_claimed,  // the item was not queued (any more)
+  started,
+  requeued,  // no worker could be started: back in the queue
+};
+
+// Before the item is shared: queued, or complete when `whole` (a finished file, no stream).
+void begin_life(Tinetfile& item, bool whole);
+
+// Makes a new run the owner of the item; 0 when a live run already owns it, so an item never
+// has two workers. Done by the starter, before the thread exists, so a stop that comes before
+// the thread runs also stops that run.
+uint64_t claim_run(Tinetfile& item);
+// A run whose thread never started gives the item back.
+void give_back_run(Tinetfile& item, uint64_t run);
+
+// queued -> idle -> a run.
+StartResult claim_and_start(const std::shared_ptr<Tinetfile>& item, const WorkerStarter& start);
+// A stopped item -> idle -> a run.
+StartResult start_stopped(const std::shared_ptr<Tinetfile>& item, const WorkerStarter& start);
+
+// Writes pause_request, closes the item's handles and output file, and disowns the running run,
+// which then writes nothing more into the item.
+void stop_transfer(Tinetfile& item);
+// The stopper honours its own pause: the item stays idle, with no worker.
+void settle_stop(Tinetfile& item);
+// receiving -> delete_request; false when the item was not receiving (its run has ended).
+bool request_delete(Tinetfile& item);
+
+// The run's own steps, under io_mutex while it owns the item.
+void mark_receiving(Tinetfile& item);
+// The run ends with `outcome` and lets go; a pending request is returned instead, for the run
+// (still the owner) to honour.
+Status end_run(Tinetfile& item, Status outcome);
+// The run lets go and the request leaves the item idle.
+void honour_request(Tinetfile& item, Status request);
+
+// complete_new -> complete; false when another step got there first.
+bool mark_opened(Tinetfile& item);
+// A failed ending -> queued; false when the item moved meanwhile.
+bool requeue_failed(Tinetfile& item, Status failed);
+
+}  // namespace zephyra
