@@ -191,5 +191,36 @@ TEST(Pause, APausedQueuedItemHoldsAnActivePlaceAndIsNeverStartedByTheTick) {
   EXPECT_EQ(table.at(1)->status.load(), Status::queued);
 }
 
+// Start and restart share the scheduler's rule: an item whose thread can't start goes back to
+// the queue rather than sit idle with no worker, and the next tick starts it.
+TEST(StartAndRestart, AnItemWhoseThreadCannotStartGoesBackToTheQueue) {
+  using Command = CommandResult (*)(const DownloadTable&, const std::vector<int>&, const WorkerStarter&);
+  const struct {
+    const char* name;
+    Command command;
+  } rows[] = {{"start", start_command}, {"restart", restart_command}};
+  const auto refuse = [](const std::shared_ptr<Tinetfile>&) { return false; };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    DownloadTable table;
+    for (const Status status : {I, X, F}) {
+      const std::string n = std::to_string(table.download_count());
+      ASSERT_EQ(table.add_download("http://s/" + n, "/v", n, "mp4", n, 0), AddResult::added);
+      table.at(table.download_count() - 1)->status = status;
+    }
+    const CommandResult result = row.command(table, {0, 1, 2}, refuse);
+    EXPECT_EQ(result.workers_started, 0);
+    EXPECT_EQ(result.workers_not_started, 3);
+    for (const auto& item : table.snapshot()) EXPECT_EQ(item->status.load(), Status::queued) << item->id;
+
+    Candidates candidates;
+    RecordingShell shell;
+    int starts = 0;
+    const WorkerStarter count_starts = [&](const std::shared_ptr<Tinetfile>&) { return ++starts > 0; };
+    EXPECT_EQ(scheduler_tick(table, {2, false}, candidates, {}, shell, count_starts), 2);
+    EXPECT_EQ(starts, 2);
+  }
+}
+
 }  // namespace
 }  // namespace zephyra::testing

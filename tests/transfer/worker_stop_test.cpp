@@ -34,7 +34,7 @@ TEST_F(WorkerStop, StopDuringABlockedReadLeavesTheItemAsThePauseCommandSetsIt) {
   auto item = start_slow();
   EXPECT_EQ(item->status.load(), Status::receiving);
   stop_transfer(*item);
-  item->status = Status::idle;  // what the pause command writes after the stop
+  settle_stop(*item);  // as the pause command does after the stop
   ASSERT_TRUE(worker_gone(item, 2));  // the table's reference and ours
 
   const int64_t held = static_cast<int64_t>(std::filesystem::file_size(output()));
