@@ -8,8 +8,8 @@
 #include "Unit3/Unit3.h"
 #include "manager/settings_store.h"
 #include "platform/files.h"
-#include "platform/qt/form_place.h"
-#include "platform/qt/form_style.h"
+#include "qt/form_place.h"
+#include "qt/form_style.h"
 
 namespace zephyra {
 

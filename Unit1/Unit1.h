@@ -32,30 +32,31 @@ class TForm1 : public QWidget {
   // The dialogs are created after the main window, as the program starts them.
   void attach_dialogs(TForm2* form2, TForm3* form3);
 
-  QTextBrowser* wb1;
-  QFrame* Panel1;
-  QLabel* Label1;
-  QLabel* Label2;
-  QLineEdit* Edit1;
-  QLineEdit* Edit2;
-  QPushButton* BitBtn1;
-  DownloadListWidget* downloadlist;
-  QPushButton* BitBtn3;
-  QTimer* Timer1;
-  QTimer* Timer2;
-  QMenu* popup1;
-  QAction* openfile1;
-  QAction* showfile1;
-  QAction* deletefile1;
-  QAction* deletefile2;
+  // The form's members keep the names the program has always had; what each one is:
+  QTextBrowser* wb1;             // the promotion pane on the right (the vendor's page)
+  QFrame* Panel1;                // the left half holding every control below
+  QLabel* Label1;                // "URL to Youtube video or keyword:"
+  QLabel* Label2;                // "Save to:" (a double click opens the folder)
+  QLineEdit* Edit1;              // the address or keyword entry; Enter runs BitBtn1Click
+  QLineEdit* Edit2;              // the save folder (dirtosave)
+  QPushButton* BitBtn1;          // Download
+  DownloadListWidget* downloadlist;  // the queue: one row per item of the table
+  QPushButton* BitBtn3;          // settings: opens TForm2
+  QTimer* Timer1;                // the 300 ms display tick: rows, Label3 and pbar1
+  QTimer* Timer2;                // the 2 s scheduler tick: starts queued items, hands picks to TForm3
+  QMenu* popup1;                 // the list's right-button menu, with its eight entries:
+  QAction* openfile1;            //   open file (Enter)
+  QAction* showfile1;            //   show file (Ctrl+Enter)
+  QAction* deletefile1;          //   delete item (Del)
+  QAction* deletefile2;          //   delete file (Ctrl+Del)
   QAction* pause1;
   QAction* start1;
   QAction* restart1;
-  QAction* Openonyoutube1;
-  QProgressBar* pbar1;
-  QLabel* Label3;
-  QLabel* Label4;
-  QLabel* Label5;
+  QAction* Openonyoutube1;       //   open on the site (Shift+Enter)
+  QProgressBar* pbar1;           // progress of the focused row
+  QLabel* Label3;                // the focused row's megabytes ("progress" before any)
+  QLabel* Label4;                // "Zephyra": the vendor's site
+  QLabel* Label5;                // the update offer, hidden until the version check finds one
 
   void BitBtn1Click();
   void Timer1Timer();

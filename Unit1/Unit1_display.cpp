@@ -9,7 +9,7 @@
 
 #include "Unit1/Unit1.h"
 #include "manager/progress_text.h"
-#include "platform/qt/user_locale.h"
+#include "qt/user_locale.h"
 
 namespace zephyra {
 

@@ -5,7 +5,7 @@
 #include <QToolTip>
 
 #include "manager/progress_text.h"
-#include "platform/qt/user_locale.h"
+#include "qt/user_locale.h"
 
 namespace zephyra {
 

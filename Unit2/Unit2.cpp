@@ -5,8 +5,8 @@
 
 #include "Unit2/form_settings_controls.h"
 #include "manager/settings_store.h"
-#include "platform/qt/form_place.h"
-#include "platform/qt/form_style.h"
+#include "qt/form_place.h"
+#include "qt/form_style.h"
 
 namespace zephyra {
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/qt/form_place.h"
-#include "platform/qt/form_style.h"
+#include "qt/form_place.h"
+#include "qt/form_style.h"
 
 namespace zephyra {
 namespace {

@@ -12,7 +12,7 @@
 #include "Unit2/Unit2.h"
 #include "Unit3/Unit3.h"
 #include "build_config.h"
-#include "platform/qt/desktop_shell.h"
+#include "qt/desktop_shell.h"
 #include "platform/instance_lock.h"
 #include "platform/self_path.h"
 #include "vendor/vendor.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "resolve/utf8.h"
+#include "talvik_proc/utf8.h"
 
 namespace zephyra::cli {
 namespace {

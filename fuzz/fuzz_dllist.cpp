@@ -2,13 +2,13 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "manager/settings_store.h"
 #include "resolve/resolver.h"
+#include "talvik_proc/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using zephyra::fuzz::require;
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const auto lines = zephyra::split_dllist(text);
+  const auto lines = zephyra::split_lines(text);
   std::size_t bytes = 0;
   for (const std::string& line : lines) {
     require(line.find_first_of("\r\n") == std::string::npos, "a line holds no break");

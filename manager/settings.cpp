@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <utility>
 #include <vector>
 
 namespace zephyra {
@@ -31,16 +30,6 @@ std::string default_download_dir() {
   if (home.empty()) return "MyVideo";
   if (home.back() != '/') home += '/';
   return home + "MyVideo";
-}
-
-std::string Settings::dirtosave() const {
-  std::lock_guard lock(mutex_);
-  return dirtosave_;
-}
-
-void Settings::set_dirtosave(std::string dir) {
-  std::lock_guard lock(mutex_);
-  dirtosave_ = std::move(dir);
 }
 
 }  // namespace zephyra

@@ -1,12 +1,11 @@
-// The settings' in-memory homes shared with resolver threads, and the controls that hold the
-// rest. The windows bind real widgets to SettingsControls; the headless front end and tests bind
-// a plain struct.
+// The controls that hold the settings the resolver does not read, beside the live values it
+// does (resolve/live_settings.h). The windows bind real widgets to SettingsControls; the headless
+// front end and tests bind a plain struct.
 #pragma once
 
-#include <atomic>
-#include <cstdint>
-#include <mutex>
 #include <string>
+
+#include "resolve/live_settings.h"
 
 namespace zephyra {
 
@@ -16,21 +15,6 @@ inline constexpr const char* kSettingsKey = "\\SOFTWARE\\Talvik\\Zephyra\\Settin
 // home folder, $HOME or else the account's home; "MyVideo" alone when there is neither. HOME is
 // read on every call.
 std::string default_download_dir();
-
-// Read by resolver threads while the UI thread changes them.
-class Settings {
- public:
-  std::atomic<int32_t> qualitytosave{0};
-  std::atomic<int32_t> maxdls{5};
-  std::atomic<int32_t> maxdls1page{10};
-
-  std::string dirtosave() const;
-  void set_dirtosave(std::string dir);
-
- private:
-  mutable std::mutex mutex_;  // guards dirtosave_
-  std::string dirtosave_;     // set by the caller at creation, to default_download_dir()
-};
 
 // The settings dialog's controls and the main window's "Save to:" entry, UI thread only.
 class SettingsControls {

@@ -128,22 +128,6 @@ bool save_download_list(const DownloadTable& table) {
   return key && key->write_string(kDllistValue, text);
 }
 
-std::vector<std::string> split_dllist(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      break;
-    }
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
-  }
-  return lines;
-}
-
 RestoreRead read_restore_list_and_settings(Settings& settings, SettingsControls& controls) {
   RestoreRead read;
   {
@@ -152,7 +136,7 @@ RestoreRead read_restore_list_and_settings(Settings& settings, SettingsControls&
       RegistryStatus status = RegistryStatus::kFailed;
       const std::optional<std::string> text = key->read_string(kDllistValue, &status);
       if (text)
-        read.ids = split_dllist(*text);
+        read.ids = split_lines(*text);  // an empty line between two breaks is an item
       else if (status != RegistryStatus::kMissing)
         return read;  // a list that can't be read ends the whole reading, settings included
     }

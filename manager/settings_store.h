@@ -70,10 +70,6 @@ std::string format_dllist(const DownloadTable& table);
 // save's. false when nothing was written.
 bool save_download_list(const DownloadTable& table);
 
-// The lines of a dllist text: a line ends at CR, LF or CR LF; an empty line between two breaks is
-// an item; a final break adds none.
-std::vector<std::string> split_dllist(std::string_view text);
-
 struct RestoreRead {
   std::vector<std::string> ids;  // the saved queue, to be resolved again
   bool settings_loaded = false;  // load_settings ran and reached its end

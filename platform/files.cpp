@@ -156,17 +156,6 @@ int64_t readable_size_of(const std::string& path) {
 
 bool remove(const std::string& path) { return is_usable_path(path) && ::unlink(path.c_str()) == 0; }
 
-std::optional<std::string> read_first_line(const std::string& path) {
-  if (!is_usable_path(path)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string line;
-  std::getline(in, line);
-  if (in.bad()) return std::nullopt;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
-
 std::optional<std::string> read_all(const std::string& path) {
   if (!is_usable_path(path)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);

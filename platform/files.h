@@ -57,8 +57,6 @@ int64_t size_of(const std::string& path);
 // The same, and -1 too when the file can't be opened for reading.
 int64_t readable_size_of(const std::string& path);
 bool remove(const std::string& path);
-// The file's first line without its line break; nullopt when it can't be read.
-std::optional<std::string> read_first_line(const std::string& path);
 // Whole file, nullopt when it can't be read.
 std::optional<std::string> read_all(const std::string& path);
 // Writes under a temporary name beside the target and renames it into place, so a crash leaves

@@ -12,7 +12,7 @@
 #include "resolve/resolver.h"
 #include "resolve/stream_map.h"
 #include "resolve/stream_probes.h"
-#include "resolve/utf8.h"
+#include "talvik_proc/utf8.h"
 #include "talvik_proc/fetch.h"
 #include "talvik_proc/sidecar.h"
 #include "talvik_proc/text.h"
@@ -53,21 +53,6 @@ std::string video_id_of(const std::string& address) {
   return find_between(after, "", false, "&", false, false, after);
 }
 
-// The first `count` lines; a line ends at CR, LF or CR LF; missing lines read as empty.
-std::vector<std::string> first_lines(std::string_view text, std::size_t count) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (lines.size() < count && at < text.size()) {
-    const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
-    lines.emplace_back(text.substr(at, end - at));
-    at = end;
-    if (at < text.size() && text[at] == '\r') ++at;
-    if (at < text.size() && text[at] == '\n') ++at;
-  }
-  lines.resize(count);
-  return lines;
-}
-
 // What the video's sidecar file decides: go on to fetch the page (under the name the sidecar
 // records for the partial file, when it is in this folder), or end here with the completed item
 // or (when the sidecar could not be read) with the list saved.
@@ -82,16 +67,15 @@ SidecarCheck check_sidecar(const std::string& dir, const std::string& id) {
   if (!files::exists(sidecar)) return {};
   const auto text = files::is_directory(sidecar) ? std::nullopt : files::read_all(sidecar);
   if (!text) return {false, failure("the video's info file can't be read", true)};
-  const auto lines = first_lines(*text, 4);
-  const auto recorded = parse_int64(lines[0], true, 0);
+  const auto info = parse_sidecar(*text);
   // A lone "-" or a number beyond 64 bits.
-  if (!recorded) return {false, failure("the video's info file is damaged", true)};
-  const std::string& path = lines[1];
-  const std::string& name = lines[2];
-  if (name.empty() || !files::exists(path) || file_size(path) < *recorded)
+  if (!info) return {false, failure("the video's info file is damaged", true)};
+  const std::string& path = info->path;
+  const std::string& name = info->name;
+  if (name.empty() || !files::exists(path) || file_size(path) < info->total)
     return {.own_name = path == dir + "/" + name ? name : std::string()};
   const std::string title = find_between_last(name, ".", true, "", false, false, "");
-  return {false, {.item = ItemToAdd{"", folder_of(path), title, lines[3], id, *recorded}}};
+  return {false, {.item = ItemToAdd{"", folder_of(path), title, info->extension, id, info->total}}};
 }
 
 bool stopped(const ResolverContext& context) { return context.stop && context.stop->load(); }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "resolve/utf8.h"
+#include "talvik_proc/utf8.h"
 #include "talvik_proc/text.h"
 
 namespace zephyra {

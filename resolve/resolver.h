@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "manager/settings.h"
 #include "resolve/candidates.h"
+#include "resolve/live_settings.h"
 #include "resolve/video_site.h"
 #include "talvik_proc/download_table.h"
 

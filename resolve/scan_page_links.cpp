@@ -9,7 +9,7 @@
 
 #include "resolve/page_title.h"
 #include "resolve/resolver.h"
-#include "resolve/utf8.h"
+#include "talvik_proc/utf8.h"
 #include "talvik_proc/text.h"
 
 namespace zephyra {

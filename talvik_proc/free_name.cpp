@@ -1,16 +1,11 @@
 #include "talvik_proc/free_name.h"
 
+#include "talvik_proc/utf8.h"
+
 namespace zephyra {
 namespace {
 
 constexpr std::size_t kMaxNameBytes = 255;
-
-// The longest prefix of at most `bytes` bytes that does not end inside a UTF-8 sequence.
-std::string_view cut_at_character(std::string_view text, std::size_t bytes) {
-  if (text.size() <= bytes) return text;
-  while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
-  return text.substr(0, bytes);
-}
 
 }  // namespace
 
@@ -18,7 +13,7 @@ std::string numbered_name(std::string_view title, std::string_view extension, in
   const std::string suffix = number > 1 ? " (" + std::to_string(number) + ")" : "";
   const std::size_t fixed = suffix.size() + 1 + extension.size();
   const std::size_t room = kMaxNameBytes > fixed ? kMaxNameBytes - fixed : 0;
-  return std::string(cut_at_character(title, room)) + suffix + "." + std::string(extension);
+  return std::string(utf8_cut_bytes(title, room)) + suffix + "." + std::string(extension);
 }
 
 int number_of_name(std::string_view name, std::string_view title, std::string_view extension) {

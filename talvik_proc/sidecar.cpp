@@ -1,6 +1,6 @@
 #include "talvik_proc/sidecar.h"
 
-#include <algorithm>
+#include <vector>
 
 #include "platform/files.h"
 #include "talvik_proc/text.h"
@@ -19,29 +19,19 @@ std::string sidecar_path(const std::string& folder, const std::string& id) {
   return folder + "/" + id + ".info";
 }
 
-std::optional<int64_t> read_sidecar_size(const std::string& sidecar) {
-  auto line = files::read_first_line(sidecar);
-  if (!line) return std::nullopt;
-  return parse_int64(*line, true, 0);
+std::optional<SidecarInfo> parse_sidecar(std::string_view text) {
+  std::vector<std::string> lines = split_lines(text, 5);
+  lines.resize(5);
+  const auto total = parse_int64(lines[0], true, 0);
+  if (!total) return std::nullopt;
+  return SidecarInfo{*total, lines[1], lines[2], lines[3], lines[4]};
 }
 
 std::optional<SidecarInfo> read_sidecar(const std::string& sidecar) {
   if (files::is_directory(sidecar)) return std::nullopt;
   const auto text = files::read_all(sidecar);
   if (!text) return std::nullopt;
-  std::string lines[5];
-  std::size_t at = 0;
-  for (std::string& line : lines) {
-    if (at >= text->size()) break;
-    const std::size_t end = std::min(text->find_first_of("\r\n", at), text->size());
-    line = text->substr(at, end - at);
-    at = end;
-    if (at < text->size() && (*text)[at] == '\r') ++at;
-    if (at < text->size() && (*text)[at] == '\n') ++at;
-  }
-  const auto total = parse_int64(lines[0], true, 0);
-  if (!total) return std::nullopt;
-  return SidecarInfo{*total, lines[1], lines[2], lines[3], lines[4]};
+  return parse_sidecar(*text);
 }
 
 std::string format_sidecar(const SidecarInfo& info) {

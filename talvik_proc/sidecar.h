@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zephyra {
 
@@ -24,11 +25,11 @@ std::string folder_of(const std::string& path);
 std::string extension_of(const std::string& path);
 std::string sidecar_path(const std::string& folder, const std::string& id);
 
-// The expected size on the first line, read as a full 64-bit number; nullopt when the file is
-// missing, unreadable or its first line is not a number of that form.
-std::optional<int64_t> read_sidecar_size(const std::string& sidecar);
-// Every field; nullopt as for read_sidecar_size. Missing lines read as empty; a line ends at
+// Every field of a sidecar's text; nullopt when its first line, the expected size, is not a full
+// 64-bit number (a lone "-", or beyond 64 bits). Missing lines read as empty; a line ends at
 // CR LF, LF or CR.
+std::optional<SidecarInfo> parse_sidecar(std::string_view text);
+// The same from the file; nullopt also when it is missing, unreadable or a folder.
 std::optional<SidecarInfo> read_sidecar(const std::string& sidecar);
 std::string format_sidecar(const SidecarInfo& info);
 bool write_sidecar(const std::string& sidecar, const SidecarInfo& info);

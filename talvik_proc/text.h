@@ -1,5 +1,6 @@
-// Marker matcher, substring replacement, URL coding, tag stripping, file-name cleaning and the
-// lenient number readers shared by every page parser and by the transfer engine.
+// Marker matcher, substring replacement, URL coding, tag stripping, file-name cleaning, the
+// lenient number readers and the line splitter shared by every page parser, the stored files and
+// the transfer engine.
 // Texts are byte strings; positions count bytes from 1. Case folding is ASCII only, so it never
 // moves a position.
 #pragma once
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zephyra {
 
@@ -57,5 +59,10 @@ std::optional<int64_t> parse_int64(std::string_view text, bool allow_minus, int6
 
 // A header's decimal number: leading blanks and a sign allowed, nothing after the digits.
 std::optional<int64_t> parse_decimal(std::string_view text);
+
+// The lines of a stored text (the sidecar, the stored queue), at most `max_lines` of them. A line
+// ends at CR, LF or the pair CR LF; a break at the very end starts no further line.
+std::vector<std::string> split_lines(std::string_view text,
+                                     std::size_t max_lines = static_cast<std::size_t>(-1));
 
 }  // namespace zephyra

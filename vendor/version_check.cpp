@@ -5,7 +5,7 @@
 
 #include "build_config.h"
 #include "platform/code_signature.h"
-#include "resolve/utf8.h"
+#include "talvik_proc/utf8.h"
 #include "talvik_proc/exe_version.h"
 #include "talvik_proc/fetch.h"
 #include "talvik_proc/text.h"

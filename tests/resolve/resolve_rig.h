@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "demo_site/demo_site.h"
-#include "manager/settings.h"
+#include "resolve/live_settings.h"
 #include "resolve/resolver.h"
 #include "support/temp_dir.h"
 #include "talvik_proc/download_table.h"

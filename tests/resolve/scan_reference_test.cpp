@@ -12,7 +12,7 @@
 #include "demo_site/video_pages.h"
 #include "resolve/page_title.h"
 #include "resolve/resolver.h"
-#include "resolve/utf8.h"
+#include "talvik_proc/utf8.h"
 #include "talvik_proc/text.h"
 
 namespace zephyra::testing {

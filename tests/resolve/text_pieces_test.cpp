@@ -7,7 +7,7 @@
 #include "resolve/page_title.h"
 #include "resolve/resolver.h"
 #include "resolve/stream_map.h"
-#include "resolve/utf8.h"
+#include "talvik_proc/utf8.h"
 
 namespace zephyra::testing {
 namespace {

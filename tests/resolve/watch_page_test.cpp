@@ -6,7 +6,7 @@
 #include <map>
 #include <thread>
 
-#include "resolve/utf8.h"
+#include "talvik_proc/utf8.h"
 #include "resolve_rig.h"
 #include "support/file_bytes.h"
 

@@ -1,4 +1,4 @@
-// The saved download list: its text, the split back into ids, and the start-up reading that puts
+// The saved download list: its text, its way back through the store, and the start-up reading that puts
 // the list before the settings.
 #include <gtest/gtest.h>
 
@@ -52,32 +52,6 @@ TEST(DllistFormat, FollowsTheTableAfterARemoval) {
   ASSERT_TRUE(table.remove(0));
   ASSERT_TRUE(table.remove(0));
   EXPECT_EQ(format_dllist(table), "");
-}
-
-TEST(DllistSplit, LinesEndAtCrLfOrTheirPair) {
-  struct Row {
-    std::string text;
-    Ids ids;
-  } rows[] = {
-      {"", {}},
-      {"a", {"a"}},
-      {"a\r\n", {"a"}},
-      {"a\n", {"a"}},
-      {"a\r", {"a"}},
-      {"a\rb\nc\r\nd", {"a", "b", "c", "d"}},
-      {"a\r\n\r\nb\r\n", {"a", "", "b"}},
-      {"\r\n", {""}},
-      {"\n\n", {"", ""}},
-      {"\r\r\n", {"", ""}},
-      {"a\n\rb", {"a", "", "b"}},  // LF then CR are two breaks, not one pair
-      {"a\r\n\nb", {"a", "", "b"}},
-      {"\r\na", {"", "a"}},
-      {"a b\tc\r\n", {"a b\tc"}},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(testing::PrintToString(row.text));
-    EXPECT_EQ(split_dllist(row.text), row.ids);
-  }
 }
 
 using DllistStoreTest = SettingsStoreTest;

@@ -12,6 +12,7 @@
 #include "manager/plain_settings_controls.h"
 #include "manager/settings_store.h"
 #include "registry/registry_support.h"
+#include "talvik_proc/text.h"
 
 namespace zephyra {
 namespace {
@@ -126,7 +127,7 @@ TEST(SettingsConcurrency, ListSavedWhileTheTableGrowsIsAlwaysAWholePrefix) {
 
   EXPECT_EQ(failed_writes, 0);
   for (const std::string& text : seen) {
-    const int count = static_cast<int>(split_dllist(text).size());
+    const int count = static_cast<int>(split_lines(text).size());
     ASSERT_EQ(text, list_of("id", count));
   }
   EXPECT_EQ(RegistryKey::open(kSettingsKey)->read_string("dllist"), list_of("id", kItems));

@@ -37,7 +37,6 @@ TEST(ZeroBytePath, EveryFileCallRefusesIt) {
       {"is_directory", [&] { return !files::is_directory(folder.path() + std::string("\0x", 2)); }},
       {"size_of", [&] { return files::size_of(path) == -1; }},
       {"remove", [&] { return !files::remove(path); }},
-      {"read_first_line", [&] { return !files::read_first_line(path); }},
       {"read_all", [&] { return !files::read_all(path); }},
       {"write_atomically", [&] { return !files::write_atomically(path, "new bytes"); }},
       {"sign_file", [&] { return !sign_file(path, generate_key_pair().private_key_hex); }},

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Unit1/Unit1.h"
-#include "platform/qt/desktop_shell.h"
+#include "qt/desktop_shell.h"
 #include "demo_site/demo_site.h"
 #include "manager/item_commands.h"
 #include "platform/registry.h"

@@ -1,4 +1,4 @@
-#include "platform/qt/user_locale.h"
+#include "qt/user_locale.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "resolve/utf8.h"
+#include "talvik_proc/utf8.h"
 
 namespace zephyra {
 namespace {

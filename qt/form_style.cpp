@@ -1,4 +1,4 @@
-#include "platform/qt/form_style.h"
+#include "qt/form_style.h"
 
 #include <QStringList>
 

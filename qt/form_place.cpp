@@ -1,4 +1,4 @@
-#include "platform/qt/form_place.h"
+#include "qt/form_place.h"
 
 #include <QString>
 

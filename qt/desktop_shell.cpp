@@ -1,4 +1,4 @@
-#include "platform/qt/desktop_shell.h"
+#include "qt/desktop_shell.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

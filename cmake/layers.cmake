@@ -1,0 +1,30 @@
+# zephyra_layer(NAME [BELOW lower...]): the core folder NAME as the static library zephyra_NAME,
+# linking the layers it names below it. Its sources see only their own folder and the folders
+# below: the include root of a layer is a folder of links to exactly those, so an include that
+# runs back up a layer does not build. Layers are declared bottom-up.
+function(zephyra_layer name)
+  cmake_parse_arguments(arg "" "" "BELOW" ${ARGN})
+  set(sees ${name})
+  foreach(lower IN LISTS arg_BELOW)
+    get_property(lower_sees GLOBAL PROPERTY ZEPHYRA_LAYER_SEES_${lower})
+    if(NOT lower_sees)
+      message(FATAL_ERROR "layer ${name}: ${lower} must be declared before it")
+    endif()
+    list(APPEND sees ${lower_sees})
+  endforeach()
+  list(REMOVE_DUPLICATES sees)
+  set_property(GLOBAL PROPERTY ZEPHYRA_LAYER_SEES_${name} ${sees})
+
+  set(root ${CMAKE_BINARY_DIR}/layers/${name})
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root})
+  foreach(folder IN LISTS sees)
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+  endforeach()
+
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp)
+  add_library(zephyra_${name} STATIC ${sources})
+  target_include_directories(zephyra_${name} PUBLIC ${root})
+  list(TRANSFORM arg_BELOW PREPEND zephyra_)
+  target_link_libraries(zephyra_${name} PUBLIC ${arg_BELOW})
+endfunction()

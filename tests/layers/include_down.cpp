@@ -1,0 +1,6 @@
+// Compiled with resolve/'s include root: the layers below it are there.
+#include "platform/files.h"
+#include "resolve/resolver.h"
+#include "talvik_proc/download_table.h"
+
+int layer_probe_down() { return zephyra::kDownloadSlots; }
