@@ -78,10 +78,7 @@ void replace_rows(QListWidget& list, const std::vector<std::string>& names) {
 void TForm1::Timer1Timer() {
   Timer1->stop();  // ticks never overlap
   try {
-    if (first_tick_) {
-      first_tick_ = false;  // the start-up work runs once, even when it fails
-      first_tick_steps();
-    }
+    if (first_tick_) first_tick_steps();  // clears the flag first: start-up runs once
     if (drawing_) update_list();
     show_focused_progress();
   } catch (...) {

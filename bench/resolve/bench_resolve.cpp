@@ -37,6 +37,7 @@
 #include "resolve/video_site.h"
 #include "talvik_proc/download_table.h"
 #include "talvik_proc/text.h"
+#include "bench_support.h"
 #include "listing_filler.h"
 
 extern char** environ;
@@ -52,24 +53,13 @@ constexpr int64_t kListingBytes = 5 * 1024 * 1024;
 constexpr int kListingVideos = 1500;
 constexpr int kStreams = 20;
 
-pid_t site_pid = 0;  // killed on every way out
+using zephyra::bench::median;
+using zephyra::bench::site_pid;  // killed on every way out
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "bench_resolve: %s\n", what);
-  if (site_pid > 0) {
-    kill(site_pid, SIGTERM);
-    waitpid(site_pid, nullptr, 0);
-  }
-  std::exit(1);
-}
+[[noreturn]] void fail(const char* what) { zephyra::bench::fail_run("bench_resolve", what); }
 
 double seconds_since(Clock::time_point begin) {
   return std::chrono::duration<double>(Clock::now() - begin).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 // ---- scan -------------------------------------------------------------------------------------

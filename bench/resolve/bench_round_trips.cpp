@@ -34,6 +34,7 @@
 #include "resolve/restore.h"
 #include "resolve/video_site.h"
 #include "talvik_proc/download_table.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -44,24 +45,13 @@ constexpr int kWatchStreams = 20;
 constexpr int kListVideos = 100;
 constexpr int kStreamsPerListed = 3;
 
-pid_t site_pid = 0;  // ended on every way out
+using zephyra::bench::median;
+using zephyra::bench::site_pid;  // ended on every way out
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "bench_round_trips: %s\n", what);
-  if (site_pid > 0) {
-    kill(site_pid, SIGTERM);
-    waitpid(site_pid, nullptr, 0);
-  }
-  std::exit(1);
-}
+[[noreturn]] void fail(const char* what) { zephyra::bench::fail_run("bench_round_trips", what); }
 
 double ms_between(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 DemoVideo video_with(std::string id, int streams, int salt) {

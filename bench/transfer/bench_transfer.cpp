@@ -21,6 +21,7 @@
 #include "demo_site/demo_site.h"
 #include "talvik_proc/download_table.h"
 #include "talvik_proc/download_worker.h"
+#include "bench_support.h"
 
 extern char** environ;
 
@@ -99,10 +100,7 @@ Sample run_tool(std::vector<std::string> args) {
   return measure(pid);
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
+using zephyra::bench::median;
 
 }  // namespace
 

@@ -30,6 +30,17 @@ class Integrity : public TransferTest {
               AddResult::added);
     return table.at(table.download_count() - 1);
   }
+
+  // A run of a 400 KB stream dripping at 40 KB/s, under way once its first bytes are in.
+  void start_slow_run(std::shared_ptr<Tinetfile>& item) {
+    demo::StreamOptions slow;
+    slow.seed = 3;
+    slow.drip_bytes_per_second = 40000;
+    site.add_stream("/v/clip", 400000, slow);
+    item = queue("/v/clip");
+    ASSERT_EQ(claim_and_start(item, start_worker), StartResult::started);
+    ASSERT_TRUE(eventually([&] { return item->received.load() > 0; }));
+  }
 };
 
 struct CutCase {
@@ -179,14 +190,8 @@ TEST_F(Integrity, AFileHeldByAnotherWriterIsLeftAlone) {
 // An entry removed while its run goes on and the same video added again: two items, one file.
 // The second run waits its turn rather than writing beside the first.
 TEST_F(Integrity, TwoItemsOfOneFileNeverWriteAtOnce) {
-  demo::StreamOptions slow;
-  slow.seed = 3;
-  slow.drip_bytes_per_second = 40000;
-  site.add_stream("/v/clip", 400000, slow);
-  auto first = queue("/v/clip");
-  first->status = Status::idle;
-  ASSERT_TRUE(start_worker(first));
-  ASSERT_TRUE(eventually([&] { return first->received.load() > 0; }));
+  std::shared_ptr<Tinetfile> first;
+  ASSERT_NO_FATAL_FAILURE(start_slow_run(first));
   ASSERT_TRUE(table.remove(0));
 
   DownloadTable again;
@@ -200,7 +205,7 @@ TEST_F(Integrity, TwoItemsOfOneFileNeverWriteAtOnce) {
   EXPECT_EQ(second->reason(), "name taken: another download writes this file");
 
   stop_transfer(*first);
-  first->status = Status::idle;
+  settle_stop(*first);
   ASSERT_TRUE(eventually([&] { return first.use_count() == 1; }));
   const int64_t held = static_cast<int64_t>(std::filesystem::file_size(output()));
   EXPECT_TRUE(read_file(output()) == demo::stream_bytes(3, 0, held));
@@ -232,19 +237,13 @@ TEST_F(Integrity, PathsAreComparedWithTheFolderResolved) {
 // on a slow disk holds it, stop_transfer still returns, and once the write ends the run writes
 // nothing more.
 TEST_F(Integrity, StopDoesNotWaitForAWriteInProgress) {
-  demo::StreamOptions slow;
-  slow.seed = 3;
-  slow.drip_bytes_per_second = 40000;
-  site.add_stream("/v/clip", 400000, slow);
-  auto item = queue("/v/clip");
-  item->status = Status::idle;
-  ASSERT_TRUE(start_worker(item));
-  ASSERT_TRUE(eventually([&] { return item->received.load() > 0; }));
+  std::shared_ptr<Tinetfile> item;
+  ASSERT_NO_FATAL_FAILURE(start_slow_run(item));
 
   std::unique_lock stuck(item->write_mutex);
   auto stopped = std::async(std::launch::async, [&] { stop_transfer(*item); });
   EXPECT_EQ(stopped.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-  item->status = Status::idle;
+  settle_stop(*item);
   const int64_t received = item->received.load();
   stuck.unlock();
   stopped.get();
