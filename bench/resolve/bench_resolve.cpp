@@ -376,14 +376,8 @@ int main(int argc, char** argv) {
     if (flag == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
     if (flag == "--scan-runs") scan_runs = std::max(1, std::atoi(argv[i + 1]));
   }
-  // Everything the resolver might write stays in a folder of our own; loopback goes direct.
-  std::string pattern = (std::filesystem::temp_directory_path() / "zephyra-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) fail("no temp folder");
-  const std::string temp = pattern;
-  std::filesystem::create_directories(temp + "/config");
-  setenv("XDG_CONFIG_HOME", (temp + "/config").c_str(), 1);
-  setenv("no_proxy", "127.0.0.1", 1);
-  setenv("NO_PROXY", "127.0.0.1", 1);
+  // Everything the resolver might write stays in a folder of our own.
+  const std::string temp = zephyra::bench::private_folder("bench_resolve", "zephyra-bench");
 
   run_scan(scan_runs);
   run_resolution(runs, temp);

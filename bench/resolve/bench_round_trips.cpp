@@ -130,13 +130,7 @@ int main(int argc, char** argv) {
   }
   const int port = start_site(videos, delay_ms);  // before any thread of ours
 
-  std::string pattern = (std::filesystem::temp_directory_path() / "zephyra-rtt-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) fail("no temp folder");
-  const std::string temp = pattern;
-  std::filesystem::create_directories(temp + "/config");
-  setenv("XDG_CONFIG_HOME", (temp + "/config").c_str(), 1);
-  setenv("no_proxy", "127.0.0.1", 1);
-  setenv("NO_PROXY", "127.0.0.1", 1);
+  const std::string temp = zephyra::bench::private_folder("bench_round_trips", "zephyra-rtt");
 
   const std::string host = "127.0.0.1:" + std::to_string(port);
   zephyra::DownloadTable table;
