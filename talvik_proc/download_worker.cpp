@@ -351,6 +351,7 @@ void Run::read_loop() {
       // Counted once they are in the file: a reader that sees the whole size finds the whole file.
       item_.received += static_cast<int64_t>(fresh);
       run_bytes_ += static_cast<int64_t>(fresh);
+      item_.fetched += static_cast<int64_t>(fresh);
       return true;
     });
     // Not written: stopped (end() then changes nothing), or a full disk, which ends the run

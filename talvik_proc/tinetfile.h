@@ -61,6 +61,9 @@ struct Tinetfile {
   std::atomic<int64_t> total{0};
   std::atomic<int64_t> received{0};
   std::atomic<bool> file_open{false};  // written under io_mutex
+  // Bytes this process's runs of the item wrote to its file, added up over every run: what moved
+  // in this session, unlike `received`, which counts the bytes already on disk too.
+  std::atomic<int64_t> fetched{0};
   // Written by the worker, the scheduler, the item commands, the table and the CLI's stop and
   // retries, only through item_life.h, which says who may make which step; read by any thread.
   std::atomic<Status> status{Status::queued};
