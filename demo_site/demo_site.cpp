@@ -52,6 +52,8 @@ struct StreamRoute {
   StreamOptions options;
   // Answers given so far; shared by the copies find_route hands out.
   std::shared_ptr<std::atomic<int>> answers = std::make_shared<std::atomic<int>>(0);
+  // Body bytes written to sockets, over every answer.
+  std::shared_ptr<std::atomic<int64_t>> sent = std::make_shared<std::atomic<int64_t>>(0);
 };
 struct PageRoute {
   std::string body;
@@ -278,8 +280,9 @@ class SiteState {
 // Feeds one stream answer to httplib a block at a time, cutting or dripping as asked.
 class StreamBody {
  public:
-  StreamBody(const SiteState& site, const StreamOptions& options, int64_t first, int64_t count)
-      : site_(site), options_(options), first_(first), count_(count) {}
+  StreamBody(const SiteState& site, const StreamOptions& options, int64_t first, int64_t count,
+             std::shared_ptr<std::atomic<int64_t>> sent)
+      : site_(site), options_(options), first_(first), count_(count), counted_(std::move(sent)) {}
 
   // httplib calls this until it signals done or fails; a failure drops the connection.
   bool next(DataSink& sink) {
@@ -302,6 +305,7 @@ class StreamBody {
     fill_stream_bytes(options_.seed, first_ + sent_, buffer_.data(), static_cast<size_t>(piece));
     if (!sink.write(buffer_.data(), static_cast<size_t>(piece))) return false;
     sent_ += piece;
+    *counted_ += piece;
     return true;
   }
 
@@ -311,6 +315,7 @@ class StreamBody {
   int64_t first_;
   int64_t count_;
   int64_t sent_ = 0;
+  std::shared_ptr<std::atomic<int64_t>> counted_;
   Clock::time_point started_;
   std::string buffer_;
 };
@@ -337,6 +342,7 @@ StreamOptions options_for_answer(const StreamRoute& stream) {
       (answer < o.whole_answers_first || answer >= o.whole_answers_first + o.faulty_answers)) {
     o.cut_after = -1;
     o.status = 200;
+    o.fault_page.clear();
   }
   return o;
 }
@@ -345,6 +351,10 @@ void answer_stream(const SiteState& site, const Request& req, Response& res, con
   const StreamOptions o = options_for_answer(stream);
   if (o.status != 200) {
     set_body(res, o.status, kHtmlType, error_page(o.status));
+    return;
+  }
+  if (!o.fault_page.empty()) {
+    set_body(res, 200, kHtmlType, o.fault_page);
     return;
   }
   res.set_header("Accept-Ranges", o.honour_range ? "bytes" : "none");
@@ -366,14 +376,15 @@ void answer_stream(const SiteState& site, const Request& req, Response& res, con
     }
     if (range.kind == RangeAnswer::part) {
       status = 206;
-      first = range.range.first;
-      count = range.range.last - range.range.first + 1;
-      res.set_header("Content-Range", "bytes " + std::to_string(range.range.first) + "-" +
+      first = o.part_from_start ? 0 : std::min(range.range.first + o.part_shift, range.range.last);
+      count = range.range.last - first + 1;
+      res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
                                           std::to_string(range.range.last) + "/" + std::to_string(stream.size));
     }
   }
   res.status = status;
-  auto body = std::make_shared<StreamBody>(site, o, first, count);
+  if (o.extra_bytes > 0) count += o.extra_bytes;
+  auto body = std::make_shared<StreamBody>(site, o, first, count, stream.sent);
   auto provider = [body](size_t, DataSink& sink) { return body->next(sink); };
   if (o.content_length) {
     res.set_header("Content-Length", std::to_string(count));
@@ -578,7 +589,13 @@ int DemoSite::port() const { return impl_->port; }
 std::string DemoSite::base_url() const { return "http://" + std::string(kHost) + ":" + std::to_string(port()); }
 
 void DemoSite::add_stream(const std::string& path, int64_t size, StreamOptions options) {
-  impl_->site.add_route(path, StreamRoute{std::max<int64_t>(size, 0), options, std::make_shared<std::atomic<int>>(0)});
+  impl_->site.add_route(path, StreamRoute{std::max<int64_t>(size, 0), options});
+}
+
+int64_t DemoSite::body_bytes_sent(const std::string& path) const {
+  const auto route = impl_->site.find_route(path);
+  const auto* stream = route ? std::get_if<StreamRoute>(&*route) : nullptr;
+  return stream ? stream->sent->load() : 0;
 }
 
 void DemoSite::add_page(const std::string& path, std::string body, int status, std::string content_type) {

@@ -38,6 +38,15 @@ struct StreamOptions {
   // retry gets past; a size probe may take a whole answer first). 0: every answer does.
   int faulty_answers = 0;
   int whole_answers_first = 0;
+  // Not empty: the faulty answers above are this page instead (200, text/html), as a link that
+  // expired answers.
+  std::string fault_page;
+  // A 206 starts this many bytes after the first byte asked for (its Content-Range says so),
+  // or at byte 0 with `part_from_start`: servers that get ranges wrong.
+  int64_t part_shift = 0;
+  bool part_from_start = false;
+  // The body goes on for this many bytes past the stream's size (chunked, or without length).
+  int64_t extra_bytes = 0;
 };
 
 struct RecordedRequest {
@@ -89,6 +98,9 @@ class DemoSite {
   // for the answers to that target. A stop ends the waits at once.
   void set_delay(int ms);
   void set_delay_for(const std::string& target, int ms);
+
+  // Body bytes the stream at `path` has handed to its sockets so far, over every answer.
+  int64_t body_bytes_sent(const std::string& path) const;
 
   std::vector<RecordedRequest> requests() const;
   std::vector<RecordedRequest> requests_for(const std::string& path) const;

@@ -99,6 +99,13 @@ std::unique_ptr<OutputFile> OutputFile::open_locked(const std::string& path, int
 
 OutputFile::~OutputFile() { ::close(fd_); }
 
+bool OutputFile::is_at(const std::string& path) const {
+  if (!is_usable_path(path)) return false;
+  struct stat own {}, named {};
+  if (::fstat(fd_, &own) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+  return own.st_dev == named.st_dev && own.st_ino == named.st_ino;
+}
+
 bool OutputFile::read_at(int64_t position, char* out, std::size_t length) const {
   while (length > 0) {
     const ssize_t n = ::pread(fd_, out, length, static_cast<off_t>(position));

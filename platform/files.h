@@ -40,6 +40,9 @@ class OutputFile {
   // Exactly `length` bytes from `position`, without moving the write position.
   bool read_at(int64_t position, char* out, std::size_t length) const;
   int last_error() const { return error_; }  // errno of the last failed write, 0 before any
+  // True while `path` names this very file (same device and inode): a folder removed, moved
+  // away or replaced under a running write leaves the path naming another file or none.
+  bool is_at(const std::string& path) const;
 
  private:
   explicit OutputFile(int fd) : fd_(fd) {}

@@ -7,14 +7,19 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <sys/socket.h>
 #include <unordered_set>
 #include <string_view>
 #include <utility>
 
+#include "platform/receive_pacer.h"
 #include "platform/receive_share.h"
+#include "platform/transport_reason.h"
 
 namespace zephyra::inet {
 
@@ -25,6 +30,11 @@ constexpr std::size_t kPullCapacity = 1 << 20;  // bound of what is held ahead o
 constexpr int kPollMillis = 1000;               // poll never sleeps longer than this
 constexpr long kMaxRedirects = 10;
 constexpr long kConnectTimeoutSeconds = 30;
+// A probe's buffers: the headers fit, and little of a body can follow them before we hang up.
+constexpr long kHeadersOnlyBufferSize = 16384;
+constexpr int kHeadersOnlySocketBuffer = 16384;
+// Under a receive limit, what is held ahead of the reader is about this long at the limit's rate.
+constexpr int64_t kLimitedHoldSeconds = 2;
 
 // Written by set_limits, read by every open; a request keeps the values it was opened with.
 std::atomic<long> page_seconds{Limits{}.page_seconds};
@@ -97,6 +107,28 @@ long parse_status(std::string_view line) {
   return digits == 3 ? status : 0;
 }
 
+// A probe's socket asks the kernel for a small receive buffer, so the server can't push much of
+// a body we will never read.
+int small_receive_buffer(void*, curl_socket_t socket, curlsocktype) {
+  const int size = kHeadersOnlySocketBuffer;
+  ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  return CURL_SOCKOPT_OK;
+}
+
+// Trusted certificates as the curl tool finds them: CURL_CA_BUNDLE, else SSL_CERT_DIR and
+// SSL_CERT_FILE; unset, libcurl's built-in defaults stand.
+bool apply_ca_environment(CURL* easy) {
+  const auto set = [](const char* name) -> const char* {
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+  };
+  bool ok = true;
+  if (const char* bundle = set("CURL_CA_BUNDLE")) return curl_easy_setopt(easy, CURLOPT_CAINFO, bundle) == CURLE_OK;
+  if (const char* dir = set("SSL_CERT_DIR")) ok = curl_easy_setopt(easy, CURLOPT_CAPATH, dir) == CURLE_OK;
+  if (const char* file = set("SSL_CERT_FILE")) ok = ok && curl_easy_setopt(easy, CURLOPT_CAINFO, file) == CURLE_OK;
+  return ok;
+}
+
 // The extra header text, one list entry per non-empty line (CR LF or LF between lines).
 bool append_header_lines(std::string_view text, SlistPtr& list) {
   while (!text.empty()) {
@@ -161,14 +193,24 @@ struct Request::Impl {
   std::optional<std::string> content_length;
   std::string etag;
   std::string last_modified;
+  std::string content_type;
+  std::optional<std::string> content_range;
   bool has_location = false;
+  bool headers_only = false;  // set before the first perform
+  std::string url;            // as asked for, for the failure's words
+  char error_text[CURL_ERROR_SIZE] = {};
 
   bool finished = false;  // the multi handle reported the transfer done
   CURLcode result = CURLE_OK;
 
-  // This request's part of the process-wide receive limit, set again whenever the split moved.
+  // This request's part of the process-wide receive limit, read again at every read.
   ReceiveShare share;
-  int64_t applied_share = 0;
+  ReceivePacer pacer;
+  // Under a limit, how much the pull buffer holds before the transfer pauses; owning thread.
+  std::size_t hold_limit = kPullCapacity;
+  // A paced read sleeps on this; close() wakes it.
+  std::mutex pace_mutex;
+  std::condition_variable pace_wake;
 
   // Pull buffer: bytes [read_pos, write_pos) are pending. The callbacks only run while it is
   // empty (perform and unpause are only called then), so it fills from the front and never
@@ -215,9 +257,15 @@ struct Request::Impl {
     const std::size_t length = size * count;
     // Only the final answer's body reaches us (curl drops the bodies of redirects it follows).
     self.answered = true;
+    // Nothing of it is wanted: ending the transfer here closes the connection.
+    if (self.headers_only) return 0;
     const std::size_t to_caller = std::min(length, self.direct_room);
     const std::size_t to_buffer = length - to_caller;
     if (self.empty()) self.read_pos = self.write_pos = 0;
+    if (self.write_pos != 0 && self.write_pos + to_buffer > self.hold_limit) {
+      self.paused = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
     if (self.capacity - self.write_pos < to_buffer) {
       if (self.write_pos != 0) {
         // Nothing may be taken then: curl keeps the whole chunk and hands it over again.
@@ -253,6 +301,8 @@ struct Request::Impl {
       self.content_length.reset();
       self.etag.clear();
       self.last_modified.clear();
+      self.content_type.clear();
+      self.content_range.reset();
       self.has_location = false;
     } else if (line.empty()) {
       const bool interim = self.status >= 100 && self.status < 200;
@@ -268,6 +318,10 @@ struct Request::Impl {
         if (self.etag.empty()) self.etag = std::string(value);
       } else if (iequals(name, "last-modified")) {
         if (self.last_modified.empty()) self.last_modified = std::string(value);
+      } else if (iequals(name, "content-type")) {
+        if (self.content_type.empty()) self.content_type = std::string(value);
+      } else if (iequals(name, "content-range")) {
+        if (!self.content_range) self.content_range = std::string(value);
       } else if (iequals(name, "location")) {
         self.has_location = self.has_location || !value.empty();
       }
@@ -280,17 +334,8 @@ struct Request::Impl {
     result = code;
   }
 
-  // libcurl reads the limit at each step of the transfer, so a changed split takes effect at once.
-  void apply_share() {
-    const int64_t now = share.bytes_per_second();
-    if (now == applied_share) return;
-    applied_share = now;
-    curl_easy_setopt(easy.get(), CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(now));
-  }
-
   // One perform: moves whatever the sockets hold into the callbacks.
   void perform() {
-    apply_share();
     int running = 0;
     if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
       finish(CURLE_FAILED_INIT);
@@ -339,11 +384,34 @@ struct Request::Impl {
     return filled;
   }
 
-  bool configure(const Service& service, const std::string& url, const std::string& extra,
+  // Sleeps up to `pause` for the pacer; false when close() came first.
+  bool pace_wait(ReceivePacer::Clock::duration pause) {
+    std::unique_lock lock(pace_mutex);
+    return !pace_wake.wait_for(lock, pause, [this] { return closed.load(); });
+  }
+
+  void wake() {
+    { std::lock_guard lock(pace_mutex); }
+    pace_wake.notify_all();
+    // The one multi call that is safe from another thread: it ends a poll in progress.
+    curl_multi_wakeup(multi.get());
+  }
+
+  std::string failure_reason() const {
+    if (result == CURLE_OK) return {};
+    std::string why = transport_reason(result, error_text, url);
+    return why.empty() ? "the server can't be reached" : why;
+  }
+
+  bool configure(const Service& service, const std::string& address, const std::string& extra,
                  unsigned flags) {
     CURL* h = easy.get();
+    url = address;
+    headers_only = (flags & kHeadersOnly) != 0;
     if (!append_header_lines(extra, header_lines)) return false;
     bool ok = curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text) == CURLE_OK;
+    ok = ok && apply_ca_environment(h);
     ok = ok && curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_HTTPGET, 1L) == CURLE_OK;
@@ -358,7 +426,12 @@ struct Request::Impl {
     // A proxy's CONNECT answer must not pass for the server's headers.
     ok = ok && curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kCurlBufferSize) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_BUFFERSIZE,
+                                headers_only ? kHeadersOnlyBufferSize : kCurlBufferSize) == CURLE_OK;
+    if (headers_only) {
+      const curl_sockopt_callback small = &small_receive_buffer;
+      ok = ok && curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, small) == CURLE_OK;
+    }
     ok = ok && curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, low_speed_bytes.load()) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, low_speed_seconds.load()) == CURLE_OK;
@@ -376,7 +449,9 @@ struct Request::Impl {
 };
 
 std::shared_ptr<Request> Request::open(const Service& service, const std::string& url,
-                                       const std::string& extra_headers, unsigned flags) {
+                                       const std::string& extra_headers, unsigned flags,
+                                       std::string* failure) {
+  if (failure) failure->clear();
   // kNoCacheWrite needs nothing: no answer is cached here.
   if (service.closed()) return nullptr;
   global_setup();
@@ -399,7 +474,10 @@ std::shared_ptr<Request> Request::open(const Service& service, const std::string
     impl->wait();
   }
   // Headers cut short by a failure (refused, unresolved, too many redirects) open nothing.
-  if (!impl->answered && impl->result != CURLE_OK) return nullptr;
+  if (!impl->answered && impl->result != CURLE_OK) {
+    if (failure) *failure = transport_reason(impl->result, impl->error_text, url);
+    return nullptr;
+  }
   return std::make_shared<Request>(std::move(impl));
 }
 
@@ -417,13 +495,32 @@ std::string Request::validator() const {
   return impl_->last_modified;
 }
 
+std::string Request::content_type() const { return impl_->content_type; }
+
+std::optional<std::string> Request::content_range() const { return impl_->content_range; }
+
 bool Request::failed() const {
   return impl_->finished && impl_->result != CURLE_OK && !impl_->closed.load();
 }
 
+std::string Request::failure_reason() const { return failed() ? impl_->failure_reason() : std::string(); }
+
 std::size_t Request::read(char* buffer, std::size_t capacity) {
   Impl& self = *impl_;
   if (capacity == 0 || self.closed.load()) return 0;
+  const int64_t rate = self.share.bytes_per_second();
+  self.hold_limit = rate > 0 ? static_cast<std::size_t>(std::clamp<int64_t>(
+                                   rate * kLimitedHoldSeconds, kCurlBufferSize, kPullCapacity))
+                             : kPullCapacity;
+  capacity = self.pacer.allow(capacity, rate, [&self](auto pause) { return self.pace_wait(pause); });
+  if (capacity == 0 || self.closed.load()) return 0;
+  const std::size_t given = take(buffer, capacity);
+  self.pacer.spend(given);
+  return given;
+}
+
+std::size_t Request::take(char* buffer, std::size_t capacity) {
+  Impl& self = *impl_;
   if (self.empty()) {
     const std::size_t direct = self.fill(buffer, capacity);
     if (self.closed.load()) return 0;
@@ -438,8 +535,7 @@ std::size_t Request::read(char* buffer, std::size_t capacity) {
 
 void Request::close() {
   impl_->closed.store(true);
-  // The one multi call that is safe from another thread: it ends a poll in progress.
-  curl_multi_wakeup(impl_->multi.get());
+  impl_->wake();
 }
 
 bool Request::closed() const { return impl_->closed.load(); }
@@ -450,7 +546,7 @@ void close_all() {
   requests.closing.store(true);
   for (Request::Impl* impl : requests.all) {
     impl->closed.store(true);
-    curl_multi_wakeup(impl->multi.get());
+    impl->wake();
   }
 }
 

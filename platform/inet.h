@@ -15,6 +15,9 @@ enum RequestFlags : unsigned {
   kNoFlags = 0,
   kNoCacheWrite = 1,  // the answer is not kept in any cache; we keep none, so it is advisory
   kPageFetch = 2,     // a one-off fetch: the whole request must end within Limits::page_seconds
+  // Only the headers are wanted (a size probe): the connection ends at the first body byte and
+  // the socket's buffers stay small, so the server pushes next to nothing that is thrown away.
+  kHeadersOnly = 4,
 };
 
 // Every wait of a request is bounded: a page fetch as a whole, and every transfer by the rule of
@@ -53,8 +56,11 @@ class Request {
   // Sends a GET with the extra header lines ("Name: value", CR LF between several) and returns
   // once the final answer's headers are in (redirects followed), or nullptr when the address
   // can't be reached or opened.
+  // `failure`, when given, receives why nothing opened when the transport can tell more than
+  // "can't be reached" (an untrusted certificate, a dead proxy, an unknown host); else empty.
   static std::shared_ptr<Request> open(const Service& service, const std::string& url,
-                                       const std::string& extra_headers, unsigned flags);
+                                       const std::string& extra_headers, unsigned flags,
+                                       std::string* failure = nullptr);
   ~Request();
   Request(const Request&) = delete;
   Request& operator=(const Request&) = delete;
@@ -65,14 +71,21 @@ class Request {
   // What names this version of the resource for If-Range: the strong ETag, else Last-Modified;
   // empty when the answer has neither.
   std::string validator() const;
+  // The Content-Type header as sent ("video/mp4", "text/html; charset=utf-8"); empty without one.
+  std::string content_type() const;
+  // The Content-Range header as sent ("bytes 100-199/1000"), when the answer carries one.
+  std::optional<std::string> content_range() const;
 
   // True once the body has ended by a transport error (connection cut, a chunked body cut short,
   // the silence limit) rather than by its clean end; close() is not such an error.
   bool failed() const;
+  // Why the body ended by a transport error, in the user's words; empty when it did not.
+  std::string failure_reason() const;
 
   // Up to `capacity` bytes (at most kReadChunk are asked for by callers); blocks until data is
   // there; 0 at the end of the body, on failure, on a silent connection, and after close().
-  // Called by the owning thread only.
+  // Under a receive limit the bytes are handed out evenly, a tenth of a second's share at a
+  // time. Called by the owning thread only.
   std::size_t read(char* buffer, std::size_t capacity);
 
   // Safe from any thread: a read blocked in another thread returns 0 at once. The handle itself
@@ -84,6 +97,9 @@ class Request {
   explicit Request(std::unique_ptr<Impl> impl);
 
  private:
+  // read() without the pacing.
+  std::size_t take(char* buffer, std::size_t capacity);
+
   std::unique_ptr<Impl> impl_;
 };
 

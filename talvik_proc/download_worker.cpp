@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "talvik_proc/answer_check.h"
 #include "talvik_proc/fetch.h"
 #include "talvik_proc/sidecar.h"
 #include "talvik_proc/text.h"
@@ -18,8 +19,8 @@ namespace zephyra {
 namespace {
 
 constexpr const char* kAgent = "IExplorer";
-// Without a validator a resume asks again for this many bytes before the end of the file and
-// compares them with the disk: a resource replaced meanwhile shows in them.
+constexpr const char* kResourceChanged = "resource changed: started again from byte 0";
+// Without a validator a resume asks again for this many bytes before the end of the file.
 constexpr int64_t kOverlapBytes = 64 * 1024;
 // A run that ended a moment ago may still hold the file's lock while it lets go.
 constexpr int kLockTries = 100;
@@ -79,19 +80,23 @@ class Run {
   void end(Status status, std::string reason = {});
   void honour(Status request);
   bool open_stream(const std::string& headers);
+  bool reached();
   bool take_stream();
-  bool open_output();
+  bool take_output();
+  bool start_output(const std::string& reason);
   bool keep_sidecar();
-  bool resume(int64_t size, const std::string& if_range);
+  bool resume(int64_t size);
   bool restart(const std::string& reason);
   bool compare_overlap(const char* data, std::size_t count);
   void read_loop();
+  void finish();
 
   std::shared_ptr<Tinetfile> keep_;  // the item lives as long as its run
   Tinetfile& item_;
   const uint64_t id_;
   std::shared_ptr<inet::Service> service_;
   std::shared_ptr<inet::Request> request_;
+  std::string open_failure_;                 // why the last request opened nothing
   std::shared_ptr<files::OutputFile> file_;  // the run's own reference: closed by this thread
   std::optional<SidecarInfo> stored_;        // the sidecar as the run found it
   std::string validator_;                    // of the current answer
@@ -140,7 +145,7 @@ bool Run::open_stream(const std::string& headers) {
     request_->close();
     request_.reset();
   }
-  auto request = inet::Request::open(*service_, item_.url, headers, inet::kNoFlags);
+  auto request = inet::Request::open(*service_, item_.url, headers, inet::kNoFlags, &open_failure_);
   auto l = lock();
   if (!owns(l)) return false;
   item_.http_status = request ? static_cast<int32_t>(request->http_status()) : 0;
@@ -149,19 +154,34 @@ bool Run::open_stream(const std::string& headers) {
   return true;
 }
 
-// The first answer of a run, or the one after a restart: only the stream itself may reach the
-// files, so an error page ends the run before any file is touched.
-bool Run::take_stream() {
-  if (!open_stream("")) return false;
+// False, with the run ended, when the last request opened nothing or the server refused it.
+bool Run::reached() {
   if (!request_) {
-    end(Status::open_failed, "could not reach the server");
+    end(Status::open_failed, open_failure_.empty() ? "could not reach the server" : open_failure_);
     return false;
   }
   if (const long http = request_->http_status(); http >= 400) {
     end(Status::open_failed, "HTTP " + std::to_string(http));
     return false;
   }
+  return true;
+}
+
+// The whole stream from byte 0. Only the stream itself may reach the files, so an error page or
+// any answer but a whole one ends the run before a file is touched.
+bool Run::take_stream() {
+  if (!open_stream("")) return false;
+  if (!reached()) return false;
   const int64_t reported = reported_size(*request_);
+  const int64_t known = item_.expected_size > 0 ? item_.expected_size : stored_ ? stored_->total : 0;
+  if (is_page_not_stream(request_->content_type(), reported, known)) {
+    end(Status::open_failed, kPageInsteadOfVideo);
+    return false;
+  }
+  if (const long http = request_->http_status(); http != 200) {
+    end(Status::open_failed, "HTTP " + std::to_string(http));
+    return false;
+  }
   validator_ = request_->validator();
   auto l = lock();
   if (!owns(l)) return false;
@@ -183,8 +203,15 @@ void Run::perform() {
     service_ = std::make_shared<inet::Service>(kAgent);
     item_.inet_handle = service_;
   }
-  if (!take_stream()) return;
-  if (!open_output()) return;
+  stored_ = read_sidecar(sidecar_of(item_));
+  const int64_t size = files::size_of(item_.path);
+  // A size of 0 gives no range worth asking for: such a stream always starts afresh.
+  const bool resumable = stored_ && stored_->total > 0 && size >= 0 && size <= stored_->total;
+  if (resumable) {
+    if (!resume(size)) return;
+  } else if (!take_stream() || !start_output("")) {
+    return;
+  }
   read_loop();
 }
 
@@ -203,9 +230,9 @@ bool Run::keep_sidecar() {
   return false;
 }
 
-bool Run::open_output() {
-  stored_ = read_sidecar(sidecar_of(item_));
-  const bool existed = files::exists(item_.path);
+// The output file, opened and locked once per run.
+bool Run::take_output() {
+  if (file_) return true;
   int error = 0;
   std::unique_ptr<files::OutputFile> file;
   for (int tries = 1;; ++tries) {
@@ -218,82 +245,19 @@ bool Run::open_output() {
     return false;
   }
   file_ = std::move(file);
-  {
-    auto l = lock();
-    if (!owns(l)) return false;
-    item_.outfile = file_;
-    item_.file_open = true;
-  }
-
-  const int64_t total = item_.total;
-  const int64_t size = file_->size();
-  const bool same_size = stored_ && stored_->total == total;
-  const std::string stored_validator = stored_ ? stored_->validator : std::string();
-  const bool changed = !stored_validator.empty() && !validator_.empty() && stored_validator != validator_;
-  // A size of 0 gives no range worth asking for: such a stream always starts afresh.
-  const bool resumable = total > 0 && same_size && existed && !changed && size >= 0 && size <= total;
-  if (!resumable) {
-    // Emptied before the sidecar names the new stream: a kill between the two leaves a sidecar
-    // that does not match, never old bytes under the new stream's name.
-    const bool emptied = guarded([&] {
-      if (!file_->truncate_to_start()) return false;
-      if (changed) item_.set_reason("resource changed: started again from byte 0");
-      return true;
-    });
-    if (!emptied) {
-      end(Status::open_failed, file_reason(errno));
-      return false;
-    }
-    return keep_sidecar();
-  }
-  if (!keep_sidecar()) return false;
-  {
-    auto l = lock();
-    if (!owns(l)) return false;
-    item_.received = size;
-  }
-  // The validator vouches for the bytes on disk only when the sidecar kept the same one.
-  return resume(size, stored_validator == validator_ ? validator_ : std::string());
+  auto l = lock();
+  if (!owns(l)) return false;
+  item_.outfile = file_;
+  item_.file_open = true;
+  return true;
 }
 
-bool Run::resume(int64_t size, const std::string& if_range) {
-  const int64_t total = item_.total;
-  const int64_t start = if_range.empty() ? std::max<int64_t>(0, size - kOverlapBytes) : size;
-  std::string headers = "Range: bytes=" + std::to_string(start) + "-" + std::to_string(total);
-  if (!if_range.empty()) headers += "\r\nIf-Range: " + if_range;
-  if (!open_stream(headers)) return false;
-  const long http = request_ ? request_->http_status() : 0;
-  if (http == 206) {
-    verify_at_ = start;
-    verify_left_ = size - start;
-    if (guarded([&] { return file_->seek(size); })) return true;
-    end(Status::open_failed, "could not position the file");
-    return false;
-  }
-  if (http == 200) {
-    // The whole stream (a server without ranges, or a changed one): start the file again
-    // rather than append it.
-    const bool emptied = guarded([&] {
-      if (!file_->truncate_to_start()) return false;
-      item_.received = 0;
-      if (!if_range.empty()) item_.set_reason("resource changed: started again from byte 0");
-      return true;
-    });
-    if (!emptied) end(Status::open_failed, file_reason(errno));
-    return emptied;
-  }
-  if (http == 416 && size == total) {
-    end(Status::complete);  // nothing was missing
-    return false;
-  }
-  // The file keeps its bytes.
-  end(Status::open_failed, http == 0 ? "could not reach the server" : "HTTP " + std::to_string(http));
-  return false;
-}
-
-// The file is started again from a fresh answer: the bytes on disk are not this resource's.
-bool Run::restart(const std::string& reason) {
+// The whole stream's answer is in: the file starts again from byte 0 under it.
+bool Run::start_output(const std::string& reason) {
+  if (!take_output()) return false;
   verify_left_ = 0;
+  // Emptied before the sidecar names the new stream: a kill between the two leaves a sidecar
+  // that does not match, never old bytes under the new stream's name.
   const bool emptied = guarded([&] {
     if (!file_->truncate_to_start()) return false;
     item_.received = 0;
@@ -304,8 +268,82 @@ bool Run::restart(const std::string& reason) {
     end(Status::open_failed, file_reason(errno));
     return false;
   }
-  if (!take_stream()) return false;
   return keep_sidecar();
+}
+
+// One ranged request for what the file lacks, checked before the file is touched.
+bool Run::resume(int64_t size) {
+  const int64_t total = stored_->total;
+  const std::string& if_range = stored_->validator;
+  {
+    auto l = lock();
+    if (!owns(l)) return false;
+    // What is kept on disk shows from the start, whatever the server answers.
+    item_.total = total;
+    item_.received = size;
+  }
+  // Without a validator the last bytes on disk are asked for again and compared: a resource
+  // replaced meanwhile shows in them.
+  const int64_t start = if_range.empty() ? std::max<int64_t>(0, size - kOverlapBytes) : size;
+  std::string headers = "Range: bytes=" + std::to_string(start) + "-" + std::to_string(total);
+  if (!if_range.empty()) headers += "\r\nIf-Range: " + if_range;
+  if (!open_stream(headers)) return false;
+  if (request_ && request_->http_status() == 416) {
+    if (size == total) {
+      end(Status::complete);  // nothing was missing
+      return false;
+    }
+    return restart(kResourceChanged);  // the stream is now shorter than the part on disk
+  }
+  if (!reached()) return false;  // the file keeps its bytes
+  const long http = request_->http_status();
+  // A part is measured by its Content-Range below; only a whole answer's length tells a page.
+  const int64_t whole = http == 200 ? reported_size(*request_) : -1;
+  if (is_page_not_stream(request_->content_type(), whole, total)) {
+    end(Status::open_failed, kPageInsteadOfVideo);
+    return false;
+  }
+  if (http == 200) {
+    // The whole stream (a server without ranges, or a changed one): start the file again
+    // rather than append it.
+    validator_ = request_->validator();
+    const int64_t reported = reported_size(*request_);
+    {
+      auto l = lock();
+      if (!owns(l)) return false;
+      item_.total = reported >= 0 ? reported : item_.expected_size > 0 ? item_.expected_size : -1;
+    }
+    return start_output(if_range.empty() ? std::string() : kResourceChanged);
+  }
+  if (http != 206) {
+    end(Status::open_failed, "HTTP " + std::to_string(http));
+    return false;
+  }
+  switch (fit_of_part(request_->content_range(), start, total)) {
+    case PartFit::fits: break;
+    case PartFit::other_total: return restart(kResourceChanged);
+    case PartFit::other_start:
+      end(Status::open_failed, "the server sent another part of the video than asked for");
+      return false;
+  }
+  validator_ = request_->validator();
+  if (!take_output()) return false;
+  if (file_->size() != size) {
+    end(Status::open_failed, "the file changed on disk as the download went on");
+    return false;
+  }
+  if (!keep_sidecar()) return false;
+  verify_at_ = start;
+  verify_left_ = size - start;
+  if (guarded([&] { return file_->seek(size); })) return true;
+  end(Status::open_failed, "could not position the file");
+  return false;
+}
+
+// The file is started again from a fresh answer: the bytes on disk are not this resource's.
+bool Run::restart(const std::string& reason) {
+  verify_left_ = 0;
+  return take_stream() && start_output(reason);
 }
 
 // True while the resumed answer agrees with the bytes on disk.
@@ -340,29 +378,45 @@ void Run::read_loop() {
     if (verify_left_ > 0) {
       skip = static_cast<std::size_t>(std::min<int64_t>(verify_left_, static_cast<int64_t>(count)));
       if (!compare_overlap(buffer.data(), skip)) {
-        if (!restart("resource changed: started again from byte 0")) return;
+        if (!restart(kResourceChanged)) return;
         continue;
       }
     }
-    const std::size_t fresh = count - skip;
-    if (fresh == 0) continue;
-    const bool written = guarded([&] {
+    std::size_t fresh = count - skip;
+    // Never past the size known: what a server sends beyond it is not this stream.
+    const int64_t total = item_.total;
+    const bool beyond = total >= 0 && static_cast<int64_t>(fresh) > total - item_.received;
+    if (beyond) fresh = static_cast<std::size_t>(std::max<int64_t>(total - item_.received, 0));
+    const bool written = fresh == 0 || guarded([&] {
       if (!file_->write_all(buffer.data() + skip, fresh)) return false;
       // Counted once they are in the file: a reader that sees the whole size finds the whole file.
       item_.received += static_cast<int64_t>(fresh);
-      run_bytes_ += static_cast<int64_t>(fresh);
       item_.fetched += static_cast<int64_t>(fresh);
+      run_bytes_ += static_cast<int64_t>(fresh);
       return true;
     });
     // Not written: stopped (end() then changes nothing), or a full disk, which ends the run
     // without pretending to be complete.
     if (!written) return end(Status::incomplete, file_reason(file_->last_error()));
+    if (beyond)
+      return end(Status::open_failed, "the server sent more than the " + std::to_string(total) + " bytes announced");
   }
+  finish();
+}
+
+// The body has ended: complete only with every byte in the very file the item names.
+void Run::finish() {
   const int64_t received = item_.received, total = item_.total;
-  if (request_->failed() || received < total)
-    return end(Status::incomplete, cut_reason(received, total));
+  if (request_->failed() || received < total) {
+    const std::string why = request_->failure_reason();
+    return end(Status::incomplete, cut_reason(received, total) + (why.empty() || why == "connection cut" ? "" : ": " + why));
+  }
   if (verify_left_ > 0)
     return end(Status::incomplete, "the stream ended before the resumed bytes could be compared");
+  // A save folder removed, moved away or replaced meanwhile leaves the bytes in no file the
+  // user will find.
+  if (!file_->is_at(item_.path) || (total >= 0 && file_->size() != total))
+    return end(Status::incomplete, "the file was removed while it downloaded");
   end(run_bytes_ > 0 ? Status::complete_new : Status::complete);
 }
 

@@ -105,13 +105,14 @@ struct ReplacedCase {
 // second run ends with the new bytes, never the old head with the new tail.
 TEST_F(Integrity, ContentReplacedBetweenRunsEndsWithTheNewBytes) {
   const ReplacedCase cases[] = {
-      // The plain answer's ETag already differs from the sidecar's: started afresh at once.
-      {"new ETag", "\"a\"", "\"b\"", "", "", ""},
+      // The one ranged request names the old version in If-Range: the site, holding a new one,
+      // answers the whole stream, which starts the file afresh.
+      {"new ETag", "\"a\"", "\"b\"", "", "", "bytes=150000-300000"},
       {"new Last-Modified", "", "", "Mon, 01 Jan 2024 00:00:00 GMT",
-       "Tue, 02 Jan 2024 00:00:00 GMT", ""},
+       "Tue, 02 Jan 2024 00:00:00 GMT", "bytes=150000-300000"},
       // A weak tag can't be used for If-Range: Last-Modified stands in.
       {"weak ETag, new Last-Modified", "W/\"a\"", "W/\"a\"", "Mon, 01 Jan 2024 00:00:00 GMT",
-       "Tue, 02 Jan 2024 00:00:00 GMT", ""},
+       "Tue, 02 Jan 2024 00:00:00 GMT", "bytes=150000-300000"},
       // No validator: the resume asks again for the last 64 KiB on disk, finds other bytes, and
       // starts again with a plain request.
       {"no validator", "", "", "", "", ""},

@@ -61,8 +61,10 @@ const OutcomeCase kCases[] = {
      "", After::whole_stream, "5000"},
     {"error page first", 5000, with(404), Before::nothing, 0, {}, Status::open_failed, "",
      After::absent, std::nullopt},
+    // The one request of a resume is the ranged one (from 0: the overlap without a validator):
+    // its error page leaves the file alone.
     {"error page keeps earlier bytes", 5000, with(500), Before::junk, 1000, "5000",
-     Status::open_failed, "", After::untouched, "5000"},
+     Status::open_failed, "bytes=0-5000", After::untouched, "5000"},
     {"range ignored: restart from 0", 5000, with(200, true, false), Before::junk, 1000, "5000",
      Status::complete_new, "bytes=1000-5000", After::whole_stream, "5000", "\"v1\""},
     // The overlap (bytes=24464-100000) differs from the junk: a plain request starts again.
