@@ -54,6 +54,7 @@ struct StreamRoute {
   std::shared_ptr<std::atomic<int>> answers = std::make_shared<std::atomic<int>>(0);
   // Body bytes written to sockets, over every answer.
   std::shared_ptr<std::atomic<int64_t>> sent = std::make_shared<std::atomic<int64_t>>(0);
+  std::shared_ptr<std::atomic<int>> ended = std::make_shared<std::atomic<int>>(0);
 };
 struct PageRoute {
   std::string body;
@@ -281,8 +282,12 @@ class SiteState {
 class StreamBody {
  public:
   StreamBody(const SiteState& site, const StreamOptions& options, int64_t first, int64_t count,
-             std::shared_ptr<std::atomic<int64_t>> sent)
-      : site_(site), options_(options), first_(first), count_(count), counted_(std::move(sent)) {}
+             const StreamRoute& route)
+      : site_(site), options_(options), first_(first), count_(count), counted_(route.sent), ended_(route.ended) {}
+  // httplib lets go of the body once the answer is over, however it ended.
+  ~StreamBody() { ++*ended_; }
+  StreamBody(const StreamBody&) = delete;
+  StreamBody& operator=(const StreamBody&) = delete;
 
   // httplib calls this until it signals done or fails; a failure drops the connection.
   bool next(DataSink& sink) {
@@ -316,6 +321,7 @@ class StreamBody {
   int64_t count_;
   int64_t sent_ = 0;
   std::shared_ptr<std::atomic<int64_t>> counted_;
+  std::shared_ptr<std::atomic<int>> ended_;
   Clock::time_point started_;
   std::string buffer_;
 };
@@ -384,7 +390,7 @@ void answer_stream(const SiteState& site, const Request& req, Response& res, con
   }
   res.status = status;
   if (o.extra_bytes > 0) count += o.extra_bytes;
-  auto body = std::make_shared<StreamBody>(site, o, first, count, stream.sent);
+  auto body = std::make_shared<StreamBody>(site, o, first, count, stream);
   auto provider = [body](size_t, DataSink& sink) { return body->next(sink); };
   if (o.content_length) {
     res.set_header("Content-Length", std::to_string(count));
@@ -596,6 +602,12 @@ int64_t DemoSite::body_bytes_sent(const std::string& path) const {
   const auto route = impl_->site.find_route(path);
   const auto* stream = route ? std::get_if<StreamRoute>(&*route) : nullptr;
   return stream ? stream->sent->load() : 0;
+}
+
+int DemoSite::stream_answers_ended(const std::string& path) const {
+  const auto route = impl_->site.find_route(path);
+  const auto* stream = route ? std::get_if<StreamRoute>(&*route) : nullptr;
+  return stream ? stream->ended->load() : 0;
 }
 
 void DemoSite::add_page(const std::string& path, std::string body, int status, std::string content_type) {

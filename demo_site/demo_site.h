@@ -101,6 +101,8 @@ class DemoSite {
 
   // Body bytes the stream at `path` has handed to its sockets so far, over every answer.
   int64_t body_bytes_sent(const std::string& path) const;
+  // Answers of the stream at `path` whose body is over (sent whole, cut, or the client gone).
+  int stream_answers_ended(const std::string& path) const;
 
   std::vector<RecordedRequest> requests() const;
   std::vector<RecordedRequest> requests_for(const std::string& path) const;

@@ -19,10 +19,11 @@ void fetch_text(Tinetfile& record) {
   record.content.clear();
   replace_all(record.url, "\\", "/", false);
   inet::Service service(program_file_name());
+  std::string why;
   auto request = inet::Request::open(service, record.url, "Accept-Charset: utf-8",
-                                     inet::kNoCacheWrite | inet::kPageFetch);
+                                     inet::kNoCacheWrite | inet::kPageFetch, &why);
   if (!request) {
-    record.set_reason("the page can't be reached");
+    record.set_reason(why.empty() ? "the page can't be reached" : why);
     return;
   }
   if (const long status = request->http_status(); status >= 400)
@@ -66,7 +67,7 @@ bool fetch_into(const std::string& address, files::OutputFile& file) {
 
 int64_t probe_size(const std::string& address) {
   inet::Service service("");
-  auto request = inet::Request::open(service, address, "", inet::kPageFetch);
+  auto request = inet::Request::open(service, address, "", inet::kPageFetch | inet::kHeadersOnly);
   return request ? reported_size(*request) : -1;
 }
 

@@ -1,0 +1,172 @@
+// What the transport knows reaches the user: an untrusted certificate and a dead proxy are named,
+// trusted certificates follow the environment as the curl tool's do, and a probe takes next to
+// nothing of a body it never reads.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "demo_site/demo_site.h"
+#include "platform/inet.h"
+#include "support/cli_process.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
+
+namespace zephyra::testing {
+namespace {
+
+using inet::Request;
+using inet::Service;
+
+// A free loopback port, for a server we start ourselves.
+int free_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+bool accepts(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// An environment variable set (or, with no value, unset) for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// `openssl s_server` with a self-signed certificate for 127.0.0.1, made for the test.
+class SelfSignedServer {
+ public:
+  explicit SelfSignedServer(const TempDir& dir) : cert_(dir.file("cert.pem")), port_(free_port()) {
+    const std::string key = dir.file("key.pem");
+    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                             "-addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + cert_ +
+                             "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) return;
+    pid_ = spawn_program("/usr/bin/openssl",
+                         {"s_server", "-quiet", "-www", "-accept", std::to_string(port_), "-cert", cert_, "-key", key},
+                         {"PATH=/usr/bin:/bin"}, dir.file("s_server.out"), O_TRUNC);
+    if (pid_ > 0 && !eventually([&] { return accepts(port_); }, std::chrono::seconds(20))) stop();
+  }
+  ~SelfSignedServer() { stop(); }
+  bool running() const { return pid_ > 0; }
+  std::string url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
+  const std::string& cert() const { return cert_; }
+
+ private:
+  void stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  std::string cert_;
+  int port_;
+  pid_t pid_ = -1;
+};
+
+struct ReasonCase {
+  const char* name;
+  const char* variable;  // set to `value` for the request, when not null
+  std::string value;
+  std::string url;
+  std::string reason;
+};
+
+TEST(InetTransport, AFailureToOpenNamesItsCause) {
+  TempDir dir;
+  SelfSignedServer tls(dir);
+  ASSERT_TRUE(tls.running());
+  const ReasonCase cases[] = {
+      {"self-signed certificate", nullptr, "", tls.url(),
+       "the server's certificate is not trusted: self-signed certificate"},
+      {"dead proxy", "http_proxy", "http://127.0.0.1:" + std::to_string(free_port()),
+       "http://zephyra-proxied.invalid/v", "the proxy can't be reached"},
+      // Nothing more to tell than "can't be reached": the caller's own words stand.
+      {"server refuses", nullptr, "", "http://127.0.0.1:" + std::to_string(free_port()) + "/", ""},
+  };
+  for (const ReasonCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<ScopedEnv> env;
+    if (c.variable) env.emplace(c.variable, c.value);
+    Service service("ZephyraTest");
+    std::string why = "untouched";
+    EXPECT_EQ(Request::open(service, c.url, "", inet::kNoFlags, &why), nullptr);
+    EXPECT_EQ(why, c.reason);
+  }
+}
+
+// CURL_CA_BUNDLE, SSL_CERT_FILE and SSL_CERT_DIR name the trusted certificates, as for curl.
+TEST(InetTransport, TrustedCertificatesFollowTheEnvironment) {
+  TempDir dir;
+  SelfSignedServer tls(dir);
+  ASSERT_TRUE(tls.running());
+  const std::string hashed = dir.file("certs");
+  ASSERT_EQ(std::system(("mkdir -p '" + hashed + "' && cp '" + tls.cert() + "' '" + hashed +
+                         "/' && openssl rehash '" + hashed + "' >/dev/null 2>&1").c_str()), 0);
+  const std::pair<const char*, std::optional<std::string>> settings[] = {
+      {"CURL_CA_BUNDLE", tls.cert()}, {"SSL_CERT_FILE", tls.cert()}, {"SSL_CERT_DIR", hashed}};
+  for (const auto& [variable, value] : settings) {
+    SCOPED_TRACE(variable);
+    // Only the one variable of the row speaks (a machine may set all three).
+    ScopedEnv bundle("CURL_CA_BUNDLE", std::nullopt), file("SSL_CERT_FILE", std::nullopt),
+        folder("SSL_CERT_DIR", std::nullopt);
+    ScopedEnv env(variable, value);
+    Service service("ZephyraTest");
+    std::string why;
+    auto request = Request::open(service, tls.url(), "", inet::kNoFlags, &why);
+    ASSERT_NE(request, nullptr) << why;
+    EXPECT_EQ(request->http_status(), 200);
+  }
+}
+
+// A probe wants the headers only: the server gets to hand over next to nothing of the body,
+// where a plain request's buffers take a megabyte or more that nobody reads.
+TEST(InetTransport, AProbeTakesNextToNothingOfTheBody) {
+  demo::DemoSite site;
+  ASSERT_TRUE(site.start());
+  site.add_stream("/v/big", 64 << 20);
+  Service service("ZephyraTest");
+  {
+    auto probe = Request::open(service, site.base_url() + "/v/big", "", inet::kPageFetch | inet::kHeadersOnly);
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->content_length(), std::to_string(64 << 20));
+  }
+  ASSERT_TRUE(eventually([&] { return site.stream_answers_ended("/v/big") == 1; }));
+  EXPECT_LT(site.body_bytes_sent("/v/big"), 256 * 1024);
+}
+
+}  // namespace
+}  // namespace zephyra::testing
