@@ -94,6 +94,8 @@ class Soak {
 
   // Every stream at this pace; `cut` also cuts some connections at a random point.
   void pace(int64_t bytes_per_second, bool cut) {
+    // Routes set again start their count afresh: what they sent so far is kept here.
+    sent_before_ += bytes_sent();
     for (const auto& v : videos_) {
       demo::StreamOptions o = v.options;
       o.drip_bytes_per_second = bytes_per_second;
@@ -173,6 +175,19 @@ class Soak {
     return ranged;
   }
 
+  int stream_requests() const {
+    int all = 0;
+    for (const auto& v : videos_) all += static_cast<int>(site_.requests_for(demo::stream_path(v.video, 0)).size());
+    return all;
+  }
+
+  // Body bytes the site handed to its sockets for the streams, over the whole soak.
+  int64_t bytes_sent() const {
+    int64_t sum = 0;
+    for (const auto& v : videos_) sum += site_.body_bytes_sent(demo::stream_path(v.video, 0));
+    return sum;
+  }
+
   void wait_for_output() const {
     const fs::path log = home_.path() / "out.txt";
     for (int i = 0; i < 2000; ++i) {
@@ -195,6 +210,9 @@ class Soak {
   demo::DemoSite site_;
   Scratch home_;
   std::map<std::string, bool> corrupted_;
+
+ public:
+  int64_t sent_before_ = 0;
 };
 
 void soak(int count, int cycles, std::mt19937& random) {
@@ -219,8 +237,15 @@ void soak(int count, int cycles, std::mt19937& random) {
   for (int run = 0; run < 4 && code != 0; ++run)
     code = Soak::wait_exit(s.spawn({"--dir", s.videos_dir(), "--max", "4", "--restore"}));
   corrupted += s.check(true);
+  const int resumes = s.range_resumes();
   std::printf("%d cycles, %d files, %d corrupted, %d range resumes (last run exit %d, %.1f MB)\n", cycles,
-              count, corrupted, s.range_resumes(), code, static_cast<double>(s.total_bytes()) / 1e6);
+              count, corrupted, resumes, code, static_cast<double>(s.total_bytes()) / 1e6);
+  // Whatever the site sent beyond the files' sizes was thrown away: probes, answers replaced,
+  // bytes in flight at a kill, and the overlap compared on resumes without a validator.
+  const int64_t thrown = s.sent_before_ + s.bytes_sent() - s.total_bytes();
+  std::printf("%d stream requests (%.2f per resume), %.1f MB sent beyond the files (%.0f KB per resume)\n",
+              s.stream_requests(), resumes ? static_cast<double>(s.stream_requests()) / resumes : 0.0,
+              static_cast<double>(thrown) / 1e6, resumes ? static_cast<double>(thrown) / 1e3 / resumes : 0.0);
 }
 
 // ---- the fault table: one run of the engine per fault ----
@@ -275,6 +300,80 @@ demo::StreamOptions stream(uint32_t seed = 7) {
   demo::StreamOptions o;
   o.seed = seed;
   return o;
+}
+
+// The bytes kept after a cut at `cut` are still the stream's first bytes, untouched.
+std::string kept_note(const Row& row, uint32_t seed, int64_t cut) {
+  const std::string bytes = read_file(row.file());
+  if (static_cast<int64_t>(bytes.size()) == cut && bytes == demo::stream_bytes(seed, 0, cut))
+    return "partial file kept (" + std::to_string(cut) + " bytes)";
+  return bytes == demo::stream_bytes(seed, 0, kRowSize) ? "exact" : "WRONG BYTES (" + std::to_string(bytes.size()) + ")";
+}
+
+// Answers that can't be the rest of the stream, a body past the size known, a folder gone, and
+// what a resume costs.
+void odd_answers() {
+  const int64_t cut = kRowSize * 4 / 10;
+  struct Odd {
+    const char* fault;
+    demo::StreamOptions resume;
+  } odd[] = {
+      {"expired link: 200 text/html page on resume", {.fault_page = "<html>link expired</html>"}},
+      {"206 at another offset than asked", {.part_shift = 4096}},
+      {"206 from byte 0 to a resume", {.part_from_start = true}},
+  };
+  for (const Odd& o : odd) {
+    auto first = stream();
+    first.etag = "\"v\"";
+    first.cut_after = cut;
+    Row row(first);
+    row.run();
+    auto second = o.resume;
+    second.seed = 7;
+    second.etag = "\"v\"";
+    row.site.add_stream("/v", kRowSize, second);
+    row.run();
+    const std::string outcome = status_name(row.item->status.load());
+    const std::string reason = row.item->reason();
+    std::string note = kept_note(row, 7, cut);
+    row.site.add_stream("/v", kRowSize, {.seed = 7, .etag = "\"v\""});
+    row.run();
+    note += std::string(", next run ") + status_name(row.item->status.load()) + (row.exact(7) ? " exact" : " WRONG BYTES");
+    std::printf("%-44s %-13s %-52s %s\n", o.fault, outcome.c_str(), reason.c_str(), note.c_str());
+  }
+  {
+    Row row({.seed = 7, .content_length = false, .extra_bytes = 3 * kRowSize});
+    row.run();
+    print_row("chunked body 4x the probed size", row, std::to_string(fs::file_size(row.file())) + " bytes kept");
+  }
+  {
+    Scratch parent;
+    const fs::path folder = parent.path() / "videos";
+    fs::create_directory(folder);
+    Row row({.seed = 7, .drip_bytes_per_second = 1'000'000}, kRowSize, folder);
+    std::thread remover([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      fs::remove_all(folder);
+    });
+    row.run();
+    remover.join();
+    print_row("save folder removed during the transfer", row, fs::exists(row.file()) ? "file there" : "no file");
+  }
+  for (const bool tagged : {true, false}) {
+    auto o = stream();
+    o.cut_after = kRowSize / 2;
+    if (tagged) o.etag = "\"v\"";
+    Row row(o);
+    row.run();
+    o.cut_after = -1;
+    row.site.add_stream("/v", kRowSize, o);
+    row.site.clear_requests();
+    row.run();
+    const int64_t thrown = row.site.body_bytes_sent("/v") - (kRowSize - kRowSize / 2);
+    print_row(tagged ? "resume, with ETag" : "resume, no validator", row,
+              std::to_string(row.site.requests_for("/v").size()) + " request(s), " + std::to_string(thrown) +
+                  " bytes sent again" + (row.exact(7) ? ", exact" : ", WRONG BYTES"));
+  }
 }
 
 void fault_table() {
@@ -335,6 +434,7 @@ void fault_table() {
     row.run();
     print_row("416 to the resume of a whole file", row, row.exact(7) ? "exact" : "WRONG BYTES");
   }
+  odd_answers();
   {
     // The page limit shortened from 60 s to 3 s, so the row takes seconds.
     const inet::Limits saved = inet::limits();
