@@ -18,6 +18,7 @@ TForm1::TForm1(AppState& state, QWidget* parent) : QWidget(parent), state_(state
   connect_handlers();
   build_timers();
   build_popup_menu();
+  watch_queue_saves();
   FormCreate();
 }
 
@@ -64,6 +65,10 @@ void TForm1::build_layout() {
   Label4 = place(white_text(new QLabel("Zephyra", Panel1)), "Label4", {8, 456},
                  form_font(11, false, true));
   Label4->setCursor(Qt::PointingHandCursor);
+  // Beside the vendor's link, where it covers nothing; its caption fits before the panel's edge.
+  Label6 = place(white_text(new QLabel(kQueueNoteCaption, Panel1)), "Label6", {72, 456},
+                 form_font(11));
+  Label6->hide();
 
   set_tab_order({Edit1, Edit2, BitBtn1, downloadlist, BitBtn3, pbar1});
 }
@@ -146,7 +151,7 @@ void TForm1::load_settings() {
   if (form2_) zephyra::load_settings(state_.settings, form2_->controls());
 }
 
-void TForm1::save_download_list() { zephyra::save_download_list(state_.table); }
+void TForm1::save_download_list() { state_.queue.save(); }
 
 void TForm1::dl_file(const std::string& address, bool listing_fallback, bool save_list) {
   zephyra::dl_file(state_.resolver, address, listing_fallback, save_list);

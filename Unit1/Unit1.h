@@ -25,6 +25,9 @@ namespace zephyra {
 class TForm2;
 class TForm3;
 
+// Label6's caption; the reason is its tool tip.
+inline constexpr const char* kQueueNoteCaption = "The queue can't be stored; it won't be restored";
+
 class TForm1 : public QWidget {
   Q_OBJECT
  public:
@@ -57,6 +60,7 @@ class TForm1 : public QWidget {
   QLabel* Label3;                // the focused row's megabytes ("progress" before any)
   QLabel* Label4;                // "Zephyra": the vendor's site
   QLabel* Label5;                // the update offer, hidden until the version check finds one
+  QLabel* Label6;                // the note that the queue can't be stored, hidden until a save fails
 
   void BitBtn1Click();
   void Timer1Timer();
@@ -85,6 +89,8 @@ class TForm1 : public QWidget {
   void Edit2DblClick();
   void Label5Click();
   void restore_downloads();
+  // Shows Label6 with the reason as its tool tip; the first failed save of the queue calls it.
+  void show_queue_note(const std::string& reason);
 
   // Started on a thread of its own at the first display tick; set by the vendor services.
   std::function<void()> check_version;
@@ -106,6 +112,7 @@ class TForm1 : public QWidget {
   void connect_handlers();  // the widgets' signals and the event filter
   void build_timers();
   void build_popup_menu();
+  void watch_queue_saves();  // the queue's first failed save shows Label6
   void first_tick_steps();   // the start-up work of the first display tick
   void show_focused_progress();
   void open_popup_from_keyboard();  // Menu key, Shift+F10: the right button's rule on the focused row

@@ -24,7 +24,8 @@ std::vector<int> selected_rows(const QListWidget& list) {
 CommandResult run(TForm1& form, ItemCommand command) {
   AppState& state = form.state();
   CommandContext context{state.table, focused_row(form.downloadlist->currentRow()),
-                         selected_rows(*form.downloadlist), state.shell, state.resolver.site};
+                         selected_rows(*form.downloadlist), state.shell, state.resolver.site,
+                         &state.queue};
   return run_item_command(command, context);
 }
 

@@ -140,6 +140,12 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
   Settings& settings = state.settings;
   ResolverContext& context = state.resolver;
   context.stop = &interrupted;  // Ctrl-C abandons the resolutions in flight
+  // Said once, by whichever save meets the store first; the transfers go on without it.
+  state.queue.set_notice([](const std::string& reason) {
+    std::fprintf(stderr,
+                 "zephyra-cli: the queue can't be stored: %s; downloads go on but won't be restored\n",
+                 terminal_text(reason).c_str());
+  });
   ResolutionReport report(interrupted, options.json ? stderr : out);
   context.on_resolved = [&report](const std::string& address, const Resolution& result) {
     report(address, result);

@@ -2,12 +2,12 @@
 
 #include <utility>
 
-#include "manager/settings_store.h"
 
 namespace zephyra {
 
 AppState::AppState(VideoSite site, std::string vendor, Shell& shell_)
-    : resolver{std::move(site), table, settings, candidates, [this] { save_download_list(table); }},
+    : queue(table),
+      resolver{std::move(site), table, settings, candidates, [this] { queue.save(); }},
       vendor_site(std::move(vendor)),
       shell(shell_) {
   // Until the settings are loaded; the stored value replaces it.

@@ -3,12 +3,13 @@
 // settings and candidates, so the state stays where it was built (no copy, no move). It must
 // outlive every resolution thread: the desktop program never tears it down (the process ends
 // without destructors), zephyra-cli resolves on its own thread and drops it after the last one.
-// What a front end adds (stop flag, on_resolved, in_flight, options over the stored settings)
-// is set on the fields after construction.
+// What a front end adds (stop flag, on_resolved, in_flight, the queue's notice, options over the
+// stored settings) is set on the fields after construction.
 #pragma once
 
 #include <string>
 
+#include "manager/queue_saver.h"
 #include "manager/settings.h"
 #include "manager/shell.h"
 #include "resolve/candidates.h"
@@ -25,6 +26,7 @@ struct AppState {
   DownloadTable table;            // downloads, download_count
   Settings settings;              // qualitytosave, maxdls, maxdls1page, dirtosave
   Candidates candidates;          // candidate_ids, candidate_titles, pick_pending
+  QueueSaver queue;               // every save of the table's queue; its notice set by the front end
   ResolverContext resolver;       // what every resolution thread uses
   const std::string vendor_site;  // scheme and host, no trailing slash
   Shell& shell;

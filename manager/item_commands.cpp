@@ -54,6 +54,10 @@ void remove_from_table(DownloadTable& table, const Tinetfile& item) {
   if (const int position = table.position_of(&item); position >= 0) table.remove(position);
 }
 
+bool save_list(const DownloadTable& table, QueueSaver* saver) {
+  return saver != nullptr ? saver->save().stored : save_download_list(table).stored;
+}
+
 }  // namespace
 
 std::optional<int> focused_row(int list_index) {
@@ -123,7 +127,8 @@ CommandResult restart_command(const DownloadTable& table, const std::vector<int>
   return result;
 }
 
-CommandResult delete_item_command(DownloadTable& table, const std::vector<int>& rows) {
+CommandResult delete_item_command(DownloadTable& table, const std::vector<int>& rows,
+                                  QueueSaver* saver) {
   CommandResult result;
   const Items targets = items_of(table, rows);
   for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
@@ -131,11 +136,12 @@ CommandResult delete_item_command(DownloadTable& table, const std::vector<int>& 
     remove_from_table(table, **it);
     ++result.items;
   }
-  result.list_saved = save_download_list(table);
+  result.list_saved = save_list(table, saver);
   return result;
 }
 
-CommandResult delete_file_command(DownloadTable& table, const std::vector<int>& rows) {
+CommandResult delete_file_command(DownloadTable& table, const std::vector<int>& rows,
+                                  QueueSaver* saver) {
   CommandResult result;
   const Items targets = items_of(table, rows);
   // Another item of the same video in the same folder (another quality) shares the sidecar
@@ -159,7 +165,7 @@ CommandResult delete_file_command(DownloadTable& table, const std::vector<int>& 
     remove_from_table(table, item);
     ++result.items;
   }
-  result.list_saved = save_download_list(table);
+  result.list_saved = save_list(table, saver);
   return result;
 }
 
@@ -195,9 +201,9 @@ CommandResult run_item_command(ItemCommand command, CommandContext& context,
       return focus_result(
           open_on_site_command(context.table, context.focused, context.site, context.shell));
     case ItemCommand::delete_item:
-      return delete_item_command(context.table, context.selected);
+      return delete_item_command(context.table, context.selected, context.saver);
     case ItemCommand::delete_file:
-      return delete_file_command(context.table, context.selected);
+      return delete_file_command(context.table, context.selected, context.saver);
     case ItemCommand::pause:
       return pause_command(context.table, context.selected);
     case ItemCommand::start:

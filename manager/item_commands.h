@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "manager/queue_saver.h"
 #include "manager/scheduler.h"
 #include "manager/shell.h"
 #include "resolve/video_site.h"
@@ -56,12 +57,16 @@ CommandResult start_command(const DownloadTable& table, const std::vector<int>& 
 // sidecar file stays), set idle and given a new run at once.
 CommandResult restart_command(const DownloadTable& table, const std::vector<int>& rows,
                               const WorkerStarter& start = start_worker);
+// The two delete commands save the download list through `saver` when given (so a failure is
+// told as every other save's is; it must be the table's own), else straight to the store.
 // Removes the items from the table (files stay; a running transfer runs on to its end), then
 // saves the download list, also when nothing was removed.
-CommandResult delete_item_command(DownloadTable& table, const std::vector<int>& rows);
+CommandResult delete_item_command(DownloadTable& table, const std::vector<int>& rows,
+                                  QueueSaver* saver = nullptr);
 // Stops each item, deletes its output file and its sidecar file, removes it from the table,
 // then saves the download list.
-CommandResult delete_file_command(DownloadTable& table, const std::vector<int>& rows);
+CommandResult delete_file_command(DownloadTable& table, const std::vector<int>& rows,
+                                  QueueSaver* saver = nullptr);
 
 // Windows virtual key codes, which the window maps its keys to.
 inline constexpr int kKeyEnter = 13;
@@ -107,6 +112,7 @@ struct CommandContext {
   std::vector<int> selected;  // list order
   Shell& shell;
   const VideoSite& site;
+  QueueSaver* saver = nullptr;  // the table's queue saver, for the delete commands
 };
 
 // Runs one command of the menu, a key or the double click (open_file).

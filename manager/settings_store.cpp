@@ -118,14 +118,18 @@ std::string format_dllist(const DownloadTable& table) {
   return text;
 }
 
-bool save_download_list(const DownloadTable& table) {
+QueueSave save_download_list(const DownloadTable& table) {
   // Building and writing are one step: a list built before another thread's append and written
   // after that thread's save would drop its id from the stored queue.
   static std::mutex save_mutex;
   const std::lock_guard<std::mutex> saving(save_mutex);
   const std::string text = format_dllist(table);
-  std::optional<RegistryKey> key = RegistryKey::open(kSettingsKey);
-  return key && key->write_string(kDllistValue, text);
+  QueueSave save;
+  std::optional<RegistryKey> key = RegistryKey::open(kSettingsKey, &save.reason);
+  if (!key) return save;
+  save.stored = key->write_string(kDllistValue, text);
+  if (!save.stored) save.reason = registry_file().value_or("").string() + ": " + key->last_error();
+  return save;
 }
 
 RestoreRead read_restore_list_and_settings(Settings& settings, SettingsControls& controls) {

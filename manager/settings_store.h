@@ -65,10 +65,17 @@ bool save_to_changed(Settings& settings, const std::string& text);
 
 // Every item's id followed by CR LF, in table order, read under the table's lock.
 std::string format_dllist(const DownloadTable& table);
+// What a save of the queue did. Tests and conditions read it as a bool.
+struct QueueSave {
+  bool stored = false;
+  std::string reason;  // why nothing was written: the store's folder or file and what was said
+  explicit operator bool() const { return stored; }
+};
+
 // Writes format_dllist to `dllist`. Safe from any thread: saves of the process run one at a time,
 // each building its list and writing it, so the stored list is never older than a finished
-// save's. false when nothing was written.
-bool save_download_list(const DownloadTable& table);
+// save's. Not stored, with the reason, when nothing was written.
+QueueSave save_download_list(const DownloadTable& table);
 
 struct RestoreRead {
   std::vector<std::string> ids;  // the saved queue, to be resolved again

@@ -1,20 +1,49 @@
 #include "platform/instance_lock.h"
 
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <system_error>
 #include <utility>
 
 #include "platform/registry.h"
+#include "platform/runtime_folder.h"
 
 namespace zephyra {
+namespace {
+
+// Hex of the first half of the SHA-256 of the store's path, spelled the one way every program
+// sees it: "a/../b", a symbolic link and a missing database all name the same store.
+std::string store_key(const std::filesystem::path& database) {
+  std::error_code error;
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(database, error);
+  if (error) canonical = database.lexically_normal();
+  const std::string& text = canonical.native();
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string key;
+  for (unsigned int i = 0; i < length / 2; ++i) {
+    key.push_back(kDigits[digest[i] >> 4]);
+    key.push_back(kDigits[digest[i] & 0x0f]);
+  }
+  return key;
+}
+
+}  // namespace
 
 std::optional<std::filesystem::path> InstanceLock::file() {
   const auto database = registry_file();
   if (!database) return std::nullopt;
+  if (const auto runtime = user_runtime_folder()) {
+    const std::string key = store_key(*database);
+    if (!key.empty()) return *runtime / ("zephyra-" + key + ".lock");
+  }
   return database->parent_path() / "zephyra.lock";
 }
 
@@ -22,7 +51,7 @@ InstanceLock InstanceLock::take() {
   const auto path = file();
   if (!path) return InstanceLock(Outcome::kUnknown, -1);
   std::error_code error;
-  std::filesystem::create_directories(path->parent_path(), error);
+  std::filesystem::create_directories(path->parent_path(), error);  // the store's folder, when beside it
   // Close-on-exec: a file opener started by the program must not carry the lock on after it.
   int fd = -1;
   do {

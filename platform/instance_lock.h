@@ -1,6 +1,9 @@
-// One running program per settings store: a lock file beside the registry database, held with
-// flock for as long as the program runs. The kernel drops the lock with the process, so a killed
-// program never blocks the next start; programs pointed at another XDG_CONFIG_HOME never meet.
+// One running program per settings store: a lock file held with flock for as long as the program
+// runs. It lives in the user's runtime folder, named after the store's canonical path, so two
+// programs on one store meet even when the store's folder can't be written; without a usable
+// runtime folder it lies beside the registry database. The kernel drops the lock with the
+// process, so a killed program never blocks the next start; programs pointed at another
+// XDG_CONFIG_HOME never meet.
 #pragma once
 
 #include <filesystem>
@@ -18,7 +21,9 @@ class InstanceLock {
 
   // Tries once, never waits. The lock is held while the returned object lives.
   static InstanceLock take();
-  // The lock file for the current environment: zephyra.lock beside the registry database.
+  // The lock file for the current environment: zephyra-<key>.lock in the user's runtime folder
+  // (see runtime_folder.h), the key a hash of the registry database's canonical path; else
+  // zephyra.lock beside the database. nullopt when no home folder can be found.
   static std::optional<std::filesystem::path> file();
 
   InstanceLock(InstanceLock&& other) noexcept;

@@ -172,22 +172,46 @@ bool use_write_ahead_log(sqlite3* db) {
   }
 }
 
-Database connect() {
+void tell(std::string* why, std::string reason) {
+  if (why != nullptr) *why = std::move(reason);
+}
+
+// What SQLite said, with the system's word when it has one ("unable to open database file" alone
+// doesn't say that the folder is read-only).
+std::string database_error(sqlite3* db) {
+  if (db == nullptr) return "out of memory";
+  std::string text = sqlite3_errmsg(db);
+  if (const int system = sqlite3_system_errno(db); system != 0)
+    text += " (" + std::error_code(system, std::generic_category()).message() + ")";
+  return text;
+}
+
+Database connect(std::string* why) {
   const auto file = registry_file();
-  if (!file) return nullptr;
+  if (!file) {
+    tell(why, "no home folder to keep the settings in");
+    return nullptr;
+  }
   std::error_code error;
   std::filesystem::create_directories(file->parent_path(), error);
-  if (error) return nullptr;
+  if (error) {
+    tell(why, file->parent_path().string() + ": " + error.message());
+    return nullptr;
+  }
   sqlite3* raw = nullptr;
   const int opened =
       sqlite3_open_v2(file->c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   Database db(raw);  // SQLite hands back a handle to close even when the open failed
-  if (opened != SQLITE_OK) return nullptr;
+  const auto failed = [&] {
+    tell(why, file->string() + ": " + database_error(db.get()));
+    return nullptr;
+  };
+  if (opened != SQLITE_OK) return failed();
   sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-  if (!use_write_ahead_log(db.get())) return nullptr;
+  if (!use_write_ahead_log(db.get())) return failed();
   // In WAL mode NORMAL can lose the newest commits on power loss but never corrupts the file or
   // an older value; the registry itself flushes lazily too.
-  if (!execute(db.get(), "PRAGMA synchronous=NORMAL")) return nullptr;
+  if (!execute(db.get(), "PRAGMA synchronous=NORMAL")) return failed();
   return db;
 }
 
@@ -209,12 +233,17 @@ RegistryStatus find_key(sqlite3* db, const std::string& path) {
   }
 }
 
-// Creates the schema when missing, then the key and every parent up to the hive root.
-bool create_key(sqlite3* db, const std::string& path) {
+// Creates the schema when missing, then the key and every parent up to the hive root. A failure
+// is put in `why` as it happens: the rollback that follows clears the database's own message.
+bool create_key(sqlite3* db, const std::string& path, std::string* why) {
+  const auto failed = [&] {
+    tell(why, database_error(db));
+    return false;
+  };
   WriteTransaction transaction(db);
-  if (!transaction.active() || !execute(db, kSchema)) return false;
+  if (!transaction.active() || !execute(db, kSchema)) return failed();
   Statement insert = prepare(db, "INSERT OR IGNORE INTO registry_keys(path) VALUES (?1)");
-  if (!insert) return false;
+  if (!insert) return failed();
   std::vector<std::string_view> paths{std::string_view()};
   if (!path.empty()) {
     for (std::size_t slash = path.find('\\'); slash != std::string::npos;
@@ -226,11 +255,11 @@ bool create_key(sqlite3* db, const std::string& path) {
   for (const std::string_view each : paths) {
     sqlite3_reset(insert.get());
     if (!bind_text(insert.get(), 1, each) || sqlite3_step(insert.get()) != SQLITE_DONE) {
-      return false;
+      return failed();
     }
   }
   insert.reset();
-  return transaction.commit();
+  return transaction.commit() || failed();
 }
 
 // The value's row, positioned on SQLITE_ROW with columns (type, data); status says why not.
@@ -309,22 +338,29 @@ RegistryKey::RegistryKey(RegistryKey&&) noexcept = default;
 RegistryKey& RegistryKey::operator=(RegistryKey&&) noexcept = default;
 RegistryKey::~RegistryKey() = default;
 
-std::optional<RegistryKey> RegistryKey::open(std::string_view path) {
+std::optional<RegistryKey> RegistryKey::open(std::string_view path, std::string* why) {
   auto key_path = normalise_key_path(path);
-  if (!key_path) return std::nullopt;
-  Database db = connect();
+  if (!key_path) {
+    tell(why, "an empty name inside the key's path");
+    return std::nullopt;
+  }
+  Database db = connect(why);
   if (!db) return std::nullopt;
   // Most opens find the key; only a missing one costs a write transaction.
   const RegistryStatus found = find_key(db.get(), *key_path);
-  if (found == RegistryStatus::kFailed) return std::nullopt;
-  if (found == RegistryStatus::kMissing && !create_key(db.get(), *key_path)) return std::nullopt;
-  return RegistryKey(std::move(db), std::move(*key_path));
+  std::string failure;
+  if (found == RegistryStatus::kOk ||
+      (found == RegistryStatus::kMissing && create_key(db.get(), *key_path, &failure)))
+    return RegistryKey(std::move(db), std::move(*key_path));
+  if (found == RegistryStatus::kFailed) failure = database_error(db.get());
+  tell(why, registry_file().value_or("").string() + ": " + failure);
+  return std::nullopt;
 }
 
 bool RegistryKey::key_exists(std::string_view path) {
   const auto key_path = normalise_key_path(path);
   if (!key_path) return false;
-  const Database db = connect();
+  const Database db = connect(nullptr);
   return db && find_key(db.get(), *key_path) == RegistryStatus::kOk;
 }
 
@@ -391,6 +427,8 @@ bool RegistryKey::write_string(std::string_view name, std::string_view value) {
 bool RegistryKey::write_integer(std::string_view name, int32_t value) {
   return upsert(db_.get(), path_, name, RegistryType::kInteger, nullptr, value);
 }
+
+std::string RegistryKey::last_error() const { return database_error(db_.get()); }
 
 bool RegistryKey::delete_value(std::string_view name) {
   Statement remove = prepare(db_.get(), "DELETE FROM registry_values WHERE key = ?1 AND name = ?2");

@@ -38,8 +38,9 @@ class RegistryKey {
  public:
   // Opens the key, creating it and its parents when missing, and the database file and its
   // folders when missing. Leading and trailing backslashes are ignored ("" or "\" is the hive
-  // root); an empty name inside the path ("A\\B") is refused. nullopt on any failure.
-  static std::optional<RegistryKey> open(std::string_view path);
+  // root); an empty name inside the path ("A\\B") is refused. nullopt on any failure, with a
+  // short reason for the user in `why` when given (the folder or file and what the system said).
+  static std::optional<RegistryKey> open(std::string_view path, std::string* why = nullptr);
   // Whether the key exists, without creating it (the database file may be created).
   static bool key_exists(std::string_view path);
 
@@ -70,6 +71,8 @@ class RegistryKey {
   bool write_integer(std::string_view name, int32_t value);
   // true when a value was removed; false when there was none or the delete failed.
   bool delete_value(std::string_view name);
+  // Why the last failed call on this key failed, as the database tells it.
+  std::string last_error() const;
 
   // Closes the connection; public only so the implementation can hold connections the same way.
   struct Closer {

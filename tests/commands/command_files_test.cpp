@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,29 @@ TEST_F(DeleteCommands, TheDispatcherDeletesTheSelectedRows) {
   EXPECT_FALSE(fs::exists(output(0)));
   EXPECT_FALSE(fs::exists(output(2)));
   EXPECT_TRUE(shell.calls.empty());
+}
+
+// A delete on a store that can't be written still deletes, says the list wasn't saved, and the
+// window's saver tells its user once, however many deletes follow.
+TEST_F(DeleteCommands, DeletesOnAStoreThatCantBeWrittenGoOnAndAreToldOnce) {
+  fill(3);
+  QueueSaver saver(table);
+  std::vector<std::string> told;
+  saver.set_notice([&told](const std::string& reason) { told.push_back(reason); });
+  const fs::path blocked = config.folder() / "blocked";  // a plain file: root can't write under it
+  std::ofstream(blocked) << "x";
+  setenv("XDG_CONFIG_HOME", blocked.c_str(), 1);
+
+  EXPECT_FALSE(delete_item_command(table, {0}, &saver).list_saved);
+  RecordingShell shell;
+  const VideoSite site{"h", "h"};
+  CommandContext context{table, 0, {0}, shell, site, &saver};
+  const CommandResult result = run_item_command(ItemCommand::delete_file, context);
+  EXPECT_FALSE(result.list_saved);
+  EXPECT_EQ(result.files_deleted, 2);
+  EXPECT_EQ(ids(), std::vector<std::string>{"v2"});
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find(blocked.string()), std::string::npos) << told[0];
 }
 
 }  // namespace

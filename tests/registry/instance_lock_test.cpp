@@ -1,55 +1,215 @@
 // The one-program-per-store lock inside one process: flock locks belong to the open file, so a
-// second take here meets the first just as a second program would.
+// second take here meets the first just as a second program would. The lock lives in the user's
+// runtime folder when that folder can be trusted, else beside the store.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "platform/instance_lock.h"
 #include "registry/registry_support.h"
+#include "support/temp_dir.h"
 
 namespace zephyra {
 namespace {
 
+namespace fs = std::filesystem;
 using Outcome = InstanceLock::Outcome;
+using registry_test::RuntimeFolderSetting;
+using registry_test::TemporaryConfig;
 
-TEST(InstanceLockTest, SecondTakeOnTheSameStoreIsRefusedUntilTheFirstEnds) {
-  registry_test::TemporaryConfig config;
-  ASSERT_TRUE(config.ok());
-  std::optional<InstanceLock> first(InstanceLock::take());
-  EXPECT_EQ(first->outcome(), Outcome::kTaken);
-  EXPECT_EQ(InstanceLock::take().outcome(), Outcome::kHeld);
-  EXPECT_EQ(InstanceLock::take().outcome(), Outcome::kHeld);  // a refused take holds nothing
+// A runtime folder as the session manager makes one: the user's own, mode 0700 (mkdtemp's).
+struct PrivateRuntimeFolder {
+  testing::TempDir dir;
+  RuntimeFolderSetting setting{dir.path()};
+};
 
-  InstanceLock moved = std::move(*first);
-  first.reset();  // the moved-from object must not release the lock it gave away
-  EXPECT_EQ(InstanceLock::take().outcome(), Outcome::kHeld);
-  moved = InstanceLock::take();  // replaced by a refused take: the old lock is released
-  EXPECT_EQ(moved.outcome(), Outcome::kHeld);
-  EXPECT_EQ(InstanceLock::take().outcome(), Outcome::kTaken);
-  EXPECT_EQ(InstanceLock::file(), config.folder() / "Talvik" / "Zephyra" / "zephyra.lock");
+fs::path beside_the_store(const TemporaryConfig& config) {
+  return config.folder() / "Talvik" / "Zephyra" / "zephyra.lock";
 }
 
-TEST(InstanceLockTest, StoresOfOtherConfigFoldersNeverMeet) {
-  registry_test::TemporaryConfig one;
-  ASSERT_TRUE(one.ok());
-  const InstanceLock first = InstanceLock::take();
-  registry_test::TemporaryConfig other;  // points XDG_CONFIG_HOME elsewhere
-  ASSERT_TRUE(other.ok());
-  EXPECT_EQ(first.outcome(), Outcome::kTaken);
-  EXPECT_EQ(InstanceLock::take().outcome(), Outcome::kTaken);
-}
-
-TEST(InstanceLockTest, AFolderThatCannotHoldTheLockTakesNothing) {
-  registry_test::TemporaryConfig config;
-  ASSERT_TRUE(config.ok());
-  // A plain file where the program's folder should be: no lock file can be made.
-  std::filesystem::create_directories(config.folder() / "Talvik");
+// A plain file where the program's folder should be: nothing can be made under it.
+void block_store_folder(const TemporaryConfig& config) {
+  fs::create_directories(config.folder() / "Talvik");
   std::FILE* blocker = std::fopen((config.folder() / "Talvik" / "Zephyra").c_str(), "w");
   ASSERT_NE(blocker, nullptr);
   std::fclose(blocker);
+}
+
+std::size_t entries_in(const fs::path& folder) {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++count;
+  return count;
+}
+
+TEST(InstanceLockTest, SecondTakeOnTheSameStoreIsRefusedUntilTheFirstEnds) {
+  for (const bool in_runtime_folder : {false, true}) {
+    SCOPED_TRACE(in_runtime_folder ? "in the runtime folder" : "beside the store");
+    std::optional<PrivateRuntimeFolder> runtime;
+    std::optional<RuntimeFolderSetting> none;
+    if (in_runtime_folder)
+      runtime.emplace();
+    else
+      none.emplace(std::nullopt);
+    TemporaryConfig config;
+    ASSERT_TRUE(config.ok());
+    std::optional<InstanceLock> first(InstanceLock::take());
+    EXPECT_EQ(first->outcome(), Outcome::kTaken);
+    EXPECT_EQ(InstanceLock::take().outcome(), Outcome::kHeld);
+    EXPECT_EQ(InstanceLock::take().outcome(), Outcome::kHeld);  // a refused take holds nothing
+
+    InstanceLock moved = std::move(*first);
+    first.reset();  // the moved-from object must not release the lock it gave away
+    EXPECT_EQ(InstanceLock::take().outcome(), Outcome::kHeld);
+    moved = InstanceLock::take();  // replaced by a refused take: the old lock is released
+    EXPECT_EQ(moved.outcome(), Outcome::kHeld);
+    EXPECT_EQ(InstanceLock::take().outcome(), Outcome::kTaken);
+    const auto file = InstanceLock::file();
+    ASSERT_TRUE(file.has_value());
+    if (in_runtime_folder)
+      EXPECT_EQ(file->parent_path(), fs::path(runtime->dir.path()));
+    else
+      EXPECT_EQ(*file, beside_the_store(config));
+  }
+}
+
+TEST(InstanceLockTest, StoresOfOtherConfigFoldersNeverMeet) {
+  for (const bool in_runtime_folder : {false, true}) {
+    SCOPED_TRACE(in_runtime_folder ? "in the runtime folder" : "beside the store");
+    std::optional<PrivateRuntimeFolder> runtime;
+    std::optional<RuntimeFolderSetting> none;
+    if (in_runtime_folder)
+      runtime.emplace();
+    else
+      none.emplace(std::nullopt);
+    TemporaryConfig one;
+    ASSERT_TRUE(one.ok());
+    const InstanceLock first = InstanceLock::take();
+    const auto first_file = InstanceLock::file();
+    TemporaryConfig other;  // points XDG_CONFIG_HOME elsewhere
+    ASSERT_TRUE(other.ok());
+    EXPECT_EQ(first.outcome(), Outcome::kTaken);
+    EXPECT_EQ(InstanceLock::take().outcome(), Outcome::kTaken);
+    EXPECT_NE(InstanceLock::file(), first_file);
+  }
+}
+
+TEST(InstanceLockTest, AFolderThatCannotHoldTheLockTakesNothing) {
+  const RuntimeFolderSetting none(std::nullopt);
+  TemporaryConfig config;
+  ASSERT_TRUE(config.ok());
+  block_store_folder(config);
   EXPECT_EQ(InstanceLock::take().outcome(), Outcome::kUnknown);
+}
+
+// The fault this place mends: a store folder that can't be written skipped the lock, and two
+// programs ran on one store. A plain file in the folder's place stops root as well as a user.
+TEST(InstanceLockTest, AStoreFolderThatCannotBeWrittenStillMeetsInTheRuntimeFolder) {
+  const PrivateRuntimeFolder runtime;
+  TemporaryConfig config;
+  ASSERT_TRUE(config.ok());
+  block_store_folder(config);
+
+  const InstanceLock first = InstanceLock::take();
+  EXPECT_EQ(first.outcome(), Outcome::kTaken);
+  EXPECT_EQ(InstanceLock::take().outcome(), Outcome::kHeld);
+
+  const auto file = InstanceLock::file();
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->parent_path(), fs::path(runtime.dir.path()));
+  const std::string name = file->filename().string();
+  EXPECT_TRUE(name.starts_with("zephyra-") && name.ends_with(".lock")) << name;
+  EXPECT_EQ(name.size(), std::string("zephyra-.lock").size() + 32) << name;
+  struct stat status {};
+  ASSERT_EQ(::lstat(file->c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  EXPECT_TRUE(fs::is_regular_file(config.folder() / "Talvik" / "Zephyra"));  // nothing made there
+}
+
+TEST(InstanceLockTest, AnUntrustedRuntimeFolderLeavesTheLockBesideTheStore) {
+  testing::TempDir scratch;
+  const std::string file = scratch.file("plain-file");
+  std::FILE* made = std::fopen(file.c_str(), "w");
+  ASSERT_NE(made, nullptr);
+  std::fclose(made);
+  const auto folder_with_mode = [&](const std::string& name, fs::perms mode) {
+    const std::string path = scratch.file(name);
+    fs::create_directory(path);
+    fs::permissions(path, mode);
+    return path;
+  };
+  const fs::perms owner = fs::perms::owner_all;
+  const struct Row {
+    const char* name;
+    std::optional<std::string> value;
+  } rows[] = {
+      {"unset", std::nullopt},
+      {"empty", ""},
+      {"relative", "run/user"},
+      {"missing", scratch.file("missing")},
+      {"a plain file", file},
+      {"open to everyone", folder_with_mode("everyone", fs::perms::all)},
+      {"readable by the group", folder_with_mode("group", owner | fs::perms::group_read |
+                                                              fs::perms::group_exec)},
+      {"enterable by others", folder_with_mode("others", owner | fs::perms::others_exec)},
+      {"sticky", folder_with_mode("sticky", owner | fs::perms::sticky_bit)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const RuntimeFolderSetting setting(row.value);
+    TemporaryConfig config;
+    ASSERT_TRUE(config.ok());
+    EXPECT_EQ(InstanceLock::file(), beside_the_store(config));
+    const InstanceLock first = InstanceLock::take();
+    EXPECT_EQ(first.outcome(), Outcome::kTaken);
+    EXPECT_EQ(InstanceLock::take().outcome(), Outcome::kHeld);
+    EXPECT_TRUE(fs::is_regular_file(beside_the_store(config)));
+  }
+  for (const char* folder : {"everyone", "group", "others", "sticky"})
+    EXPECT_EQ(entries_in(scratch.file(folder)), 0u) << folder;
+}
+
+TEST(InstanceLockTest, AnotherUsersRuntimeFolderIsNotTrusted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  testing::TempDir scratch;
+  const std::string theirs = scratch.file("theirs");
+  fs::create_directory(theirs);
+  fs::permissions(theirs, fs::perms::owner_all);
+  ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);  // nobody's
+  const RuntimeFolderSetting setting(theirs);
+  TemporaryConfig config;
+  ASSERT_TRUE(config.ok());
+  EXPECT_EQ(InstanceLock::file(), beside_the_store(config));
+  EXPECT_EQ(InstanceLock::take().outcome(), Outcome::kTaken);
+  EXPECT_EQ(entries_in(theirs), 0u);
+}
+
+TEST(InstanceLockTest, OneStoreIsOneLockHoweverItsPathIsSpelled) {
+  const PrivateRuntimeFolder runtime;
+  TemporaryConfig config;
+  ASSERT_TRUE(config.ok());
+  testing::TempDir scratch;
+  const fs::path link = scratch.file("config-link");
+  fs::create_directory_symlink(config.folder(), link);
+  fs::create_directories(config.folder() / "sub");
+
+  const InstanceLock first = InstanceLock::take();
+  ASSERT_EQ(first.outcome(), Outcome::kTaken);
+  const auto file = InstanceLock::file();
+  // The store's own folder does not exist yet in the first two: its path is kept as written.
+  for (const fs::path& spelling :
+       {config.folder() / "sub" / "..", config.folder() / "." / "", link}) {
+    SCOPED_TRACE(spelling.string());
+    setenv("XDG_CONFIG_HOME", spelling.c_str(), 1);
+    EXPECT_EQ(InstanceLock::file(), file);
+    EXPECT_EQ(InstanceLock::take().outcome(), Outcome::kHeld);
+  }
+  EXPECT_EQ(entries_in(runtime.dir.path()), 1u);
 }
 
 }  // namespace

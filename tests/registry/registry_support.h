@@ -44,6 +44,30 @@ class TemporaryConfig {
   std::filesystem::path folder_;
 };
 
+// Sets XDG_RUNTIME_DIR to `value`, or unsets it for nullopt, for the lifetime of the object, then
+// puts back what the process had: a developer's desktop has one, a build machine often not.
+class RuntimeFolderSetting {
+ public:
+  explicit RuntimeFolderSetting(const std::optional<std::string>& value) {
+    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) saved_ = old;
+    if (value)
+      setenv("XDG_RUNTIME_DIR", value->c_str(), 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
+  }
+  ~RuntimeFolderSetting() {
+    if (saved_)
+      setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
+  }
+  RuntimeFolderSetting(const RuntimeFolderSetting&) = delete;
+  RuntimeFolderSetting& operator=(const RuntimeFolderSetting&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
 // A text value of a few hundred to several thousand bytes that holds CR LF, NUL and high bytes,
 // and names its writer and iteration in a header line.
 inline std::string make_payload(uint32_t writer, uint32_t iteration) {

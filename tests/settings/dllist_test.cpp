@@ -4,6 +4,10 @@
 
 #include "settings_fixture.h"
 
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -126,6 +130,64 @@ TEST_F(DllistStoreTest, SavingReplacesTheWholePreviousList) {
   ASSERT_TRUE(key().write_integer("dllist", 1));
   EXPECT_TRUE(save_download_list(table));
   EXPECT_EQ(key().read_string("dllist"), "second\r\n");
+}
+
+// A save that stores nothing says why, naming the folder or file it could not use; the list
+// stored before stays whole. Each row spoils the store in a way that stops root too.
+TEST_F(DllistStoreTest, AListThatCantBeStoredSaysWhy) {
+  namespace fs = std::filesystem;
+  const fs::path base = config_.folder();
+  const auto database = [](const fs::path& config) {
+    return config / "Talvik" / "Zephyra" / "registry.sqlite3";
+  };
+  const struct Row {
+    const char* name;
+    const char* folder;
+    void (*spoil)(const fs::path& config);
+    std::string reason;  // after the folder's path
+  } rows[] = {
+      {"the config folder is a plain file", "plain",
+       [](const fs::path& config) { std::ofstream(config) << "x"; },
+       "/Talvik/Zephyra: Not a directory"},
+      {"a folder where the database should be", "folder",
+       [](const fs::path& config) {
+         fs::create_directories(config / "Talvik" / "Zephyra" / "registry.sqlite3");
+       },
+       "/Talvik/Zephyra/registry.sqlite3: unable to open database file"},
+      {"a database that refuses the queue", "refusing",
+       [](const fs::path& config) {
+         auto key = RegistryKey::open(kSettingsKey);
+         ASSERT_TRUE(key && key->write_string("dllist", "old\r\n"));
+         sqlite3* db = nullptr;
+         ASSERT_EQ(sqlite3_open((config / "Talvik" / "Zephyra" / "registry.sqlite3").c_str(), &db),
+                   SQLITE_OK);
+         EXPECT_EQ(sqlite3_exec(db,
+                                "CREATE TRIGGER refuse_queue BEFORE UPDATE ON registry_values "
+                                "BEGIN SELECT RAISE(ABORT, 'no room for the queue'); END;",
+                                nullptr, nullptr, nullptr),
+                   SQLITE_OK);
+         sqlite3_close(db);
+       },
+       "/Talvik/Zephyra/registry.sqlite3: no room for the queue"},
+  };
+  DownloadTable table;
+  fill(table, {"a", "b"});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path config = base / row.folder;
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    row.spoil(config);
+    const QueueSave save = save_download_list(table);
+    EXPECT_FALSE(save);
+    EXPECT_TRUE(save.reason.starts_with(config.string() + row.reason)) << save.reason;
+    if (fs::is_regular_file(database(config))) {
+      EXPECT_EQ(key().read_string("dllist"), "old\r\n");  // the stored list is untouched
+    }
+  }
+  setenv("XDG_CONFIG_HOME", base.c_str(), 1);
+  const QueueSave save = save_download_list(table);
+  EXPECT_TRUE(save.stored);
+  EXPECT_EQ(save.reason, "");
 }
 
 }  // namespace

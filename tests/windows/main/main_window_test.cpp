@@ -1,9 +1,11 @@
 // The real main window against the local site: the address entry, a download from Enter to
 // "download complete", a second start that restores the row, and handlers that throw.
+#include <QApplication>
 #include <QtTest>
 
 #include <atomic>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -165,6 +167,7 @@ class MainWindowTest : public QObject {
     QTest::newRow("Label3") << "Label3" << QRect(8, 409, 0, 0) << "progress" << 11;
     QTest::newRow("pbar1") << "pbar1" << QRect(16, 424, 409, 22) << "" << 11;
     QTest::newRow("Label4") << "Label4" << QRect(8, 456, 0, 0) << "Zephyra" << 11;
+    QTest::newRow("Label6") << "Label6" << QRect(72, 456, 0, 0) << kQueueNoteCaption << 11;
   }
   void layout() {
     QFETCH(QString, name);
@@ -185,8 +188,46 @@ class MainWindowTest : public QObject {
     QCOMPARE(program.form1->size(), QSize(724, 476));
     QCOMPARE(program.form1->windowTitle(), QString("Zephyra"));
     QVERIFY(!program.form1->Label5->isVisible());
+    QVERIFY(!program.form1->Label6->isVisible());
     QVERIFY(program.form1->Timer1->interval() == 300 && program.form1->Timer2->interval() == 2000);
     QVERIFY(!program.form1->Timer2->isActive());
+  }
+
+  // A store that can't be written: the first failed save of the queue shows Label6, with the
+  // reason as its tool tip and no dialog in the way, and the download goes on to the end.
+  void a_queue_that_cannot_be_stored_shows_a_note_and_downloads_on() {
+    const demo::DemoVideo& video = catalog_.at(1);
+    const demo::DemoStream* largest = &video.streams.front();
+    for (const auto& s : video.streams)
+      if (s.size > largest->size) largest = &s;
+    registry_test::TemporaryConfig fresh;
+    QVERIFY(fresh.ok());
+    // A plain file as the configuration folder: nothing can be stored under it, by root either.
+    const std::string blocked = (fresh.folder() / "blocked").string();
+    std::ofstream(blocked) << "not a folder";
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(blocked));
+
+    ProgramStart& program = start_program();
+    QTRY_VERIFY_WITH_TIMEOUT(program.form1->Timer2->isActive(), 5000);
+    QVERIFY(!program.form1->Label6->isVisible());  // nothing saved yet, nothing to say
+    program.form1->Edit2->setText(QString::fromStdString(home_.file("unstored")));
+    program.form1->Edit1->setText(QString::fromStdString("http://" + host() + "/watch?v=" + video.id));
+    QTest::keyClick(program.form1->Edit1, Qt::Key_Enter);
+
+    QTRY_VERIFY_WITH_TIMEOUT(program.form1->Label6->isVisible(), 20000);
+    QCOMPARE(program.form1->Label6->text(), QString(kQueueNoteCaption));
+    QVERIFY2(program.form1->Label6->toolTip().contains("Not a directory"),
+             qPrintable(program.form1->Label6->toolTip()));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(program.state->queue.told());
+
+    QTRY_COMPARE_WITH_TIMEOUT(program.form1->downloadlist->count(), 1, 20000);
+    program.form1->downloadlist->setCurrentRow(0);
+    QTRY_COMPARE_WITH_TIMEOUT(program.form1->Label3->text(), QString("download complete"), 30000);
+    const auto item = program.state->table.at(0);
+    QVERIFY(item != nullptr);
+    QVERIFY(testing::read_file(item->path) == demo::stream_bytes(largest->seed, 0, largest->size));
+    QVERIFY(program.form1->Label6->isVisible());
   }
 
   // Whatever the stored queue holds, the first tick starts the scheduler and sets the caption.
