@@ -64,14 +64,19 @@ class ReceiveLimitScope {
   ReceiveLimitScope& operator=(const ReceiveLimitScope&) = delete;
 };
 
-// Says why a resolution failed, if it did; counts the failures.
+// Says why a resolution failed, if it did, and (unless `notes` is off) what it left out; counts
+// the failures.
 class ResolutionReport {
  public:
-  ResolutionReport(const std::atomic<bool>& interrupted, std::FILE* out)
-      : interrupted_(interrupted), out_(out) {}
+  ResolutionReport(const std::atomic<bool>& interrupted, std::FILE* out, bool notes)
+      : interrupted_(interrupted), out_(out), notes_(notes) {}
   void operator()(const std::string& address, const Resolution& result) {
     // A page cut short by a signal is no failure to report.
-    if (!result.failed() || interrupted_) return;
+    if (interrupted_) return;
+    if (notes_ && !result.note.empty())
+      std::fprintf(out_, "note: %s: %s\n", terminal_text(address).c_str(),
+                   terminal_text(result.note).c_str());
+    if (!result.failed()) return;
     ++failures_;
     std::fprintf(out_, "failed: %s: %s\n", terminal_text(address).c_str(),
                  terminal_text(result.reason).c_str());
@@ -81,6 +86,7 @@ class ResolutionReport {
  private:
   const std::atomic<bool>& interrupted_;
   std::FILE* out_;
+  bool notes_;
   int failures_ = 0;
 };
 
@@ -140,7 +146,8 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
   Settings& settings = state.settings;
   ResolverContext& context = state.resolver;
   context.stop = &interrupted;  // Ctrl-C abandons the resolutions in flight
-  ResolutionReport report(interrupted, options.json ? stderr : out);
+  // --quiet prints failures only.
+  ResolutionReport report(interrupted, options.json ? stderr : out, !options.quiet);
   context.on_resolved = [&report](const std::string& address, const Resolution& result) {
     report(address, result);
   };
