@@ -1,6 +1,5 @@
 #include "cli/progress_view.h"
 
-#include <algorithm>
 #include <cinttypes>
 
 #include "cli/terminal_text.h"
@@ -66,17 +65,12 @@ std::string summary_line(int complete, int failed, int64_t bytes, double seconds
 ProgressView::ProgressView(std::FILE* out, Report report) : out_(out), report_(report) {}
 
 ProgressView::Track& ProgressView::track(const std::shared_ptr<Tinetfile>& item) {
-  auto found = tracks_.find(item);
-  if (found == tracks_.end()) {
-    found = tracks_.emplace(item, Track{}).first;
-    found->second.first_received = item->received.load();
-  }
-  return found->second;
+  return tracks_.try_emplace(item).first->second;
 }
 
 void ProgressView::update(const Items& items) {
   const auto now = RateMeter::Clock::now();
-  for (const auto& item : items) track(item).meter.sample(item->received.load(), now);
+  for (const auto& item : items) track(item).meter.sample(item->fetched.load(), now);
   if (report_ == Report::terminal) {
     if (drawn_ > 0) std::fprintf(out_, "\x1b[%zuF", drawn_);  // back to the first line drawn
     for (const auto& item : items) {
@@ -100,8 +94,7 @@ int ProgressView::finish(const Items& items) {
   int complete = 0, failed = 0;
   int64_t bytes = 0;
   for (const auto& item : items) {
-    const Track& t = track(item);
-    bytes += std::max<int64_t>(0, item->received.load() - t.first_received);
+    bytes += item->fetched.load();
     if (completed(item->status.load())) {
       ++complete;
       continue;

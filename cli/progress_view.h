@@ -1,7 +1,8 @@
 // What zephyra-cli prints while the queue runs. On a terminal every item has one line, redrawn in
 // place: percentage, bytes, speed and time left. Into a file or a pipe, a line for each change of
 // an item's state. Quiet, nothing but failures. At the end, a failure line (with its reason) for
-// every item that did not complete and, unless quiet, a summary of the run.
+// every item that did not complete and, unless quiet, a summary of the run: the bytes received in
+// this run and its speed.
 #pragma once
 
 #include <chrono>
@@ -38,8 +39,7 @@ class ProgressView {
 
  private:
   struct Track {
-    RateMeter meter;
-    int64_t first_received = 0;  // bytes that were there before this run
+    RateMeter meter;  // of the bytes this run received, which never jump as a resume's start does
   };
   Track& track(const std::shared_ptr<Tinetfile>& item);
 

@@ -112,7 +112,7 @@ RunSummary EventTracker::summary() const {
     } else {
       ++s.failed;
     }
-    s.bytes += item->received.load();
+    s.bytes += item->fetched.load();
   }
   s.seconds = std::chrono::duration<double>(now_() - began_).count();
   return s;

@@ -37,7 +37,7 @@ struct RunSummary {
   int items = 0;
   int complete = 0;
   int failed = 0;
-  int64_t bytes = 0;  // in the items' files at the end
+  int64_t bytes = 0;  // received in this run: what moved, not what the files hold
   double seconds = 0;
 };
 
