@@ -89,9 +89,9 @@ constexpr OptionRow kOptions[] = {
      }},
     {"--json", 0, nullptr,
      "one JSON object per line for each event instead of progress lines: queued, started, "
-     "progress (at most once a second per item), retry, complete, failed (with its reason) and "
-     "the summary (the bytes received in this run); each item event holds event, id, name, "
-     "path, bytes, total, status",
+     "progress (at most once a second per item), retry, complete, failed (with its reason), "
+     "interrupted (an item Ctrl+C left unfinished) and the summary (the bytes received in this "
+     "run); each item event holds event, id, name, path, bytes, total, status",
      [](Options& o, const std::string&) {
        o.json = true;
        return std::string();

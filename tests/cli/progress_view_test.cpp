@@ -111,6 +111,30 @@ TEST(ProgressView, TheSummaryCountsTheBytesThisRunReceived) {
   EXPECT_NE(out.text().find("2 complete, 0 failed, 1.0 MB in 0 s"), std::string::npos) << out.text();
 }
 
+// After Ctrl-C every stopped item is idle, as a starting one is; its last line says otherwise.
+TEST(ProgressView, AnInterruptedItemsLastLineSaysWhereItStopped) {
+  for (const Report report : {Report::lines, Report::terminal}) {
+    SCOPED_TRACE(report == Report::lines ? "lines" : "terminal");
+    Printed out;
+    ProgressView view(out.file(), report);
+    const auto running = item("running.mp4", Status::receiving, 4 * MiB, MiB + MiB / 2);
+    const auto waiting = item("waiting.mp4", Status::queued, 0, 0);
+    view.update({running, waiting});
+    running->status = Status::idle;
+    waiting->status = Status::idle;
+    view.interrupted(*running, true);
+    view.interrupted(*waiting, false);
+    view.update({running, waiting});
+    const std::string text = out.text();
+    const std::string last_two = text.substr(text.rfind('\n', text.rfind('\n', text.size() - 2) - 1) + 1);
+    EXPECT_NE(last_two.find("[ 37%] 1.5 MB of 4.0 MB       interrupted            running.mp4\n"),
+              std::string::npos) << text;
+    EXPECT_NE(last_two.find("[    ] 0 B                    queued                 waiting.mp4\n"),
+              std::string::npos) << text;
+    EXPECT_EQ(text.find("starting"), std::string::npos) << text;
+  }
+}
+
 TEST(ProgressView, QuietPrintsFailuresOnly) {
   Printed out;
   ProgressView view(out.file(), Report::quiet);

@@ -168,6 +168,41 @@ TEST_F(Events, TheSummaryCountsWhatThisRunReceivedNotWhatTheFilesHold) {
   EXPECT_EQ(view.lines.back().at("complete"), 3);
 }
 
+// Ctrl-C stops every transfer and leaves its item idle, as a starting one is: the last event of
+// each unfinished item says what the signal left.
+TEST_F(Events, AnInterruptTellsEachUnfinishedItemWhereItStopped) {
+  auto running = item("Run_1", "Running.mp4");
+  auto waiting = item("Wait_2", "Waiting.mp4");
+  auto finished = item("Done_3", "Done.mp4");
+  auto refused = item("Gone_4", "Gone.mp4");
+  look();
+  running->status = Status::receiving;
+  running->total = 1000;
+  running->received = 400;
+  refused->status = Status::open_failed;
+  refused->set_reason("HTTP 403");
+  look();
+  finished->status = Status::complete_new;  // between the last look and the signal
+  // The stop: queued and running items alike are idle now.
+  running->status = Status::idle;
+  waiting->status = Status::idle;
+  tracker.interrupt(items);
+  tracker.interrupt(items);  // told once
+
+  std::vector<std::string> told;
+  for (const json& line : view.lines)
+    told.push_back(line.at("id").get<std::string>() + " " + line.at("event").get<std::string>() +
+                   " " + line.at("status").get<std::string>());
+  EXPECT_EQ(told, (std::vector<std::string>{
+                      "Run_1 queued queued", "Wait_2 queued queued", "Done_3 queued queued",
+                      "Gone_4 queued queued", "Run_1 started receiving", "Gone_4 started open_failed",
+                      "Gone_4 failed open_failed", "Run_1 interrupted interrupted",
+                      "Wait_2 interrupted queued", "Done_3 started complete", "Done_3 complete complete"}));
+  const json& stopped = view.lines[7];
+  EXPECT_EQ(stopped.at("bytes"), 400);
+  EXPECT_EQ(stopped.at("total"), 1000);
+}
+
 TEST(ListEntries, WatchEntriesTellTheStreamAndListingEntriesDoNot) {
   const json watch = json::parse(json_line(ListEntry{1, "Hn7xT2pQe4M", "Harbour", "video/webm", 3912337}));
   EXPECT_EQ(watch, json::parse(R"({"number":1,"id":"Hn7xT2pQe4M","title":"Harbour","type":"video/webm","size":3912337})"));
