@@ -1,5 +1,6 @@
 // What zephyra-cli reports for a video a cut first run left half on disk: the summary counts the
-// bytes this run received, not the whole file.
+// bytes this run received, not the whole file, and a resume the server refuses reports the bytes
+// kept on disk, in the failed event and in the item's line.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -106,6 +107,27 @@ void CliResumeReport::expect_second_run(const SecondRun& row) {
 TEST_F(CliResumeReport, TheSummaryCountsTheBytesThisRunReceived) {
   expect_second_run({"resumed to the end", {.seed = 77}, 0, "complete", kSize, kSize - kCut,
                      "585.9 KB of 585.9 KB", "1 complete, 0 failed, 341.8 KB in "});
+}
+
+TEST_F(CliResumeReport, ARefusedResumeReportsTheBytesKeptOnDisk) {
+  // The first `whole_answers_first` answers come whole (1: the probe's; 2: the probe's and the
+  // run's first request's), the next one is refused.
+  const auto refusing = [](int status, int whole_answers_first) {
+    return demo::StreamOptions{.seed = 77, .status = status, .faulty_answers = 1,
+                               .whole_answers_first = whole_answers_first};
+  };
+  const SecondRun rows[] = {
+      {"refused at the first request", refusing(403, 1), 1, "failed", kCut, 0, "244.1 KB",
+       "0 complete, 1 failed, 0 B in "},
+      {"server error at the first request", refusing(503, 1), 1, "failed", kCut, 0, "244.1 KB",
+       "0 complete, 1 failed, 0 B in "},
+      {"refused at the range request", refusing(403, 2), 1, "failed", kCut, 0,
+       "244.1 KB of 585.9 KB", "0 complete, 1 failed, 0 B in "},
+  };
+  for (const SecondRun& row : rows) {
+    SCOPED_TRACE(row.name);
+    expect_second_run(row);
+  }
 }
 
 }  // namespace
