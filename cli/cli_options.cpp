@@ -89,8 +89,9 @@ constexpr OptionRow kOptions[] = {
      }},
     {"--json", 0, nullptr,
      "one JSON object per line for each event instead of progress lines: queued, started, "
-     "progress (at most once a second per item), retry, complete, failed (with its reason) and "
-     "the summary; each item event holds event, id, name, path, bytes, total, status",
+     "progress (at most once a second per item), retry, complete, failed (with its reason), "
+     "interrupted (an item Ctrl+C left unfinished) and the summary (the bytes received in this "
+     "run); each item event holds event, id, name, path, bytes, total, status",
      [](Options& o, const std::string&) {
        o.json = true;
        return std::string();
@@ -115,8 +116,8 @@ std::string usage() {
       "\n"
       "A watch-page address is downloaded; any other address, or a keyword (a search on the\n"
       "site), lists the videos found, numbered, and --pick chooses among them. On a terminal\n"
-      "every download shows its percentage, bytes, speed and time left, and a summary ends the\n"
-      "run; otherwise a line is printed for each change.\n"
+      "every download shows its percentage, bytes, speed and time left, and a summary of what\n"
+      "this run received ends it; otherwise a line is printed for each change.\n"
       "\n"
       "Options:\n";
   auto add_row = [&text](const char* name, char short_name, const char* value, const char* help) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "build_config.h"
@@ -49,6 +50,9 @@ class TextView : public RunView {
  public:
   TextView(std::FILE* out, Report report) : view_(out, report) {}
   void refresh(const std::vector<std::shared_ptr<Tinetfile>>& items) override { view_.update(items); }
+  void item_event(const ItemEvent& event) override {
+    if (event.kind == EventKind::interrupted) view_.interrupted(event.item, event.ran);
+  }
   int finish(const std::vector<std::shared_ptr<Tinetfile>>& items) { return view_.finish(items); }
 
  private:
@@ -64,14 +68,19 @@ class ReceiveLimitScope {
   ReceiveLimitScope& operator=(const ReceiveLimitScope&) = delete;
 };
 
-// Says why a resolution failed, if it did; counts the failures.
+// Says why a resolution failed, if it did, and (unless `notes` is off) what it left out; counts
+// the failures.
 class ResolutionReport {
  public:
-  ResolutionReport(const std::atomic<bool>& interrupted, std::FILE* out)
-      : interrupted_(interrupted), out_(out) {}
+  ResolutionReport(const std::atomic<bool>& interrupted, std::FILE* out, bool notes)
+      : interrupted_(interrupted), out_(out), notes_(notes) {}
   void operator()(const std::string& address, const Resolution& result) {
     // A page cut short by a signal is no failure to report.
-    if (!result.failed() || interrupted_) return;
+    if (interrupted_) return;
+    if (notes_ && !result.note.empty())
+      std::fprintf(out_, "note: %s: %s\n", terminal_text(address).c_str(),
+                   terminal_text(result.note).c_str());
+    if (!result.failed()) return;
     ++failures_;
     std::fprintf(out_, "failed: %s: %s\n", terminal_text(address).c_str(),
                  terminal_text(result.reason).c_str());
@@ -81,6 +90,7 @@ class ResolutionReport {
  private:
   const std::atomic<bool>& interrupted_;
   std::FILE* out_;
+  bool notes_;
   int failures_ = 0;
 };
 
@@ -93,11 +103,16 @@ void stop_transfers(const DownloadTable& table) {
   }
 }
 
-// While it lives, a signal stops every transfer before the requests are closed.
+// While it lives, a signal stops every transfer before the requests are closed. The stop waits
+// for `loop` to be free, so the run's loop never reads a table half stopped: an item the stop
+// left idle would read as starting.
 class StopHook {
  public:
-  explicit StopHook(const DownloadTable& table) {
-    set_stop_hook([&table] { stop_transfers(table); });
+  StopHook(const DownloadTable& table, std::mutex& loop) {
+    set_stop_hook([&table, &loop] {
+      std::lock_guard lock(loop);
+      stop_transfers(table);
+    });
   }
   ~StopHook() { set_stop_hook({}); }
   StopHook(const StopHook&) = delete;
@@ -146,7 +161,8 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
                  "zephyra-cli: the queue can't be stored: %s; downloads go on but won't be restored\n",
                  terminal_text(reason).c_str());
   });
-  ResolutionReport report(interrupted, options.json ? stderr : out);
+  // --quiet prints failures only.
+  ResolutionReport report(interrupted, options.json ? stderr : out, !options.quiet);
   context.on_resolved = [&report](const std::string& address, const Resolution& result) {
     report(address, result);
   };
@@ -159,8 +175,10 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
   if (options.max) settings.maxdls = *options.max;
   if (options.list) return list_inputs(options, settings.qualitytosave.load(), out, stderr);
 
+  // Held by the loop from its look at `interrupted` until it has told what it saw.
+  std::mutex loop_mutex;
   // Set before any transfer can start, so a signal at any moment finds it.
-  StopHook stop_hook(table);
+  StopHook stop_hook(table, loop_mutex);
   if (options.restore) {
     if (!options.quiet && !options.json) std::fprintf(out, "restoring %zu stored item(s)\n", stored.ids.size());
     restore_thread(context, stored.ids);
@@ -186,9 +204,10 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
   EventTracker events(view);
   RetryPolicy retry(options.retries);
   for (;;) {
+    std::unique_lock loop(loop_mutex);
     if (interrupted) {
       stop_transfers(table);
-      events.observe(table.snapshot());
+      events.interrupt(table.snapshot());
       view.summary(events.summary());
       if (!options.json) std::fprintf(out, "interrupted: run again with --restore to resume\n");
       return kExitInterrupted;
@@ -205,6 +224,7 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
       busy = busy || is_active(s) || is_request(s) || (s == Status::queued && settings.maxdls > 0);
     }
     if (!busy) break;
+    loop.unlock();
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
 

@@ -22,7 +22,7 @@ std::string json_line(const ItemEvent& event) {
                  {"path", event.item.path},
                  {"bytes", event.bytes},
                  {"total", event.total},
-                 {"status", status_word(event.status)}};
+                 {"status", state_word(event)}};
   if (event.kind == EventKind::failed) object["reason"] = event.reason;
   if (event.kind == EventKind::retry) {
     object["attempt"] = event.attempt;

@@ -1,7 +1,9 @@
 // --json: one JSON object per line for each event of the run, for scripts. Every item event
 // holds "event", "id", "name", "path", "bytes", "total" and "status"; a failure adds "reason", a
-// retry "attempt" and "pause"; the last line is the "summary". Bytes that are not UTF-8 in a
-// name come out as U+FFFD, and control characters escaped, so a line is always valid JSON.
+// retry "attempt" and "pause"; an item a signal left unfinished ends with "interrupted", its
+// status "interrupted" or "queued"; the last line is the "summary", its "bytes" those received
+// in this run. Bytes that are not UTF-8 in a name come out as U+FFFD, and control characters
+// escaped, so a line is always valid JSON.
 #pragma once
 
 #include <cstdio>

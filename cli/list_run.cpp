@@ -35,6 +35,9 @@ int list_inputs(const Options& options, int32_t quality, std::FILE* out, std::FI
     switch (preview.kind) {
       case PagePreview::Kind::watch:
         print({1, preview.id, preview.title, preview.type, preview.size}, options.json, out);
+        if (!preview.note.empty())
+          std::fprintf(err, "note: %s: %s\n", terminal_text(address).c_str(),
+                       terminal_text(preview.note).c_str());
         if (preview.type.empty()) {
           std::fprintf(err, "zephyra-cli: %s: no stream with a known size\n", terminal_text(address).c_str());
           code = 1;

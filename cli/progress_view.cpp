@@ -1,6 +1,5 @@
 #include "cli/progress_view.h"
 
-#include <algorithm>
 #include <cinttypes>
 
 #include "cli/terminal_text.h"
@@ -29,7 +28,8 @@ std::string status_words(Status status) {
   return "unknown";
 }
 
-std::string progress_line(const Tinetfile& item, std::optional<double> rate) {
+std::string progress_line(const Tinetfile& item, std::optional<double> rate,
+                          std::string_view state_words) {
   const int64_t total = item.total.load(), received = item.received.load();
   const Status status = item.status.load();
   char percent[16] = "[    ]";
@@ -37,8 +37,8 @@ std::string progress_line(const Tinetfile& item, std::optional<double> rate) {
     std::snprintf(percent, sizeof percent, "[%3" PRId64 "%%]", received * 100 / total);
   std::string bytes = size_text(received);
   if (total > 0) bytes += " of " + size_text(total);
-  std::string state = status_words(status);
-  if (status == Status::receiving && rate) {
+  std::string state = state_words.empty() ? status_words(status) : std::string(state_words);
+  if (state_words.empty() && status == Status::receiving && rate) {
     state = speed_text(*rate);
     if (*rate > 0 && total > received)
       state += ", " + duration_text(static_cast<int64_t>((total - received) / *rate + 0.999)) +
@@ -66,31 +66,38 @@ std::string summary_line(int complete, int failed, int64_t bytes, double seconds
 ProgressView::ProgressView(std::FILE* out, Report report) : out_(out), report_(report) {}
 
 ProgressView::Track& ProgressView::track(const std::shared_ptr<Tinetfile>& item) {
-  auto found = tracks_.find(item);
-  if (found == tracks_.end()) {
-    found = tracks_.emplace(item, Track{}).first;
-    found->second.first_received = item->received.load();
-  }
-  return found->second;
+  return tracks_.try_emplace(item).first->second;
+}
+
+void ProgressView::interrupted(const Tinetfile& item, bool ran) {
+  interrupted_[&item] = ran ? "interrupted" : "queued";
+}
+
+std::string_view ProgressView::interrupted_words(const Tinetfile& item) const {
+  const auto found = interrupted_.find(&item);
+  return found != interrupted_.end() ? std::string_view(found->second) : std::string_view();
 }
 
 void ProgressView::update(const Items& items) {
   const auto now = RateMeter::Clock::now();
-  for (const auto& item : items) track(item).meter.sample(item->received.load(), now);
+  for (const auto& item : items) track(item).meter.sample(item->fetched.load(), now);
   if (report_ == Report::terminal) {
     if (drawn_ > 0) std::fprintf(out_, "\x1b[%zuF", drawn_);  // back to the first line drawn
     for (const auto& item : items) {
       const auto rate = track(item).meter.bytes_per_second();
-      std::fprintf(out_, "\x1b[2K%s\n", progress_line(*item, rate).c_str());
+      std::fprintf(out_, "\x1b[2K%s\n", progress_line(*item, rate, interrupted_words(*item)).c_str());
     }
     drawn_ = items.size();
   } else if (report_ == Report::lines) {
     reported_.resize(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
-      const std::string state = status_words(items[i]->status.load()) + "  " + items[i]->name;
+      const std::string_view stopped = interrupted_words(*items[i]);
+      const std::string words =
+          stopped.empty() ? status_words(items[i]->status.load()) : std::string(stopped);
+      const std::string state = words + "  " + items[i]->name;
       if (state == reported_[i]) continue;
       reported_[i] = state;
-      std::fprintf(out_, "%s\n", progress_line(*items[i]).c_str());
+      std::fprintf(out_, "%s\n", progress_line(*items[i], std::nullopt, stopped).c_str());
     }
   }
   std::fflush(out_);
@@ -100,8 +107,7 @@ int ProgressView::finish(const Items& items) {
   int complete = 0, failed = 0;
   int64_t bytes = 0;
   for (const auto& item : items) {
-    const Track& t = track(item);
-    bytes += std::max<int64_t>(0, item->received.load() - t.first_received);
+    bytes += item->fetched.load();
     if (completed(item->status.load())) {
       ++complete;
       continue;

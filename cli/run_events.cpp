@@ -21,6 +21,7 @@ const char* event_name(EventKind kind) {
     case EventKind::retry: return "retry";
     case EventKind::complete: return "complete";
     case EventKind::failed: return "failed";
+    case EventKind::interrupted: return "interrupted";
   }
   return "unknown";
 }
@@ -41,11 +42,17 @@ const char* status_word(Status status) {
   return "unknown";
 }
 
+const char* state_word(const ItemEvent& event) {
+  if (event.kind == EventKind::interrupted) return event.ran ? "interrupted" : "queued";
+  return status_word(event.status);
+}
+
 EventTracker::EventTracker(RunView& view, Now now)
     : view_(view), now_(std::move(now)), began_(now_()) {}
 
-void EventTracker::emit(EventKind kind, const Tinetfile& item, Status status) {
+void EventTracker::emit(EventKind kind, const Tinetfile& item, Status status, bool ran) {
   ItemEvent event{kind, item, status, item.received.load(), item.total.load()};
+  event.ran = ran;
   if (kind == EventKind::failed) {
     event.reason = item.reason();
     // Every failure carries words, also where the core kept no reason of its own.
@@ -55,12 +62,27 @@ void EventTracker::emit(EventKind kind, const Tinetfile& item, Status status) {
 }
 
 void EventTracker::observe(const std::vector<std::shared_ptr<Tinetfile>>& items) {
+  look(items, false);
+}
+
+void EventTracker::interrupt(const std::vector<std::shared_ptr<Tinetfile>>& items) {
+  look(items, true);
+}
+
+void EventTracker::look(const std::vector<std::shared_ptr<Tinetfile>>& items, bool interrupted) {
   const Clock::time_point now = now_();
   for (const auto& item : items) {
     const Status status = item->status.load();
     auto [at, fresh] = seen_.try_emplace(item);
     Seen& seen = at->second;
     if (fresh) emit(EventKind::queued, *item, status);
+    const bool ended = ended_well(status) || ended_badly(status);
+    if (interrupted && !ended) {
+      if (!seen.interrupted) emit(EventKind::interrupted, *item, status, seen.started);
+      seen.interrupted = true;
+      seen.status = status;
+      continue;
+    }
     const Status before = fresh ? Status::queued : seen.status;
     if (!fresh && status == before && status != Status::receiving) continue;
     seen.status = status;
@@ -69,7 +91,6 @@ void EventTracker::observe(const std::vector<std::shared_ptr<Tinetfile>>& items)
       seen.started = false;  // queued again, by a retry: its next run starts anew
       continue;
     }
-    const bool ended = ended_well(status) || ended_badly(status);
     // A run that ended between two looks was still started; an item that was already complete
     // when it was added never ran.
     if ((is_active(status) || (ended && !fresh)) && !seen.started) {
@@ -112,7 +133,7 @@ RunSummary EventTracker::summary() const {
     } else {
       ++s.failed;
     }
-    s.bytes += item->received.load();
+    s.bytes += item->fetched.load();
   }
   s.seconds = std::chrono::duration<double>(now_() - began_).count();
   return s;

@@ -1,6 +1,7 @@
 // What a run of zephyra-cli tells its views: each item's events in order (queued, started,
-// progress, retry, complete or failed) and the run's summary at the end. A tracker turns the
-// table's snapshots, taken after every scheduler tick, into these events; a view only prints.
+// progress, retry, complete or failed; interrupted when a signal ended the run first) and the
+// run's summary at the end. A tracker turns the table's snapshots, taken after every scheduler
+// tick, into these events; a view only prints.
 #pragma once
 
 #include <chrono>
@@ -15,7 +16,7 @@
 
 namespace zephyra::cli {
 
-enum class EventKind { queued, started, progress, retry, complete, failed };
+enum class EventKind { queued, started, progress, retry, complete, failed, interrupted };
 
 const char* event_name(EventKind kind);
 // The status as one word for machines: queued, starting, receiving, complete, incomplete,
@@ -31,13 +32,19 @@ struct ItemEvent {
   std::string reason;  // failed: why
   int32_t attempt = 0;            // retry: its number, from 1
   double pause_seconds = 0;       // retry: until it starts
+  bool ran = false;               // interrupted: a run of it had started since it was queued
 };
+
+// The item's state as one word for machines: status_word, except for an interrupted item, which
+// is "interrupted" when a run of it had started and "queued" when none had (the stop leaves
+// both idle, which would read "starting").
+const char* state_word(const ItemEvent& event);
 
 struct RunSummary {
   int items = 0;
   int complete = 0;
   int failed = 0;
-  int64_t bytes = 0;  // in the items' files at the end
+  int64_t bytes = 0;  // received in this run: what moved, not what the files hold
   double seconds = 0;
 };
 
@@ -55,6 +62,10 @@ class EventTracker {
   explicit EventTracker(RunView& view, Now now = Clock::now);
 
   void observe(const std::vector<std::shared_ptr<Tinetfile>>& items);
+  // Once a signal stopped the transfers: endings are told as observe tells them, and every item
+  // left unfinished gets its interrupted event. Stopped items are idle, so observe would take
+  // them for starting ones.
+  void interrupt(const std::vector<std::shared_ptr<Tinetfile>>& items);
   void retries(const std::vector<ScheduledRetry>& scheduled);
   // The summary of the items last observed.
   RunSummary summary() const;
@@ -63,10 +74,12 @@ class EventTracker {
   struct Seen {
     Status status = Status::queued;
     bool started = false;          // since the item was last queued
+    bool interrupted = false;      // its interrupted event was told
     int64_t progress_bytes = -1;   // at the last progress event
     Clock::time_point progress_at;
   };
-  void emit(EventKind kind, const Tinetfile& item, Status status);
+  void look(const std::vector<std::shared_ptr<Tinetfile>>& items, bool interrupted);
+  void emit(EventKind kind, const Tinetfile& item, Status status, bool ran = false);
 
   RunView& view_;
   Now now_;

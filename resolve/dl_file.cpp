@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "resolve/page_title.h"
+#include "resolve/probe_budget.h"
 #include "resolve/resolution.h"
 #include "resolve/resolver.h"
 #include "resolve/stream_map.h"
@@ -114,19 +115,25 @@ std::optional<PageResolution> resolve_steps(ResolverContext& context, const std:
   }
 
   const std::string title = clean_page_title(page);
-  const std::vector<StreamParams> streams = split_stream_map(map);
+  std::vector<StreamParams> streams = split_stream_map(map);
+  const std::size_t ignored = keep_probe_budget(streams);
+  std::string note = ignored_streams_note(ignored, streams.size());
   const auto sizes = probe_all(probed_addresses(streams), probe_size, context.in_flight.probes,
                                context.stop);
   if (!sizes) return std::nullopt;
   const StreamChoice chosen =
       select_probed(streams, context.settings.qualitytosave.load(), *sizes);
-  if (chosen.address.empty() || chosen.size <= 0)
-    return failure("no stream with a known size", true);
+  if (chosen.address.empty() || chosen.size <= 0) {
+    PageResolution ending = failure("no stream with a known size", true);
+    ending.note = std::move(note);
+    return ending;
+  }
 
   const FileNameParts name = fit_file_name(title, extension_from_type(chosen.type));
   return PageResolution{.item = ItemToAdd{chosen.address, std::nullopt, name.title, name.extension,
                                           id, chosen.size, sidecar.own_name},
-                        .save = true};
+                        .save = true,
+                        .note = std::move(note)};
 }
 
 // What the table's answer and the scanner make of the first phase.
@@ -186,6 +193,7 @@ Resolution apply_resolution(ResolverContext& context, const PageResolution& reso
     save = true;  // a failure after the save directory still saves the list
     result = {Resolution::Outcome::failed, "the resolution failed unexpectedly"};
   }
+  result.note = resolution.note;
   if (!save || !save_list || !context.save_download_list) return result;
   try {
     context.save_download_list();

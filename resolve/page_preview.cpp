@@ -1,6 +1,7 @@
 #include "resolve/page_preview.h"
 
 #include "resolve/page_title.h"
+#include "resolve/probe_budget.h"
 #include "resolve/resolver.h"
 #include "resolve/stream_map.h"
 #include "talvik_proc/utf8.h"
@@ -37,7 +38,10 @@ PagePreview preview_page(const std::string& address, int32_t quality) {
   if (!is_safe_video_id(preview.id)) return preview;
   preview.kind = PagePreview::Kind::watch;
   preview.title = clean_page_title(page);
-  const StreamChoice chosen = select_stream(split_stream_map(map), quality, probe_size);
+  std::vector<StreamParams> streams = split_stream_map(map);
+  const std::size_t ignored = keep_probe_budget(streams);
+  preview.note = ignored_streams_note(ignored, streams.size());
+  const StreamChoice chosen = select_stream(streams, quality, probe_size);
   if (!chosen.address.empty() && chosen.size > 0) {
     preview.type = chosen.type;
     preview.size = chosen.size;

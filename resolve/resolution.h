@@ -30,6 +30,8 @@ struct PageResolution {
   // Why nothing is queued: the failure itself when there is neither item nor listing page, and
   // what a listing page that holds no video links failed by.
   std::string reason;
+  // What the resolution left out on purpose (streams beyond the probe budget); empty when nothing.
+  std::string note;
 };
 
 // Everything up to the choice of the stream. Never throws. Nothing when `context.stop` was raised

@@ -22,11 +22,13 @@ struct InFlight {
   int probes = 20;
 };
 
-// How one resolution ended. `reason` says why nothing was queued when it failed.
+// How one resolution ended. `reason` says why nothing was queued when it failed; `note` what
+// it left out on purpose, whatever the outcome (streams beyond the probe budget).
 struct Resolution {
   enum class Outcome { queued, found_finished, listing, failed, stopped };
   Outcome outcome = Outcome::failed;
   std::string reason;
+  std::string note;
   bool failed() const { return outcome == Outcome::failed; }
 };
 

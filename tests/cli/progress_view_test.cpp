@@ -80,7 +80,7 @@ TEST(ProgressView, PipeGetsALinePerChangeAndASummary) {
   view.update({a, b});
   view.update({a, b});  // nothing changed: nothing printed
   a->status = Status::complete_new;
-  a->total = a->received = MiB;
+  a->total = a->received = a->fetched = MiB;
   b->status = Status::open_failed;
   b->set_reason("HTTP 403");
   view.update({a, b});
@@ -90,6 +90,49 @@ TEST(ProgressView, PipeGetsALinePerChangeAndASummary) {
   EXPECT_NE(text.find("download complete"), std::string::npos) << text;
   EXPECT_NE(text.find("failed: b.mp4: HTTP 403\n"), std::string::npos) << text;
   EXPECT_NE(text.find("1 complete, 1 failed, 1.0 MB in 0 s"), std::string::npos) << text;
+}
+
+TEST(ProgressView, TheSummaryCountsTheBytesThisRunReceived) {
+  Printed out;
+  ProgressView view(out.file(), Report::lines);
+  // Resumed: 3 MB were on disk before this run, 1 MB more came.
+  const auto resumed = item("resumed.mp4", Status::queued, 4 * MiB, 0);
+  // Found whole on disk: nothing came.
+  const auto whole = item("whole.mp4", Status::complete, 2 * MiB, 2 * MiB);
+  view.update({resumed, whole});
+  resumed->status = Status::receiving;
+  resumed->received = 3 * MiB;  // the resume starts from what the file holds
+  view.update({resumed, whole});
+  resumed->received = 4 * MiB;
+  resumed->fetched = MiB;
+  resumed->status = Status::complete_new;
+  view.update({resumed, whole});
+  EXPECT_EQ(view.finish({resumed, whole}), 0);
+  EXPECT_NE(out.text().find("2 complete, 0 failed, 1.0 MB in 0 s"), std::string::npos) << out.text();
+}
+
+// After Ctrl-C every stopped item is idle, as a starting one is; its last line says otherwise.
+TEST(ProgressView, AnInterruptedItemsLastLineSaysWhereItStopped) {
+  for (const Report report : {Report::lines, Report::terminal}) {
+    SCOPED_TRACE(report == Report::lines ? "lines" : "terminal");
+    Printed out;
+    ProgressView view(out.file(), report);
+    const auto running = item("running.mp4", Status::receiving, 4 * MiB, MiB + MiB / 2);
+    const auto waiting = item("waiting.mp4", Status::queued, 0, 0);
+    view.update({running, waiting});
+    running->status = Status::idle;
+    waiting->status = Status::idle;
+    view.interrupted(*running, true);
+    view.interrupted(*waiting, false);
+    view.update({running, waiting});
+    const std::string text = out.text();
+    const std::string last_two = text.substr(text.rfind('\n', text.rfind('\n', text.size() - 2) - 1) + 1);
+    EXPECT_NE(last_two.find("[ 37%] 1.5 MB of 4.0 MB       interrupted            running.mp4\n"),
+              std::string::npos) << text;
+    EXPECT_NE(last_two.find("[    ] 0 B                    queued                 waiting.mp4\n"),
+              std::string::npos) << text;
+    EXPECT_EQ(text.find("starting"), std::string::npos) << text;
+  }
 }
 
 TEST(ProgressView, QuietPrintsFailuresOnly) {

@@ -54,9 +54,11 @@ TEST_F(Events, AnItemGoesFromQueuedToCompleteWithProgressAtMostOnceASecond) {
   video->status = Status::receiving;
   for (int step = 1; step <= 10; ++step) {  // 2.5 s of receiving, a look every 250 ms
     video->received = step * 10;
+    video->fetched = step * 10;  // as the worker counts them: a run from byte 0
     look();
   }
   video->received = 1000;
+  video->fetched = 1000;
   video->status = Status::complete_new;
   look();
   look();  // nothing new
@@ -133,6 +135,72 @@ TEST_F(Events, NamesFromPagesAlwaysGiveValidJsonLines) {
     EXPECT_EQ(back.at("name"), row.read_back);
     EXPECT_EQ(back.at("path"), "/v/" + row.read_back);
   }
+}
+
+TEST_F(Events, TheSummaryCountsWhatThisRunReceivedNotWhatTheFilesHold) {
+  struct Row {
+    const char* name;
+    int64_t on_disk_before;  // left by an earlier run
+    int64_t received;        // the item's count at the end
+    int64_t fetched;         // what this run's transfers wrote
+  } rows[] = {
+      {"resumed to the end", 41'000, 100'000, 59'000},
+      {"found complete, nothing moved", 100'000, 100'000, 0},
+      {"a changed resource started again from byte 0", 60'000, 100'000, 100'000},
+  };
+  int64_t moved = 0;
+  for (const Row& row : rows) {
+    auto video = item(row.name, std::string(row.name) + ".mp4");
+    video->received = row.on_disk_before;
+    video->total = 100'000;
+    moved += row.fetched;
+  }
+  look();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    items[i]->status = Status::receiving;
+    items[i]->received = rows[i].received;
+    items[i]->fetched = rows[i].fetched;
+    items[i]->status = Status::complete_new;
+  }
+  look(milliseconds(4000));
+  view.summary(tracker.summary());
+  EXPECT_EQ(view.lines.back().at("bytes"), moved) << view.lines.back();
+  EXPECT_EQ(view.lines.back().at("complete"), 3);
+}
+
+// Ctrl-C stops every transfer and leaves its item idle, as a starting one is: the last event of
+// each unfinished item says what the signal left.
+TEST_F(Events, AnInterruptTellsEachUnfinishedItemWhereItStopped) {
+  auto running = item("Run_1", "Running.mp4");
+  auto waiting = item("Wait_2", "Waiting.mp4");
+  auto finished = item("Done_3", "Done.mp4");
+  auto refused = item("Gone_4", "Gone.mp4");
+  look();
+  running->status = Status::receiving;
+  running->total = 1000;
+  running->received = 400;
+  refused->status = Status::open_failed;
+  refused->set_reason("HTTP 403");
+  look();
+  finished->status = Status::complete_new;  // between the last look and the signal
+  // The stop: queued and running items alike are idle now.
+  running->status = Status::idle;
+  waiting->status = Status::idle;
+  tracker.interrupt(items);
+  tracker.interrupt(items);  // told once
+
+  std::vector<std::string> told;
+  for (const json& line : view.lines)
+    told.push_back(line.at("id").get<std::string>() + " " + line.at("event").get<std::string>() +
+                   " " + line.at("status").get<std::string>());
+  EXPECT_EQ(told, (std::vector<std::string>{
+                      "Run_1 queued queued", "Wait_2 queued queued", "Done_3 queued queued",
+                      "Gone_4 queued queued", "Run_1 started receiving", "Gone_4 started open_failed",
+                      "Gone_4 failed open_failed", "Run_1 interrupted interrupted",
+                      "Wait_2 interrupted queued", "Done_3 started complete", "Done_3 complete complete"}));
+  const json& stopped = view.lines[7];
+  EXPECT_EQ(stopped.at("bytes"), 400);
+  EXPECT_EQ(stopped.at("total"), 1000);
 }
 
 TEST(ListEntries, WatchEntriesTellTheStreamAndListingEntriesDoNot) {

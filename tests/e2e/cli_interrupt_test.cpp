@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <system_error>
 #include <thread>
 
@@ -124,6 +127,60 @@ TEST_F(CliInterrupt, ASignalEndsTheRunInEveryPhase) {
       EXPECT_EQ(bytes, demo::stream_bytes(stream.seed, 0, static_cast<int64_t>(bytes.size())));
     }
     EXPECT_EQ(partial_files, 1);
+  }
+}
+
+// The signal stops every transfer and leaves each stopped item idle, as a starting one is: the
+// last line of each item says what the signal left of it instead.
+TEST_F(CliInterrupt, EachItemsLastLineSaysWhereTheSignalLeftIt) {
+  const std::vector<demo::DemoVideo> pair = {
+      {"sLow-One_01", "Slow One", {{"medium", "video/mp4", 2'000'000, 61}}},
+      {"sLow-Two_02", "Slow Two", {{"medium", "video/webm", 2'000'000, 62}}},
+  };
+  demo::add_video_site(site, pair);
+  for (const auto& video : pair)
+    site.add_stream(demo::stream_path(video, 0), video.streams[0].size,
+                    {.seed = video.streams[0].seed, .drip_bytes_per_second = 20000});
+  const std::string running = videos + "/Slow One.mp4";
+  for (const bool json_lines : {false, true}) {
+    SCOPED_TRACE(json_lines ? "--json" : "lines");
+    fs::remove_all(videos);
+    // One at a time: the second video waits in the queue.
+    std::vector<std::string> args = {"--dir", videos, "--max", "1", watch(pair[0].id), watch(pair[1].id)};
+    if (json_lines) args.insert(args.begin(), "--json");
+    const pid_t pid = spawn(args);
+    ASSERT_TRUE(eventually([&] {
+      std::error_code gone;
+      return fs::exists(running) && fs::file_size(running, gone) > 20000 && !gone;
+    }));
+    kill(pid, SIGINT);
+    ASSERT_EQ(exit_code_within(pid, std::chrono::seconds(10)), 130) << output();
+    const std::string kept = std::to_string(fs::file_size(running));
+
+    // Each item's last line, by its name.
+    std::map<std::string, std::string> last;
+    std::istringstream in(output());
+    for (std::string line; std::getline(in, line);) {
+      if (json_lines) {
+        const auto event = nlohmann::json::parse(line);
+        if (event.at("event") == "summary") continue;
+        EXPECT_FALSE(event.at("name") == "Slow Two.webm" && event.at("event") == "started") << output();
+        last[event.at("name")] = event.at("event").get<std::string>() + " " +
+                                 event.at("status").get<std::string>() + " " +
+                                 std::to_string(event.at("bytes").get<int64_t>());
+      } else {
+        for (const std::string name : {"Slow One.mp4", "Slow Two.webm"})
+          if (line.size() > name.size() && line.ends_with(" " + name)) last[name] = line;
+      }
+    }
+    if (json_lines) {
+      EXPECT_EQ(last["Slow One.mp4"], "interrupted interrupted " + kept) << output();
+      EXPECT_EQ(last["Slow Two.webm"], "interrupted queued 0") << output();
+    } else {
+      EXPECT_NE(last["Slow One.mp4"].find(" of 1.9 MB"), std::string::npos) << output();
+      EXPECT_NE(last["Slow One.mp4"].find(" interrupted "), std::string::npos) << output();
+      EXPECT_NE(last["Slow Two.webm"].find(" queued "), std::string::npos) << output();
+    }
   }
 }
 

@@ -182,5 +182,41 @@ TEST_F(CliScripting, ListPrintsWhatWouldBeQueuedAndDownloadsNothing) {
   EXPECT_NE(none.err.find("no video found"), std::string::npos) << none.err;
 }
 
+// A watch page that names 100 streams: the first 64 are probed, once per run, and the choice is
+// made among them although a larger one comes later; the run says how many it ignored.
+TEST_F(CliScripting, AWatchPageOfManyStreamsCostsBoundedProbes) {
+  demo::DemoVideo many{"mAny-Streams_1", "Many Streams", {}};
+  for (uint32_t i = 0; i < 100; ++i)
+    many.streams.push_back({"small", "video/mp4", i < 64 ? 1000 + i * 10 : 50'000 + i, 100 + i});
+  demo::add_video_site(site, {many});
+  const demo::DemoStream& largest_probed = many.streams[63];
+  const std::string note = "36 streams beyond the first 64 ignored";
+  TempDir home;
+  const std::string dir = home.file("videos");
+
+  const auto listed = run_cli(home, site.port(), {"--list", "--json", "--quality", "large", watch(many)});
+  EXPECT_EQ(listed.exit_code, 0) << listed.err;
+  const auto entries = json_lines(listed.out);
+  ASSERT_EQ(entries.size(), 1u) << listed.out;
+  EXPECT_EQ(entries[0].at("size"), largest_probed.size);
+  EXPECT_NE(listed.err.find(note), std::string::npos) << listed.err;
+
+  const auto run = run_cli(home, site.port(), {"--dir", dir, "--quality", "large", watch(many)});
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("note: " + watch(many) + ": " + note + "\n"), std::string::npos) << run.out;
+  EXPECT_TRUE(read_file(dir + "/Many Streams.mp4") ==
+              demo::stream_bytes(largest_probed.seed, 0, largest_probed.size));
+
+  for (std::size_t i = 0; i < many.streams.size(); ++i) {
+    SCOPED_TRACE("stream " + std::to_string(i));
+    const std::size_t requests = site.requests_for(demo::stream_path(many, i)).size();
+    if (i >= 64) {
+      EXPECT_EQ(requests, 0u);
+    } else if (i != 63) {
+      EXPECT_EQ(requests, 2u);  // a probe by each run
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zephyra::testing
