@@ -2,6 +2,7 @@
 // ends the resolution with its reason.
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -118,13 +119,23 @@ std::optional<PageResolution> resolve_steps(ResolverContext& context, const std:
   std::vector<StreamParams> streams = split_stream_map(map);
   const std::size_t ignored = keep_probe_budget(streams);
   std::string note = ignored_streams_note(ignored, streams.size());
-  const auto sizes = probe_all(probed_addresses(streams), probe_size, context.in_flight.probes,
-                               context.stop);
+  // Probes run in parallel: the first transport failure one meets names the cause for all.
+  std::mutex failure_mutex;
+  std::string probe_failure;  // failure_mutex
+  const ProbeFunction probe = [&](const std::string& stream_address) {
+    SizeProbe probed = probe_stream(stream_address);
+    std::lock_guard lock(failure_mutex);
+    if (probe_failure.empty()) probe_failure = std::move(probed.failure);
+    return probed.size;
+  };
+  const auto sizes = probe_all(probed_addresses(streams), probe, context.in_flight.probes, context.stop);
   if (!sizes) return std::nullopt;
   const StreamChoice chosen =
       select_probed(streams, context.settings.qualitytosave.load(), *sizes);
   if (chosen.address.empty() || chosen.size <= 0) {
-    PageResolution ending = failure("no stream with a known size", true);
+    std::lock_guard lock(failure_mutex);
+    PageResolution ending =
+        failure(probe_failure.empty() ? "no stream with a known size" : probe_failure, true);
     ending.note = std::move(note);
     return ending;
   }

@@ -65,11 +65,15 @@ bool fetch_into(const std::string& address, files::OutputFile& file) {
   return true;
 }
 
-int64_t probe_size(const std::string& address) {
+SizeProbe probe_stream(const std::string& address) {
   inet::Service service("");
-  auto request = inet::Request::open(service, address, "", inet::kPageFetch | inet::kHeadersOnly);
-  return request ? reported_size(*request) : -1;
+  SizeProbe probe;
+  auto request = inet::Request::open(service, address, "", inet::kPageFetch | inet::kHeadersOnly, &probe.failure);
+  if (request) probe.size = reported_size(*request);
+  return probe;
 }
+
+int64_t probe_size(const std::string& address) { return probe_stream(address).size; }
 
 int64_t file_size(const std::string& path) { return files::readable_size_of(path); }
 

@@ -25,6 +25,13 @@ bool fetch_into(const std::string& address, files::OutputFile& file);
 
 // Content-Length of the answer to a GET of the address, -1 when it can't be learned.
 int64_t probe_size(const std::string& address);
+// The same, with why the address could not be opened when the transport can tell (an untrusted
+// certificate, a dead proxy); the failure is empty otherwise.
+struct SizeProbe {
+  int64_t size = -1;
+  std::string failure;
+};
+SizeProbe probe_stream(const std::string& address);
 
 // The answer's Content-Length as a number, -1 when it has none or it is not a number.
 int64_t reported_size(const inet::Request& request);

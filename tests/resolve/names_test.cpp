@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "resolve_rig.h"
+#include "support/tls_server.h"
 #include "support/file_bytes.h"
 #include "talvik_proc/sidecar.h"
 
@@ -168,6 +169,10 @@ TEST_F(Names, AFailedResolutionSaysWhy) {
   site.add_page("/watch?v=err500", "<html>down</html>", 500);
   serve_watch("nosize", "No size", {{{"url", stream_url("/s/nosize", -1)}, {"type", "video/mp4"}}});
   serve("twice", "Twice");
+  // A stream behind a certificate nobody trusts: the probe's cause, not "no known size".
+  SelfSignedServer tls(dir);
+  ASSERT_TRUE(tls.running());
+  serve_watch("tls", "Behind TLS", {{{"url", tls.url() + "v.mp4"}, {"type", "video/mp4"}}});
   struct Row {
     std::string case_name;
     std::string folder;
@@ -182,6 +187,8 @@ TEST_F(Names, AFailedResolutionSaysWhy) {
       {"no links", dir.path(), url("/watch?v=nolinks"), true, "not a watch page and no video links"},
       {"no map", dir.path(), url("/watch?v=nolinks"), false, "not a watch page"},
       {"no size", dir.path(), url("/watch?v=nosize"), false, "no stream with a known size"},
+      {"untrusted stream", dir.path(), url("/watch?v=tls"), false,
+       "the server's certificate is not trusted: self-signed certificate"},
       {"bad id", dir.path(), url("/watch?v=a/b"), false, "the address holds no usable video id"},
   };
   for (const Row& row : rows) {
