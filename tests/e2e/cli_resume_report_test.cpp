@@ -110,19 +110,14 @@ TEST_F(CliResumeReport, TheSummaryCountsTheBytesThisRunReceived) {
 }
 
 TEST_F(CliResumeReport, ARefusedResumeReportsTheBytesKeptOnDisk) {
-  // The first `whole_answers_first` answers come whole (1: the probe's; 2: the probe's and the
-  // run's first request's), the next one is refused.
-  const auto refusing = [](int status, int whole_answers_first) {
-    return demo::StreamOptions{.seed = 77, .status = status, .faulty_answers = 1,
-                               .whole_answers_first = whole_answers_first};
+  // The probe's answer comes whole; the resume's one request, ranged, is refused.
+  const auto refusing = [](int status) {
+    return demo::StreamOptions{.seed = 77, .status = status, .faulty_answers = 1, .whole_answers_first = 1};
   };
   const SecondRun rows[] = {
-      {"refused at the first request", refusing(403, 1), 1, "failed", kCut, 0, "244.1 KB",
+      {"refused", refusing(403), 1, "failed", kCut, 0, "244.1 KB of 585.9 KB", "0 complete, 1 failed, 0 B in "},
+      {"server error", refusing(503), 1, "failed", kCut, 0, "244.1 KB of 585.9 KB",
        "0 complete, 1 failed, 0 B in "},
-      {"server error at the first request", refusing(503, 1), 1, "failed", kCut, 0, "244.1 KB",
-       "0 complete, 1 failed, 0 B in "},
-      {"refused at the range request", refusing(403, 2), 1, "failed", kCut, 0,
-       "244.1 KB of 585.9 KB", "0 complete, 1 failed, 0 B in "},
   };
   for (const SecondRun& row : rows) {
     SCOPED_TRACE(row.name);

@@ -43,10 +43,13 @@ TEST(InetTransport, AFailureToOpenNamesItsCause) {
     SCOPED_TRACE(c.name);
     std::optional<ScopedEnv> env;
     if (c.variable) env.emplace(c.variable, c.value);
-    Service service("ZephyraTest");
-    std::string why = "untouched";
-    EXPECT_EQ(Request::open(service, c.url, "", inet::kNoFlags, &why), nullptr);
-    EXPECT_EQ(why, c.reason);
+    for (const unsigned flags : {unsigned{inet::kNoFlags}, unsigned{inet::kPageFetch | inet::kHeadersOnly}}) {
+      SCOPED_TRACE(flags);
+      Service service("ZephyraTest");
+      std::string why = "untouched";
+      EXPECT_EQ(Request::open(service, c.url, "", flags, &why), nullptr);
+      EXPECT_EQ(why, c.reason);
+    }
   }
 }
 
