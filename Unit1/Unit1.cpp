@@ -147,16 +147,6 @@ void TForm1::Label5Click() {
   if (self_update) self_update();
 }
 
-void TForm1::load_settings() {
-  if (form2_) zephyra::load_settings(state_.settings, form2_->controls());
-}
-
-void TForm1::save_download_list() { state_.queue.save(); }
-
-void TForm1::dl_file(const std::string& address, bool listing_fallback, bool save_list) {
-  zephyra::dl_file(state_.resolver, address, listing_fallback, save_list);
-}
-
 void TForm1::start_download_list(std::vector<std::string> ids) {
   zephyra::start_download_list(state_.resolver, ids);
 }

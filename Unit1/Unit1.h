@@ -68,12 +68,10 @@ class TForm1 : public QWidget {
   void Timer2Timer();
   void downloadlistDblClick();
   void BitBtn3Click();
-  void dl_file(const std::string& address, bool listing_fallback, bool save_list);
   void downloadlistMouseDown(Qt::MouseButton button, QPoint position);
   void showfile1Click();
   void openfile1Click();
   void deletefile1Click();
-  void save_download_list();
   void restart1Click();
   void Openonyoutube1Click();
   void start1Click();
@@ -84,7 +82,6 @@ class TForm1 : public QWidget {
   void update_list();
   void Edit2Change();
   void Label4Click();
-  void load_settings();
   void start_download_list(std::vector<std::string> ids);
   void Edit2DblClick();
   void Label5Click();

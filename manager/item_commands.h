@@ -68,7 +68,7 @@ CommandResult delete_item_command(DownloadTable& table, const std::vector<int>& 
 CommandResult delete_file_command(DownloadTable& table, const std::vector<int>& rows,
                                   QueueSaver* saver = nullptr);
 
-// Windows virtual key codes, which the window maps its keys to.
+// Windows virtual key codes, which the window maps its keys to; kept on purpose (README).
 inline constexpr int kKeyEnter = 13;
 inline constexpr int kKeyDelete = 46;
 inline constexpr int kKeyA = 65;

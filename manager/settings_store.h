@@ -87,7 +87,8 @@ struct RestoreRead {
 RestoreRead read_restore_list_and_settings(Settings& settings, SettingsControls& controls);
 
 // Writes MaxConnectionsPerServer as the text "16" into the Internet Settings key, whatever was
-// there. false when it could not be written.
+// there. false when it could not be written. Kept as the program has always done it, though
+// nothing on this platform reads the value (README, "Kept on purpose").
 bool write_internet_settings();
 
 }  // namespace zephyra

@@ -18,7 +18,7 @@ namespace zephyra {
 
 namespace {
 
-constexpr const char* kAgent = "IExplorer";
+constexpr const char* kAgent = "IExplorer";  // the agent text streams were always asked with: kept on purpose
 constexpr const char* kResourceChanged = "resource changed: started again from byte 0";
 // Without a validator a resume asks again for this many bytes before the end of the file.
 constexpr int64_t kOverlapBytes = 64 * 1024;
