@@ -197,6 +197,9 @@ struct Request::Impl {
   std::optional<std::string> content_range;
   bool has_location = false;
   bool headers_only = false;  // set before the first perform
+  // True while open() waits for the headers: the body waits in the socket until it is read, so
+  // an answer its caller refuses costs little.
+  bool opening = false;
   std::string url;            // as asked for, for the failure's words
   char error_text[CURL_ERROR_SIZE] = {};
 
@@ -259,6 +262,10 @@ struct Request::Impl {
     self.answered = true;
     // Nothing of it is wanted: ending the transfer here closes the connection.
     if (self.headers_only) return 0;
+    if (self.opening) {
+      self.paused = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
     const std::size_t to_caller = std::min(length, self.direct_room);
     const std::size_t to_buffer = length - to_caller;
     if (self.empty()) self.read_pos = self.write_pos = 0;
@@ -467,12 +474,14 @@ std::shared_ptr<Request> Request::open(const Service& service, const std::string
   impl->membership.emplace(impl->multi.get(), impl->easy.get());
   if (!impl->register_open()) return nullptr;
 
+  impl->opening = true;
   for (;;) {
     impl->perform();
     if (impl->answered || impl->finished) break;
     if (service.closed() || impl->closed.load()) return nullptr;
     impl->wait();
   }
+  impl->opening = false;
   // Headers cut short by a failure (refused, unresolved, too many redirects) open nothing.
   if (!impl->answered && impl->result != CURLE_OK) {
     if (failure) *failure = transport_reason(impl->result, impl->error_text, url);
