@@ -243,9 +243,10 @@ void soak(int count, int cycles, std::mt19937& random) {
   // Whatever the site sent beyond the files' sizes was thrown away: probes, answers replaced,
   // bytes in flight at a kill, and the overlap compared on resumes without a validator.
   const int64_t thrown = s.sent_before_ + s.bytes_sent() - s.total_bytes();
-  std::printf("%d stream requests (%.2f per resume), %.1f MB sent beyond the files (%.0f KB per resume)\n",
-              s.stream_requests(), resumes ? static_cast<double>(s.stream_requests()) / resumes : 0.0,
-              static_cast<double>(thrown) / 1e6, resumes ? static_cast<double>(thrown) / 1e3 / resumes : 0.0);
+  std::printf("%d stream requests: %d ranged resumes, %d whole (size probes, first requests); "
+              "%.1f MB sent beyond the files (%.0f KB per resume)\n",
+              s.stream_requests(), resumes, s.stream_requests() - resumes, static_cast<double>(thrown) / 1e6,
+              resumes ? static_cast<double>(thrown) / 1e3 / resumes : 0.0);
 }
 
 // ---- the fault table: one run of the engine per fault ----
