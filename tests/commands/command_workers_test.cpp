@@ -51,12 +51,15 @@ class CommandWorkers : public ::testing::Test {
     items.push_back(table.at(table.download_count() - 1));
     return items.back();
   }
-  // A queued item whose worker, started by the start command, is receiving.
+  // A queued item whose worker, started by the start command, is receiving and has written its
+  // first bytes (an item turns receiving as its first bytes arrive, a moment before they are
+  // in the file).
   std::shared_ptr<Tinetfile> receiving(int n) {
     auto item = queue(n, true);
     const int row = table.position_of(item.get());
     EXPECT_EQ(start_command(table, {row}).workers_started, 1);
-    EXPECT_TRUE(eventually([&] { return item->status.load() == Status::receiving; }));
+    EXPECT_TRUE(eventually(
+        [&] { return item->status.load() == Status::receiving && item->received.load() > 0; }));
     return item;
   }
   // The worker's thread holds a reference until it ends. `others` are the table's, the list
