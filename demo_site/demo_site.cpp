@@ -153,6 +153,15 @@ RangeAnswer resolve_range(std::string_view header, int64_t size) {
   return {RangeAnswer::part, {*first, last}};
 }
 
+// The kernel's TCP_INFO goes on past the part glibc's struct declares; bytes_acked (Linux 4.2)
+// follows the two pacing rates.
+struct KernelTcpInfo {
+  tcp_info known;
+  uint64_t pacing_rate;
+  uint64_t max_pacing_rate;
+  uint64_t bytes_acked;
+};
+
 // Shared state of one site: routes, the record of requests, open connections and the stop signal.
 class SiteState {
  public:
@@ -243,6 +252,13 @@ class SiteState {
   }
 
   void close_connection(int fd) {
+    // What the client's side took in, unlike what we wrote: writes that fit the send buffer
+    // succeed though the client never reads them.
+    KernelTcpInfo info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && length == sizeof info)
+      bytes_acked_ += static_cast<int64_t>(info.bytes_acked);
+    ++connections_closed_;
     {
       std::lock_guard lock(connections_mutex_);
       open_sockets_.erase(fd);
@@ -255,6 +271,9 @@ class SiteState {
     std::lock_guard lock(connections_mutex_);
     return stopping_;
   }
+
+  int64_t bytes_acked() const { return bytes_acked_.load(); }
+  int connections_closed() const { return connections_closed_.load(); }
 
   // Sleeps until `when`; false when the site began to stop meanwhile.
   bool sleep_until(Clock::time_point when) const {
@@ -276,6 +295,8 @@ class SiteState {
   mutable std::condition_variable stop_signal_;
   bool stopping_ = false;      // guarded by connections_mutex_
   std::set<int> open_sockets_;  // guarded by connections_mutex_
+  std::atomic<int64_t> bytes_acked_{0};
+  std::atomic<int> connections_closed_{0};
 };
 
 // Feeds one stream answer to httplib a block at a time, cutting or dripping as asked.
@@ -603,6 +624,10 @@ int64_t DemoSite::body_bytes_sent(const std::string& path) const {
   const auto* stream = route ? std::get_if<StreamRoute>(&*route) : nullptr;
   return stream ? stream->sent->load() : 0;
 }
+
+int64_t DemoSite::bytes_acked() const { return impl_->site.bytes_acked(); }
+
+int DemoSite::connections_closed() const { return impl_->site.connections_closed(); }
 
 int DemoSite::stream_answers_ended(const std::string& path) const {
   const auto route = impl_->site.find_route(path);

@@ -103,6 +103,10 @@ class DemoSite {
   int64_t body_bytes_sent(const std::string& path) const;
   // Answers of the stream at `path` whose body is over (sent whole, cut, or the client gone).
   int stream_answers_ended(const std::string& path) const;
+  // Bytes (headers and bodies) the clients' sides acknowledged, over every connection closed so
+  // far: what really reached them, whatever the site wrote into its send buffers.
+  int64_t bytes_acked() const;
+  int connections_closed() const;
 
   std::vector<RecordedRequest> requests() const;
   std::vector<RecordedRequest> requests_for(const std::string& path) const;

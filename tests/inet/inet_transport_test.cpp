@@ -77,8 +77,8 @@ TEST(InetTransport, TrustedCertificatesFollowTheEnvironment) {
   }
 }
 
-// A probe wants the headers only: the server gets to hand over next to nothing of the body,
-// where a plain request's buffers take a megabyte or more that nobody reads.
+// A probe wants the headers only: next to nothing of the body reaches it, where a request that
+// read on after its headers took a megabyte or more that nobody read.
 TEST(InetTransport, AProbeTakesNextToNothingOfTheBody) {
   demo::DemoSite site;
   ASSERT_TRUE(site.start());
@@ -89,8 +89,8 @@ TEST(InetTransport, AProbeTakesNextToNothingOfTheBody) {
     ASSERT_NE(probe, nullptr);
     EXPECT_EQ(probe->content_length(), std::to_string(64 << 20));
   }
-  ASSERT_TRUE(eventually([&] { return site.stream_answers_ended("/v/big") == 1; }));
-  EXPECT_LT(site.body_bytes_sent("/v/big"), 256 * 1024);
+  ASSERT_TRUE(eventually([&] { return site.connections_closed() == 1; }));
+  EXPECT_LT(site.bytes_acked(), 256 * 1024);
 }
 
 }  // namespace
