@@ -1,7 +1,6 @@
 // The watch-page resolver. It runs on a resolver thread and lets nothing escape: every failure
 // ends the resolution with its reason.
 #include <algorithm>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -29,10 +28,11 @@ constexpr std::string_view kStreamMapMarker = "url_encoded_fmt_stream_map\": \""
 std::string ensure_save_dir(const std::string& dir) {
   if (files::is_directory(dir)) return {};
   if (files::exists(dir)) return "the save folder is a file";
-  std::error_code error;
-  std::filesystem::create_directory(dir, error);
+  int error = 0;
+  files::create_directory(dir, 0777, &error);
   if (files::is_directory(dir)) return {};
-  return "the save folder can't be created" + (error ? ": " + error.message() : std::string());
+  return "the save folder can't be created" +
+         (error != 0 ? ": " + std::generic_category().message(error) : std::string());
 }
 
 std::string add_failure(AddResult added) {
