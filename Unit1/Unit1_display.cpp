@@ -10,6 +10,7 @@
 #include "Unit1/Unit1.h"
 #include "manager/progress_text.h"
 #include "qt/user_locale.h"
+#include "platform/log.h"
 
 namespace zephyra {
 
@@ -82,6 +83,7 @@ void TForm1::Timer1Timer() {
     if (drawing_) update_list();
     show_focused_progress();
   } catch (...) {
+    log::swallowed("Timer1: the display tick");
     // The next tick tries again.
   }
   Timer1->start();

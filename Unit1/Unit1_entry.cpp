@@ -1,5 +1,6 @@
 // The address entry: an address goes to the resolver as typed, a keyword becomes a site search.
 #include "Unit1/Unit1.h"
+#include "platform/log.h"
 
 namespace zephyra {
 
@@ -10,6 +11,7 @@ void TForm1::BitBtn1Click() {
   try {
     start_thread([context, address] { zephyra::dl_file(*context, address, true, true); });
   } catch (...) {
+    log::swallowed("Download: the resolver thread");
     // No thread: nothing is reported.
   }
 }

@@ -8,6 +8,7 @@
 #include "manager/settings_store.h"
 #include "resolve/restore.h"
 #include "talvik_proc/exe_version.h"
+#include "platform/log.h"
 
 namespace zephyra {
 
@@ -16,6 +17,7 @@ void TForm1::first_tick_steps() {
   try {
     if (check_version) start_thread(check_version);
   } catch (...) {
+    log::swallowed("start-up: the version check thread");
     // No thread for the version check: the session goes on without it.
   }
   restore_downloads();
@@ -31,6 +33,7 @@ void TForm1::restore_downloads() {
       restore_list = std::move(stored.ids);
     }
   } catch (...) {
+    log::swallowed("start-up: reading the stored list");
     // A failure ends the reading; what was read is used.
   }
   if (!restore_list.empty()) {
@@ -38,6 +41,7 @@ void TForm1::restore_downloads() {
     try {
       start_thread([context, ids = std::move(restore_list)] { restore_thread(*context, ids); });
     } catch (...) {
+      log::swallowed("start-up: the restore thread");
       // No thread for the restore: nothing is restored, and the scheduler still starts below.
     }
   }
@@ -55,6 +59,7 @@ void TForm1::Timer2Timer() {
                    },
                    state_.shell);
   } catch (...) {
+    log::swallowed("Timer2: the scheduler tick");
     // The walk stops for this tick; the next one starts over.
   }
   Timer2->start();

@@ -1,5 +1,7 @@
 #include "Unit1/application.h"
 
+#include "platform/log.h"
+
 namespace zephyra {
 
 ZephyraApplication::ZephyraApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -18,6 +20,9 @@ bool ZephyraApplication::notify(QObject* receiver, QEvent* event) {
   }
 }
 
-void my_except(std::exception_ptr) {}
+void my_except(std::exception_ptr escaped) {
+  // Silent for the user, as ever; recorded for whoever looks.
+  log::swallowed("event handler", escaped, log::Level::error);
+}
 
 }  // namespace zephyra

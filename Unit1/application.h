@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+#include <exception>
+
 namespace zephyra {
 
 class ZephyraApplication : public QApplication {
@@ -12,7 +14,7 @@ class ZephyraApplication : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 };
 
-// Drops what escaped a handler: no message, no log.
+// Drops what escaped a handler: no message, only a line in the log.
 void my_except(std::exception_ptr escaped);
 
 }  // namespace zephyra

@@ -1,4 +1,4 @@
-// The desktop program's command line: it takes no arguments of its own, but answers --help and
+// The desktop program's command line: its one option is --log-level; it answers --help and
 // --version as every program does, and refuses what it does not know with its usage.
 #pragma once
 
@@ -6,6 +6,8 @@
 
 #include <optional>
 #include <string>
+
+#include "platform/log.h"
 
 namespace zephyra {
 
@@ -16,7 +18,12 @@ struct CommandLineAnswer {
   bool to_error = false;  // standard error rather than standard output
   int exit_code = 0;
 };
+// A --log-level without a known level is answered too: the usage and exit code 2.
 std::optional<CommandLineAnswer> answer_command_line(int argc, char** argv);
+
+// The level "--log-level LEVEL" (or "--log-level=LEVEL") asks to copy to standard error, the
+// last one given; nullopt when none is.
+std::optional<log::Level> asked_log_level(int argc, char** argv);
 
 // After Qt has taken its own options (-platform, -style...): the usage and exit code 2 when
 // anything else is left, nullopt otherwise.

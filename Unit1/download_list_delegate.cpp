@@ -6,6 +6,7 @@
 
 #include "manager/progress_text.h"
 #include "qt/user_locale.h"
+#include "platform/log.h"
 
 namespace zephyra {
 
@@ -58,6 +59,7 @@ void DownloadListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
   try {
     paint_row(*painter, option, index.row());
   } catch (...) {
+    log::swallowed("download list: drawing a row");
     // A row that fails to draw is drawn again at the next tick.
   }
   painter->restore();

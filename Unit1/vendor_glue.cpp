@@ -9,6 +9,7 @@
 #include "Unit1/Unit1.h"
 #include "talvik_proc/fetch.h"
 #include "talvik_proc/tinetfile.h"
+#include "platform/log.h"
 
 namespace zephyra {
 
@@ -57,6 +58,7 @@ void WindowVendorUi::navigate_pane(const std::string& address) {
     try {
       fetch_text(record);
     } catch (...) {
+      log::swallowed("pane: fetching the page");
       record.content.clear();
     }
     // fetch_text leaves the content empty when the address can't be opened.
@@ -105,6 +107,7 @@ void attach_vendor_services(TForm1& form, const VendorSettings& vendor, const st
     try {
       zephyra::check_version(vendor, *ui);
     } catch (...) {
+      log::swallowed("version check: the window's thread");
       // A failure ends the check silently; the offer stays as it was.
     }
   };

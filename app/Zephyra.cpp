@@ -14,6 +14,7 @@
 #include "build_config.h"
 #include "qt/desktop_shell.h"
 #include "platform/instance_lock.h"
+#include "platform/log.h"
 #include "platform/self_path.h"
 #include "vendor/vendor.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   };
   // --help and --version need no display, so they are answered before Qt looks for one.
   if (auto answer = answer_command_line(argc, argv)) return print(*answer);
+  log::set_stderr_level(asked_log_level(argc, argv));
   ZephyraApplication app(argc, argv);  // my_except is in place before any window exists
   if (auto refused = refuse_leftover_arguments(QCoreApplication::arguments())) return print(*refused);
 

@@ -96,6 +96,13 @@ constexpr OptionRow kOptions[] = {
        o.json = true;
        return std::string();
      }},
+    {"--verbose", 0, nullptr,
+     "copy every line of the log (what went wrong, even where the run goes on) to standard "
+     "error; the log itself is $XDG_STATE_HOME/zephyra/zephyra.log",
+     [](Options& o, const std::string&) {
+       o.verbose = true;
+       return std::string();
+     }},
 };
 
 const OptionRow* find_option(const std::string& word) {

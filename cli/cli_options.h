@@ -20,6 +20,7 @@ struct Options {
   int64_t limit_rate = 0;   // bytes per second for the whole run; 0: no limit
   bool json = false;        // one JSON object per event instead of the progress lines
   bool list = false;        // print what would be queued and download nothing
+  bool verbose = false;     // every line of the log on standard error too
   std::vector<std::string> inputs;  // addresses or keywords
 };
 

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/inet.h"
+#include "platform/log.h"
 
 namespace zephyra::cli {
 namespace {
@@ -27,6 +28,7 @@ void run_stop_hook() {
   try {
     stop_hook();
   } catch (...) {
+    log::swallowed("interrupt: closing the requests");
     // The requests are closed all the same.
   }
 }

@@ -10,6 +10,7 @@
 #include "cli/cli_run.h"
 #include "cli/interrupt_watch.h"
 #include "platform/instance_lock.h"
+#include "platform/log.h"
 #include "talvik_proc/program_version.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     if (!parsed.error.empty()) std::fprintf(stderr, "zephyra-cli: %s\n", parsed.error.c_str());
     return parsed.help ? zephyra::cli::kExitComplete : zephyra::cli::kExitUsage;
   }
+  if (parsed.options->verbose) zephyra::log::set_stderr_level(zephyra::log::Level::debug);
   // The window program on the same store owns its queue; this run would overwrite it. Exit code
   // 3 tells a script that the store is busy.
   const zephyra::InstanceLock lock = zephyra::InstanceLock::take();

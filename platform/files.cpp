@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <iterator>
 #include <vector>
 
@@ -20,6 +23,17 @@ int retry_open(const char* path, int flags, mode_t mode = 0) {
     fd = ::open(path, flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
+}
+
+// The error shape of the calls that report errno: false, and errno where the caller asked for it.
+bool done(bool ok, int* error) {
+  if (error != nullptr) *error = ok ? 0 : errno;
+  return ok;
+}
+
+bool refused(int* error) {
+  errno = EINVAL;
+  return done(false, error);
 }
 
 bool write_fd(int fd, const char* data, std::size_t length) {
@@ -65,6 +79,13 @@ std::unique_ptr<OutputFile> OutputFile::create_unique(const std::string& folder,
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return nullptr;
   path = name;
+  return std::unique_ptr<OutputFile>(new OutputFile(fd));
+}
+
+std::unique_ptr<OutputFile> OutputFile::open_appending(const std::string& path) {
+  if (!is_usable_path(path)) return nullptr;
+  int fd = retry_open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  if (fd < 0) return nullptr;
   return std::unique_ptr<OutputFile>(new OutputFile(fd));
 }
 
@@ -162,6 +183,55 @@ int64_t readable_size_of(const std::string& path) {
 }
 
 bool remove(const std::string& path) { return is_usable_path(path) && ::unlink(path.c_str()) == 0; }
+
+std::optional<Status> status(const std::string& path, int* error) {
+  struct stat st {};
+  if (!is_usable_path(path)) {
+    refused(error);
+    return std::nullopt;
+  }
+  if (!done(::stat(path.c_str(), &st) == 0, error)) return std::nullopt;
+  return Status{static_cast<int64_t>(st.st_size), static_cast<unsigned>(st.st_mode & 07777),
+                S_ISDIR(st.st_mode)};
+}
+
+bool is_name_taken(const std::string& path) {
+  struct stat st {};
+  if (!is_usable_path(path)) return true;
+  return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+bool set_mode(const std::string& path, unsigned mode, int* error) {
+  if (!is_usable_path(path)) return refused(error);
+  return done(::chmod(path.c_str(), static_cast<mode_t>(mode & 07777)) == 0, error);
+}
+
+bool create_directory(const std::string& path, unsigned mode, int* error) {
+  if (!is_usable_path(path)) return refused(error);
+  return done(::mkdir(path.c_str(), static_cast<mode_t>(mode & 07777)) == 0, error);
+}
+
+bool link(const std::string& from, const std::string& to, int* error) {
+  if (!is_usable_path(from) || !is_usable_path(to)) return refused(error);
+  return done(::link(from.c_str(), to.c_str()) == 0, error);
+}
+
+bool rename(const std::string& from, const std::string& to, int* error) {
+  if (!is_usable_path(from) || !is_usable_path(to)) return refused(error);
+  return done(::rename(from.c_str(), to.c_str()) == 0, error);
+}
+
+bool rename_no_replace(const std::string& from, const std::string& to, int* error) {
+  if (!is_usable_path(from) || !is_usable_path(to)) return refused(error);
+  return done(::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0, error);
+}
+
+std::string resolved(const std::string& path) {
+  if (!is_usable_path(path)) return path;
+  std::error_code error;
+  const std::filesystem::path found = std::filesystem::weakly_canonical(path, error);
+  return error || found.empty() ? path : found.string();
+}
 
 std::optional<std::string> read_all(const std::string& path) {
   if (!is_usable_path(path)) return std::nullopt;

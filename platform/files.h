@@ -24,6 +24,10 @@ class OutputFile {
   // and writable by its owner only; nullptr when that fails. `path` receives its name.
   static std::unique_ptr<OutputFile> create_unique(const std::string& folder, const std::string& prefix,
                                                    std::string& path);
+  // Opens the file for appending, creating it readable and writable by its owner only when
+  // missing; nullptr when that fails. Each write lands whole at the end, even when another
+  // process appends to the same file.
+  static std::unique_ptr<OutputFile> open_appending(const std::string& path);
   // Opens the file for reading and writing, creating it when missing but never truncating it,
   // and takes an exclusive advisory lock (flock) on it that lasts until the file is closed:
   // one writer per file across threads and programs. nullptr when that fails; `error` then
@@ -60,6 +64,33 @@ int64_t size_of(const std::string& path);
 // The same, and -1 too when the file can't be opened for reading.
 int64_t readable_size_of(const std::string& path);
 bool remove(const std::string& path);
+// What a path names, a symbolic link followed.
+struct Status {
+  int64_t size = 0;
+  unsigned mode = 0;  // the permission bits (07777)
+  bool is_directory = false;
+};
+// nullopt when the path names nothing or can't be looked up; `error`, when given, receives errno.
+std::optional<Status> status(const std::string& path, int* error = nullptr);
+// True when any entry holds the name: a dangling symbolic link too, which a new file would be
+// created through. A name that can't be looked up counts as taken.
+bool is_name_taken(const std::string& path);
+// The calls below return false on failure and, when `error` is given, put errno there.
+// Sets the permission bits (07777) of the file.
+bool set_mode(const std::string& path, unsigned mode, int* error = nullptr);
+// Creates one folder (its parent must exist) with `mode` less the umask; EEXIST when the name is
+// taken, by a folder too.
+bool create_directory(const std::string& path, unsigned mode = 0777, int* error = nullptr);
+// Gives the file at `from` the second name `to` (a hard link); EEXIST when `to` is taken.
+bool link(const std::string& from, const std::string& to, int* error = nullptr);
+// Renames `from` to `to`, replacing a file that holds the name.
+bool rename(const std::string& from, const std::string& to, int* error = nullptr);
+// Renames `from` to `to` only while nothing holds the name `to`, checked in the same step as the
+// rename (EEXIST otherwise), so a file made at that name meanwhile is never replaced.
+bool rename_no_replace(const std::string& from, const std::string& to, int* error = nullptr);
+// The path as it is reached: symbolic links and "." / ".." of its existing part resolved, the
+// missing rest kept as written (lexically normalised). The path itself when it can't be resolved.
+std::string resolved(const std::string& path);
 // Whole file, nullopt when it can't be read.
 std::optional<std::string> read_all(const std::string& path);
 // Writes under a temporary name beside the target and renames it into place, so a crash leaves

@@ -1,7 +1,6 @@
 // The watch-page resolver. It runs on a resolver thread and lets nothing escape: every failure
 // ends the resolution with its reason.
 #include <algorithm>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -18,6 +17,7 @@
 #include "talvik_proc/fetch.h"
 #include "talvik_proc/sidecar.h"
 #include "talvik_proc/text.h"
+#include "platform/log.h"
 
 namespace zephyra {
 namespace {
@@ -29,10 +29,11 @@ constexpr std::string_view kStreamMapMarker = "url_encoded_fmt_stream_map\": \""
 std::string ensure_save_dir(const std::string& dir) {
   if (files::is_directory(dir)) return {};
   if (files::exists(dir)) return "the save folder is a file";
-  std::error_code error;
-  std::filesystem::create_directory(dir, error);
+  int error = 0;
+  files::create_directory(dir, 0777, &error);
   if (files::is_directory(dir)) return {};
-  return "the save folder can't be created" + (error ? ": " + error.message() : std::string());
+  return "the save folder can't be created" +
+         (error != 0 ? ": " + std::generic_category().message(error) : std::string());
 }
 
 std::string add_failure(AddResult added) {
@@ -184,11 +185,13 @@ std::optional<PageResolution> resolve_page(ResolverContext& context, const std::
     if (std::string why = ensure_save_dir(context.settings.dirtosave()); !why.empty())
       return failure(std::move(why), false);
   } catch (...) {
+    log::swallowed("dl_file: checking the save folder");
     return failure("the save folder can't be used", false);
   }
   try {
     return resolve_steps(context, address, listing_fallback);
   } catch (...) {
+    log::swallowed("dl_file: resolving the page");
     // A failure after the save directory still saves the list.
     return failure("the resolution failed unexpectedly", true);
   }
@@ -201,6 +204,7 @@ Resolution apply_resolution(ResolverContext& context, const PageResolution& reso
   try {
     result = outcome_of(context, resolution);
   } catch (...) {
+    log::swallowed("dl_file: applying the resolution");
     save = true;  // a failure after the save directory still saves the list
     result = {Resolution::Outcome::failed, "the resolution failed unexpectedly"};
   }
@@ -209,6 +213,7 @@ Resolution apply_resolution(ResolverContext& context, const PageResolution& reso
   try {
     context.save_download_list();
   } catch (...) {
+    log::swallowed("dl_file: saving the list");
     // Saving reports nothing either.
   }
   return result;

@@ -4,6 +4,7 @@
 
 #include "resolve/ordered_walk.h"
 #include "talvik_proc/text.h"
+#include "platform/log.h"
 
 namespace zephyra {
 
@@ -27,6 +28,7 @@ std::optional<std::vector<int64_t>> probe_all(const std::vector<std::string>& ad
     try {
       return probe(addresses[i]);
     } catch (...) {
+      log::swallowed("stream probes: probing a stream");
       return std::nullopt;
     }
   };

@@ -4,6 +4,7 @@
 
 #include "resolve/ordered_walk.h"
 #include "resolve/resolution.h"
+#include "platform/log.h"
 
 namespace zephyra {
 
@@ -19,6 +20,7 @@ void resolve_videos_in_order(ResolverContext& context, const std::vector<std::st
       auto resolution = resolve_page(context, address, false);
       return {std::move(address), std::move(resolution)};
     } catch (...) {
+      log::swallowed("video walk: resolving an id");
       return {};  // the address could not be built: this id yields nothing
     }
   };
@@ -29,6 +31,7 @@ void resolve_videos_in_order(ResolverContext& context, const std::vector<std::st
       try {
         context.on_resolved(resolved.address, result);
       } catch (...) {
+        log::swallowed("video walk: telling the result");
         // Telling is a courtesy; the walk goes on.
       }
     }
@@ -36,6 +39,7 @@ void resolve_videos_in_order(ResolverContext& context, const std::vector<std::st
     try {
       context.save_download_list();
     } catch (...) {
+      log::swallowed("video walk: saving the list");
       // The walk goes on with the next id whatever happened to this one.
     }
   };

@@ -1,12 +1,8 @@
 #include "talvik_proc/download_table.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <filesystem>
-#include <system_error>
 
+#include "platform/files.h"
 #include "talvik_proc/free_name.h"
 #include "talvik_proc/item_life.h"
 #include "talvik_proc/text.h"
@@ -14,19 +10,9 @@
 namespace zephyra {
 namespace {
 
-// Any entry at the path takes the name: a dangling symbolic link too, which a new file would be
-// created through. A name that can't be looked up counts as taken.
-bool entry_at(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
-}
-
 std::string folder_key(const std::string& dir) {
-  std::error_code ignored;
   // The folder as it is reached: a missing folder keeps its written form, less a trailing "/".
-  std::filesystem::path folder = std::filesystem::weakly_canonical(dir.empty() ? "/" : dir, ignored);
-  if (folder.empty()) folder = dir;
-  std::string key = folder.string();
+  std::string key = files::resolved(dir.empty() ? "/" : dir);
   while (!key.empty() && key.back() == '/') key.pop_back();
   return key;
 }
@@ -88,7 +74,7 @@ std::string DownloadTable::free_name(const std::string& dir, const std::string& 
     return own_name;
   for (int n = 1; n <= kMaxNameNumber; ++n) {
     std::string name = numbered_name(title, ext, n);
-    if (!uses_path(folder + "/" + name) && !entry_at(dir + "/" + name)) return name;
+    if (!uses_path(folder + "/" + name) && !files::is_name_taken(dir + "/" + name)) return name;
   }
   return {};
 }

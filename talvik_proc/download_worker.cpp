@@ -13,6 +13,7 @@
 #include "talvik_proc/fetch.h"
 #include "talvik_proc/sidecar.h"
 #include "talvik_proc/text.h"
+#include "platform/log.h"
 
 namespace zephyra {
 
@@ -434,6 +435,7 @@ void end_after_exception(Tinetfile& item, uint64_t run) noexcept {
     if (now == Status::delete_request) remove_files(item);
     honour_request(item, now);
   } catch (...) {
+    log::swallowed("worker: ending the run");
     // Nothing more can be done; the run no longer owns the item.
   }
 }
@@ -445,6 +447,7 @@ void download_worker(std::shared_ptr<Tinetfile> item, uint64_t run) {
   try {
     Run(item, run).perform();
   } catch (...) {
+    log::swallowed("worker: the run");
     end_after_exception(*item, run);
   }
 }
@@ -456,6 +459,7 @@ bool start_worker(const std::shared_ptr<Tinetfile>& item) {
     std::thread(download_worker, item, run).detach();
     return true;
   } catch (...) {
+    log::swallowed("worker: starting the thread");
     // Whatever kept the thread from starting, the run it claimed is given back.
     give_back_run(*item, run);
     return false;

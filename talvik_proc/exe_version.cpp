@@ -6,6 +6,7 @@
 
 #include "platform/self_path.h"
 #include "platform/version_resource.h"
+#include "platform/log.h"
 
 namespace zephyra {
 
@@ -41,6 +42,7 @@ std::string exe_version_of(const std::string& file) {
     if (!version_info(file, block)) return {};
     return file_version_in_block(block);
   } catch (...) {
+    log::swallowed("exe_version: reading the version block");
     return {};
   }
 }
@@ -59,6 +61,7 @@ std::string exe_version() {
   try {
     return exe_version_of(program_file_on_disk(program_file_path()));
   } catch (...) {
+    log::swallowed("exe_version: the program file");
     return {};
   }
 }

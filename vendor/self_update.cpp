@@ -1,10 +1,5 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -56,14 +51,14 @@ enum class BackupResult { made, taken, failed };
 // hard links, a rename that refuses to replace does the same job.
 BackupResult make_backup(const std::string& program_path, const std::string& backup_path, bool& linked) {
   linked = false;
-  if (::link(program_path.c_str(), backup_path.c_str()) == 0) {
+  int error = 0;
+  if (files::link(program_path, backup_path, &error)) {
     linked = true;
     return BackupResult::made;
   }
-  if (errno == EEXIST) return BackupResult::taken;
-  if (::renameat2(AT_FDCWD, program_path.c_str(), AT_FDCWD, backup_path.c_str(), RENAME_NOREPLACE) == 0)
-    return BackupResult::made;
-  return errno == EEXIST ? BackupResult::taken : BackupResult::failed;
+  if (error == EEXIST) return BackupResult::taken;
+  if (files::rename_no_replace(program_path, backup_path, &error)) return BackupResult::made;
+  return error == EEXIST ? BackupResult::taken : BackupResult::failed;
 }
 
 }  // namespace
@@ -112,16 +107,15 @@ UpdateOutcome self_update(const VendorSettings& vendor, VendorUi& ui, const std:
     return UpdateOutcome::mismatch;
   }
 
-  struct stat program_status {};
-  if (::stat(program_path.c_str(), &program_status) != 0) {
+  const auto program_status = files::status(program_path);
+  if (!program_status) {
     ui.set_offer_caption(kRetryCaption);
     return UpdateOutcome::mismatch;
   }
   // The new file gets the old file's permission bits (it was created for its owner only).
   // Naming it never replaces a file, nor a link, that already holds the name.
-  if (::chmod(downloaded.path().c_str(), program_status.st_mode & 07777) != 0 ||
-      ::renameat2(AT_FDCWD, downloaded.path().c_str(), AT_FDCWD, update_file_path.c_str(),
-                  RENAME_NOREPLACE) != 0) {
+  if (!files::set_mode(downloaded.path(), program_status->mode) ||
+      !files::rename_no_replace(downloaded.path(), update_file_path)) {
     ui.set_offer_caption(kRetryCaption);
     return UpdateOutcome::mismatch;
   }
@@ -133,17 +127,17 @@ UpdateOutcome self_update(const VendorSettings& vendor, VendorUi& ui, const std:
       break;
     case BackupResult::taken:  // an older backup is kept, never overwritten
     case BackupResult::failed:
-      ::unlink(update_file_path.c_str());  // ours, named above: the folder is left as it was
+      files::remove(update_file_path);  // ours, named above: the folder is left as it was
       ui.set_offer_caption(kRetryCaption);
       return UpdateOutcome::mismatch;
   }
-  if (std::rename(update_file_path.c_str(), program_path.c_str()) != 0) {
+  if (!files::rename(update_file_path, program_path)) {
     // Undo the backup so the program file stays at its path, as it was.
     if (linked)
-      ::unlink(backup_path.c_str());
+      files::remove(backup_path);
     else
-      ::renameat2(AT_FDCWD, backup_path.c_str(), AT_FDCWD, program_path.c_str(), RENAME_NOREPLACE);
-    ::unlink(update_file_path.c_str());
+      files::rename_no_replace(backup_path, program_path);
+    files::remove(update_file_path);
     ui.set_offer_caption(kRetryCaption);
     return UpdateOutcome::mismatch;
   }

@@ -11,6 +11,7 @@
 #include "talvik_proc/text.h"
 #include "talvik_proc/tinetfile.h"
 #include "vendor/vendor_internal.h"
+#include "platform/log.h"
 
 namespace zephyra {
 
@@ -56,9 +57,9 @@ void check_version(const VendorSettings& vendor, VendorUi& ui) {
     // No ordering of versions: any published text that differs is offered.
     if (!published.empty() && published != exe_version())
       ui.show_offer("Update to new version " + published);
-  } catch (const std::exception&) {
-    // The thread ends silently; the rest of the program is not affected.
   } catch (...) {
+    // The thread ends silently; the rest of the program is not affected.
+    log::swallowed("version check");
   }
 }
 

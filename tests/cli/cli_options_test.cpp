@@ -147,9 +147,20 @@ TEST(CliOptions, ScriptOptionsTakeTheirValuesOrSayWhatIsWrong) {
   }
 }
 
+TEST(CliOptions, VerboseIsASwitchOffUnlessGiven) {
+  EXPECT_FALSE(parse_options({"x"}).options->verbose);
+  EXPECT_TRUE(parse_options({"x", "--verbose"}).options->verbose);
+  EXPECT_FALSE(parse_options({"--verbose=yes", "x"}).options);
+  // After "--" it is a keyword to search for.
+  const auto after = parse_options({"--", "--verbose"});
+  ASSERT_TRUE(after.options);
+  EXPECT_FALSE(after.options->verbose);
+}
+
 TEST(CliOptions, HelpShowsTheScriptOptionsAndAJsonLine) {
   const std::string text = usage();
-  for (const char* name : {"--retries N", "--limit-rate RATE", "--list", "--json", "{\"event\":"})
+  for (const char* name :
+       {"--retries N", "--limit-rate RATE", "--list", "--json", "--verbose", "{\"event\":"})
     EXPECT_NE(text.find(name), std::string::npos) << name;
 }
 

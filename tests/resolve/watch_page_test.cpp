@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <thread>
 
+#include "platform/log.h"
 #include "talvik_proc/utf8.h"
 #include "resolve_rig.h"
 #include "support/file_bytes.h"
@@ -221,6 +223,19 @@ TEST_F(WatchPage, SaveFlagOffOrNoSaverSavesNothing) {
   context.save_download_list = nullptr;
   resolve("nosaver", false, true);
   EXPECT_EQ(table.download_count(), 2);
+}
+
+// The user is told nothing of a failed save, as before; the log says what it was.
+TEST_F(WatchPage, AFailedSaveIsSilentButLogged) {
+  log::use_file(dir.file("zephyra.log"));
+  serve_watch("unsaved", "Unsaved", {{{"url", stream_url("/s/unsaved", 10)}}});
+  context.save_download_list = [] { throw std::runtime_error("the store is gone"); };
+  EXPECT_NO_THROW(resolve("unsaved"));
+  EXPECT_EQ(table.download_count(), 1);
+  log::use_file({});
+  const std::string logged = read_file(dir.file("zephyra.log"));
+  EXPECT_NE(logged.find(" warn  dl_file: saving the list: swallowed: the store is gone\n"), std::string::npos)
+      << logged;
 }
 
 TEST_F(WatchPage, ResolutionsOnSeveralThreadsAtOnce) {

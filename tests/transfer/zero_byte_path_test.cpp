@@ -39,6 +39,19 @@ TEST(ZeroBytePath, EveryFileCallRefusesIt) {
       {"remove", [&] { return !files::remove(path); }},
       {"read_all", [&] { return !files::read_all(path); }},
       {"write_atomically", [&] { return !files::write_atomically(path, "new bytes"); }},
+      {"open_appending", [&] { return files::OutputFile::open_appending(path) == nullptr; }},
+      {"status", [&] { return !files::status(path); }},
+      {"set_mode", [&] { return !files::set_mode(path, 0); }},
+      {"create_directory",
+       [&] { return !files::create_directory(folder.file("made") + std::string("\0x", 2)) &&
+                    !files::exists(folder.file("made")); }},
+      {"link", [&] { return !files::link(path, folder.file("other")); }},
+      {"rename away", [&] { return !files::rename(path, folder.file("other")); }},
+      {"rename_no_replace away", [&] { return !files::rename_no_replace(path, folder.file("other")); }},
+      {"rename over", [&] {
+         write_file(folder.file("other"), "other bytes");
+         return !files::rename(folder.file("other"), path);
+       }},
       {"sign_file", [&] { return !sign_file(path, generate_key_pair().private_key_hex); }},
       {"verify_signed_file", [&] { return !verify_signed_file(path, generate_key_pair().public_key_hex); }},
       {"version_info", [&] { return !version_info(path, block) && version_info_size(path) == 0; }},

@@ -1,0 +1,163 @@
+// The whole-file operations the self-update, the resolver and the table rely on: a rename that
+// never replaces, a second name, the status of a path, one folder level. Real files in a temporary
+// folder; each row says what must hold afterwards, on both names.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+
+#include "platform/files.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
+
+namespace zephyra {
+namespace {
+
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+TEST(Files, NamingCallsKeepWhatHoldsTheName) {
+  struct Row {
+    const char* name;
+    bool target_exists;  // "to" holds "old bytes" before the call
+    std::function<bool(const std::string&, const std::string&, int*)> call;
+    bool ok;
+    int error;
+    const char* from_after;  // nullptr: no file at "from"
+    const char* to_after;
+  } rows[] = {
+      {"rename_no_replace to a free name", false, [](auto& f, auto& t, int* e) { return files::rename_no_replace(f, t, e); },
+       true, 0, nullptr, "new bytes"},
+      {"rename_no_replace to a taken name", true, [](auto& f, auto& t, int* e) { return files::rename_no_replace(f, t, e); },
+       false, EEXIST, "new bytes", "old bytes"},
+      {"rename to a free name", false, [](auto& f, auto& t, int* e) { return files::rename(f, t, e); },
+       true, 0, nullptr, "new bytes"},
+      {"rename to a taken name replaces it", true, [](auto& f, auto& t, int* e) { return files::rename(f, t, e); },
+       true, 0, nullptr, "new bytes"},
+      {"link to a free name", false, [](auto& f, auto& t, int* e) { return files::link(f, t, e); },
+       true, 0, "new bytes", "new bytes"},
+      {"link to a taken name", true, [](auto& f, auto& t, int* e) { return files::link(f, t, e); },
+       false, EEXIST, "new bytes", "old bytes"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir folder;
+    const std::string from = folder.file("from");
+    const std::string to = folder.file("to");
+    write_file(from, "new bytes");
+    if (row.target_exists) write_file(to, "old bytes");
+    int error = -1;
+    EXPECT_EQ(row.call(from, to, &error), row.ok);
+    EXPECT_EQ(error, row.error);
+    EXPECT_EQ(files::exists(from), row.from_after != nullptr);
+    if (row.from_after != nullptr) {
+      EXPECT_EQ(read_file(from), row.from_after);
+    }
+    EXPECT_EQ(read_file(to), row.to_after);
+  }
+}
+
+TEST(Files, NoReplaceRenameAndLinkRefuseADanglingLink) {
+  // A symbolic link to nothing holds the name: replacing it would lose it, and a file created
+  // through it would land wherever it points.
+  TempDir folder;
+  const std::string from = folder.file("from");
+  const std::string to = folder.file("to");
+  write_file(from, "new bytes");
+  ASSERT_EQ(::symlink(folder.file("nowhere").c_str(), to.c_str()), 0);
+  EXPECT_TRUE(files::is_name_taken(to));
+  EXPECT_FALSE(files::exists(to));
+  int error = 0;
+  EXPECT_FALSE(files::rename_no_replace(from, to, &error));
+  EXPECT_EQ(error, EEXIST);
+  EXPECT_FALSE(files::link(from, to, &error));
+  EXPECT_EQ(error, EEXIST);
+  EXPECT_FALSE(files::exists(folder.file("nowhere")));
+  EXPECT_EQ(read_file(from), "new bytes");
+}
+
+TEST(Files, StatusAndMode) {
+  TempDir folder;
+  const std::string file = folder.file("program");
+  write_file(file, "12345");
+  ASSERT_TRUE(files::set_mode(file, 0751));
+  auto status = files::status(file);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->size, 5);
+  EXPECT_EQ(status->mode, 0751u);
+  EXPECT_FALSE(status->is_directory);
+  status = files::status(folder.path());
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->is_directory);
+
+  int error = 0;
+  EXPECT_FALSE(files::status(folder.file("missing"), &error));
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_FALSE(files::set_mode(folder.file("missing"), 0644, &error));
+  EXPECT_EQ(error, ENOENT);
+}
+
+TEST(Files, CreateDirectoryMakesOneLevel) {
+  TempDir folder;
+  struct Row {
+    const char* name;
+    std::string path;
+    bool ok;
+    int error;
+  } rows[] = {
+      {"a new folder", folder.file("new"), true, 0},
+      {"the same again", folder.file("new"), false, EEXIST},
+      {"a file's name", folder.file("file"), false, EEXIST},
+      {"under a missing folder", folder.file("missing/new"), false, ENOENT},
+  };
+  write_file(folder.file("file"), "x");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    int error = -1;
+    EXPECT_EQ(files::create_directory(row.path, 0700, &error), row.ok);
+    EXPECT_EQ(error, row.error);
+  }
+  EXPECT_EQ(files::status(folder.file("new"))->mode, 0700u);
+  EXPECT_FALSE(files::exists(folder.file("missing")));
+}
+
+TEST(Files, ResolvedFollowsLinksAndKeepsTheMissingRest) {
+  TempDir folder;
+  const std::string real = folder.file("real");
+  ASSERT_TRUE(files::create_directory(real));
+  ASSERT_EQ(::symlink(real.c_str(), folder.file("alias").c_str()), 0);
+  const std::string base = files::resolved(folder.path());
+  struct Row {
+    std::string path;
+    std::string expected;
+  } rows[] = {
+      {folder.file("alias"), base + "/real"},
+      {folder.file("alias/./x/../missing/y"), base + "/real/missing/y"},
+      {folder.file("gone/deeper"), base + "/gone/deeper"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    EXPECT_EQ(files::resolved(row.path), row.expected);
+  }
+}
+
+TEST(Files, AppendingKeepsTheBytesAndTheOwnerOnly) {
+  TempDir folder;
+  const std::string path = folder.file("log");
+  {
+    auto file = files::OutputFile::open_appending(path);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->write_all("one\n", 4));
+  }
+  EXPECT_EQ(files::status(path)->mode, 0600u);
+  auto again = files::OutputFile::open_appending(path);
+  ASSERT_TRUE(again);
+  ASSERT_TRUE(again->write_all("two\n", 4));
+  EXPECT_EQ(read_file(path), "one\ntwo\n");
+}
+
+}  // namespace
+}  // namespace zephyra
