@@ -14,10 +14,10 @@
 #include "resolve/resolver.h"
 #include "resolve/stream_map.h"
 #include "resolve/stream_probes.h"
-#include "talvik_proc/utf8.h"
 #include "talvik_proc/fetch.h"
 #include "talvik_proc/sidecar.h"
 #include "talvik_proc/text.h"
+#include "text/utf8.h"
 
 namespace zephyra {
 namespace {

@@ -4,9 +4,9 @@
 #include "resolve/probe_budget.h"
 #include "resolve/resolver.h"
 #include "resolve/stream_map.h"
-#include "talvik_proc/utf8.h"
 #include "talvik_proc/fetch.h"
 #include "talvik_proc/text.h"
+#include "text/utf8.h"
 
 namespace zephyra {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "talvik_proc/utf8.h"
 #include "talvik_proc/text.h"
+#include "text/utf8.h"
 
 namespace zephyra {
 namespace {

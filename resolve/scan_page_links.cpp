@@ -9,8 +9,8 @@
 
 #include "resolve/page_title.h"
 #include "resolve/resolver.h"
-#include "talvik_proc/utf8.h"
 #include "talvik_proc/text.h"
+#include "text/utf8.h"
 
 namespace zephyra {
 namespace {

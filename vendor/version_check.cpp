@@ -5,11 +5,12 @@
 
 #include "build_config.h"
 #include "platform/code_signature.h"
-#include "talvik_proc/utf8.h"
 #include "talvik_proc/exe_version.h"
 #include "talvik_proc/fetch.h"
 #include "talvik_proc/text.h"
 #include "talvik_proc/tinetfile.h"
+#include "text/hex.h"
+#include "text/utf8.h"
 #include "vendor/vendor_internal.h"
 
 namespace zephyra {

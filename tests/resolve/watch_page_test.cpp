@@ -6,9 +6,9 @@
 #include <map>
 #include <thread>
 
-#include "talvik_proc/utf8.h"
 #include "resolve_rig.h"
 #include "support/file_bytes.h"
+#include "text/utf8.h"
 
 namespace zephyra::testing {
 namespace {
