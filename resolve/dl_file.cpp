@@ -17,6 +17,7 @@
 #include "talvik_proc/fetch.h"
 #include "talvik_proc/sidecar.h"
 #include "talvik_proc/text.h"
+#include "text/ascii.h"
 #include "text/utf8.h"
 
 namespace zephyra {
@@ -171,8 +172,7 @@ Resolution outcome_of(ResolverContext& context, const PageResolution& resolution
 
 bool is_safe_video_id(std::string_view id) {
   for (const char c : id) {
-    const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '_';
+    const bool safe = is_ascii_alnum(c) || c == '-' || c == '_';
     if (!safe) return false;
   }
   return true;
