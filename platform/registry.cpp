@@ -1,8 +1,6 @@
 #include "platform/registry.h"
 
-#include <pwd.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/home_folder.h"
 #include "text/utf8.h"
 
 namespace zephyra {
@@ -109,19 +108,6 @@ std::optional<std::string> normalise_key_path(std::string_view path) {
   const std::string_view inner = path.substr(first, last - first + 1);
   if (inner.find("\\\\") != std::string_view::npos) return std::nullopt;
   return std::string(inner);
-}
-
-std::optional<std::filesystem::path> home_folder() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
-      found->pw_dir == nullptr || *found->pw_dir == '\0') {
-    return std::nullopt;
-  }
-  return std::filesystem::path(found->pw_dir);
 }
 
 enum class Attempt { kDone, kBusy, kFailed };
