@@ -52,8 +52,8 @@ PageResolution failure(std::string reason, bool save) {
 
 // The text after the first "?v=" up to the first "&"; empty when the address holds no "?v=".
 std::string video_id_of(const std::string& address) {
-  const std::string after = find_between(address, "?v=", true, "", false, false, "");
-  return find_between(after, "", false, "&", false, false, after);
+  const std::string after = find_between(address, {.start = "?v="});
+  return find_between(after, {.end = "&", .otherwise = after});
 }
 
 // What the video's sidecar file decides: go on to fetch the page (under the name the sidecar
@@ -109,7 +109,7 @@ std::optional<PageResolution> resolve_steps(ResolverContext& context, const std:
   }
   const std::string& page = record.content;
 
-  const std::string map = find_between(page, kStreamMapMarker, true, "\"", false, false, "");
+  const std::string map = find_between(page, {.start = kStreamMapMarker, .end = "\""});
   if (map.empty()) {
     PageResolution ending = failure(no_stream_map_reason(record, listing_fallback), false);
     if (listing_fallback) ending.listing_page = std::move(record.content);

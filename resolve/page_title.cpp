@@ -34,8 +34,9 @@ void replace_link_entities(std::string& text) {
 }
 
 std::string clean_page_title(std::string_view page) {
-  const std::string element = find_between(page, "<title", true, "</title", true, false, "");
-  std::string title = find_between(element, ">", true, "", false, false, "");
+  const std::string element =
+      find_between(page, {.start = "<title", .end = "</title", .restart_end = true});
+  std::string title = find_between(element, {.start = ">"});
   replace_all(title, "\r", "", false);
   replace_all(title, "\n", "", false);
   replace_all(title, "- youtube", "", true);

@@ -47,7 +47,7 @@ class NextPlace {
 
 // `link` runs from the first ">" of the link text to its end marker.
 std::string link_title(std::string_view link) {
-  std::string title = trim_blanks(find_between(link, ">", true, "", false, false, ""));
+  std::string title = trim_blanks(find_between(link, {.start = ">"}));
   title = trim_blanks(strip_tags(title));
   replace_link_entities(title);
   // Each candidate is one line of the pick dialog.

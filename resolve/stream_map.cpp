@@ -76,7 +76,7 @@ StreamChoice select_stream(const std::vector<StreamParams>& streams, int32_t qua
 }
 
 std::string extension_from_type(std::string_view type) {
-  std::string ext = find_between(type, "", false, ";", false, false, type);
+  std::string ext = find_between(type, {.end = ";", .otherwise = type});
   if (ext.empty()) ext = type;
   replace_all(ext, "video/", "", true);
   if (ext == "x-flv") ext = "flv";

@@ -25,6 +25,22 @@ std::string find_between(std::string_view text, std::string_view start_marker, b
                          std::string_view end_marker, bool restart_end, bool case_sensitive,
                          std::string_view default_text, int64_t* position = nullptr);
 
+// find_between's arguments by name, for callers that spell out only what differs. The defaults
+// are the common call: the start marker matched as a plain substring, the end marker's
+// characters in order but possibly spread out (restart_end false), letters of either case, and
+// an empty text when a marker is missing. An empty start searches from the start, an empty end
+// takes the rest of the text.
+struct Between {
+  std::string_view start;
+  std::string_view end;
+  bool restart_start = true;
+  bool restart_end = false;
+  bool case_sensitive = false;
+  std::string_view otherwise;
+};
+std::string find_between(std::string_view text, const Between& markers,
+                         int64_t* position = nullptr);
+
 // The same search run from the end of the text: the start marker is its last occurrence.
 std::string find_between_last(std::string_view text, std::string_view start_marker,
                               bool restart_start, std::string_view end_marker, bool restart_end,

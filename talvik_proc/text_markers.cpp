@@ -105,6 +105,11 @@ std::string find_between(std::string_view text, std::string_view start_marker, b
   return std::string(text.substr(span->start, span->length));
 }
 
+std::string find_between(std::string_view text, const Between& markers, int64_t* position) {
+  return find_between(text, markers.start, markers.restart_start, markers.end, markers.restart_end,
+                      markers.case_sensitive, markers.otherwise, position);
+}
+
 std::string find_between_last(std::string_view text, std::string_view start_marker,
                               bool restart_start, std::string_view end_marker, bool restart_end,
                               bool case_sensitive, std::string_view default_text) {

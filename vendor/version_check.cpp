@@ -35,7 +35,7 @@ void require_intact_vendor_site(const VendorSettings& vendor) {
 }
 
 std::string version_page_value(std::string_view page, std::string_view key) {
-  return find_between(page, key, true, ";", false, false, "");
+  return find_between(page, {.start = key, .end = ";"});
 }
 
 std::string read_version_page(const VendorSettings& vendor) {
