@@ -7,7 +7,6 @@
 #include "resolve/page_title.h"
 #include "resolve/resolver.h"
 #include "resolve/stream_map.h"
-#include "text/utf8.h"
 
 namespace zephyra::testing {
 namespace {
