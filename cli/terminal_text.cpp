@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "talvik_proc/utf8.h"
+#include "text/utf8.h"
 
 namespace zephyra::cli {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "fuzz_input.h"
 #include "resolve/page_title.h"
-#include "talvik_proc/utf8.h"
+#include "text/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using zephyra::fuzz::require;

@@ -4,6 +4,7 @@
 
 #include "fuzz_input.h"
 #include "platform/code_signature.h"
+#include "text/hex.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(zephyra::sign_file(file, keys().private_key_hex), "a readable file can be signed");
     require(zephyra::verify_signed_file(file, key), "a signed file verifies");
   }
-  std::string raw;
-  if (zephyra::from_hex(key, raw)) require(zephyra::to_hex(raw).size() == key.size(), "hex both ways");
+  if (const auto raw = zephyra::from_hex(key))
+    require(zephyra::to_hex(*raw).size() == key.size(), "hex both ways");
   return 0;
 }

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "platform/files.h"
+#include "text/hex.h"
 
 namespace zephyra {
 
@@ -34,44 +36,15 @@ const unsigned char* bytes_of(const std::string& text) {
 
 // A raw 32-byte key from its hex text; null when the text is not exactly that.
 PkeyPtr raw_key(const std::string& hex, bool is_private) {
-  std::string raw;
-  if (!from_hex(hex, raw) || raw.size() != kKeySize) return nullptr;
+  const std::optional<std::string> raw = from_hex(hex);
+  if (!raw || raw->size() != kKeySize) return nullptr;
   EVP_PKEY* key = is_private
-                      ? EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, bytes_of(raw), raw.size())
-                      : EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, bytes_of(raw), raw.size());
+                      ? EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, bytes_of(*raw), raw->size())
+                      : EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, bytes_of(*raw), raw->size());
   return PkeyPtr(key);
 }
 
 }  // namespace
-
-std::string to_hex(const std::string& bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (unsigned char b : bytes) {
-    out.push_back(digits[b >> 4]);
-    out.push_back(digits[b & 0x0F]);
-  }
-  return out;
-}
-
-bool from_hex(const std::string& hex, std::string& bytes) {
-  auto value = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  bytes.clear();
-  if (hex.size() % 2 != 0) return false;
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    int high = value(hex[i]);
-    int low = value(hex[i + 1]);
-    if (high < 0 || low < 0) return false;
-    bytes.push_back(static_cast<char>(high * 16 + low));
-  }
-  return true;
-}
 
 KeyPair generate_key_pair() {
   PkeyCtxPtr ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr));

@@ -33,8 +33,4 @@ bool verify_signed_file(const std::string& path, const std::string& public_key_h
 // the file can't be read or extended.
 bool sign_file(const std::string& path, const std::string& private_key_hex);
 
-// Lower-case hex of bytes, and back: false on an odd length or a character that is no hex digit.
-std::string to_hex(const std::string& bytes);
-bool from_hex(const std::string& hex, std::string& bytes);
-
 }  // namespace zephyra

@@ -20,6 +20,8 @@
 #include "platform/receive_pacer.h"
 #include "platform/receive_share.h"
 #include "platform/transport_reason.h"
+#include "text/ascii.h"
+#include "text/trim.h"
 
 namespace zephyra::inet {
 
@@ -77,30 +79,13 @@ void global_setup() {
   });
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto lower = [](char c) {
-      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    return lower(x) == lower(y);
-  });
-}
-
 // "HTTP/1.1 206 Partial Content" -> 206; 0 when the line has no status code.
 long parse_status(std::string_view line) {
   const auto space = line.find(' ');
   if (space == std::string_view::npos) return 0;
   long status = 0;
   int digits = 0;
-  for (std::size_t i = space + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+  for (std::size_t i = space + 1; i < line.size() && is_ascii_digit(line[i]); ++i) {
     status = status * 10 + (line[i] - '0');
     if (++digits > 3) return 0;
   }

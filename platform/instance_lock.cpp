@@ -7,11 +7,13 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "platform/registry.h"
 #include "platform/runtime_folder.h"
+#include "text/hex.h"
 
 namespace zephyra {
 namespace {
@@ -26,13 +28,8 @@ std::string store_key(const std::filesystem::path& database) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string key;
-  for (unsigned int i = 0; i < length / 2; ++i) {
-    key.push_back(kDigits[digest[i] >> 4]);
-    key.push_back(kDigits[digest[i] & 0x0f]);
-  }
-  return key;
+  // Half the digest keeps the name short and still tells stores apart.
+  return to_hex(std::string_view(reinterpret_cast<const char*>(digest), length / 2));
 }
 
 }  // namespace

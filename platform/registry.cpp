@@ -1,8 +1,6 @@
 #include "platform/registry.h"
 
-#include <pwd.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +10,9 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/home_folder.h"
+#include "text/utf8.h"
 
 namespace zephyra {
 namespace {
@@ -70,26 +71,9 @@ bool bind_blob(sqlite3_stmt* statement, int index, std::string_view data) {
          SQLITE_OK;
 }
 
-// Well-formed UTF-8 without zero bytes: shortest forms only, no surrogates, nothing past U+10FFFF.
+// Text the system's tools show as it is: well-formed UTF-8 without zero bytes.
 bool is_plain_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead == 0) return false;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || i + length > text.size()) return false;
-    const auto second = static_cast<unsigned char>(text[i + 1]);
-    const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-    const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-    if (second < low || second > high) return false;
-    for (std::size_t k = 2; k < length; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    i += length;
-  }
-  return true;
+  return text.find('\0') == std::string_view::npos && is_valid_utf8(text);
 }
 
 // Rolls back unless committed, so a failed step never leaves the write lock held.
@@ -124,19 +108,6 @@ std::optional<std::string> normalise_key_path(std::string_view path) {
   const std::string_view inner = path.substr(first, last - first + 1);
   if (inner.find("\\\\") != std::string_view::npos) return std::nullopt;
   return std::string(inner);
-}
-
-std::optional<std::filesystem::path> home_folder() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
-      found->pw_dir == nullptr || *found->pw_dir == '\0') {
-    return std::nullopt;
-  }
-  return std::filesystem::path(found->pw_dir);
 }
 
 enum class Attempt { kDone, kBusy, kFailed };

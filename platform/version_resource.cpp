@@ -2,6 +2,7 @@
 
 #include <elf.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "text/hex.h"
 
 namespace zephyra {
 namespace {
@@ -70,11 +72,7 @@ struct ParsedBlock {
 
 bool is_table_key(std::string_view key) {
   if (key.size() != 8) return false;
-  for (char c : key) {
-    bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-    if (!hex) return false;
-  }
-  return true;
+  return std::all_of(key.begin(), key.end(), [](char c) { return hex_digit_value(c) >= 0; });
 }
 
 // The whole block is checked up front, so a query never answers from a half-valid block.

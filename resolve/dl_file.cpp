@@ -13,11 +13,12 @@
 #include "resolve/resolver.h"
 #include "resolve/stream_map.h"
 #include "resolve/stream_probes.h"
-#include "talvik_proc/utf8.h"
 #include "talvik_proc/fetch.h"
 #include "talvik_proc/sidecar.h"
 #include "talvik_proc/text.h"
 #include "platform/log.h"
+#include "text/ascii.h"
+#include "text/utf8.h"
 
 namespace zephyra {
 namespace {
@@ -52,8 +53,8 @@ PageResolution failure(std::string reason, bool save) {
 
 // The text after the first "?v=" up to the first "&"; empty when the address holds no "?v=".
 std::string video_id_of(const std::string& address) {
-  const std::string after = find_between(address, "?v=", true, "", false, false, "");
-  return find_between(after, "", false, "&", false, false, after);
+  const std::string after = find_between(address, {.start = "?v="});
+  return find_between(after, {.end = "&", .otherwise = after});
 }
 
 // What the video's sidecar file decides: go on to fetch the page (under the name the sidecar
@@ -109,7 +110,7 @@ std::optional<PageResolution> resolve_steps(ResolverContext& context, const std:
   }
   const std::string& page = record.content;
 
-  const std::string map = find_between(page, kStreamMapMarker, true, "\"", false, false, "");
+  const std::string map = find_between(page, {.start = kStreamMapMarker, .end = "\""});
   if (map.empty()) {
     PageResolution ending = failure(no_stream_map_reason(record, listing_fallback), false);
     if (listing_fallback) ending.listing_page = std::move(record.content);
@@ -172,8 +173,7 @@ Resolution outcome_of(ResolverContext& context, const PageResolution& resolution
 
 bool is_safe_video_id(std::string_view id) {
   for (const char c : id) {
-    const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '_';
+    const bool safe = is_ascii_alnum(c) || c == '-' || c == '_';
     if (!safe) return false;
   }
   return true;

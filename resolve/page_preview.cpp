@@ -4,9 +4,9 @@
 #include "resolve/probe_budget.h"
 #include "resolve/resolver.h"
 #include "resolve/stream_map.h"
-#include "talvik_proc/utf8.h"
 #include "talvik_proc/fetch.h"
 #include "talvik_proc/text.h"
+#include "text/utf8.h"
 
 namespace zephyra {
 
@@ -24,7 +24,7 @@ PagePreview preview_page(const std::string& address, int32_t quality) {
   if (!is_valid_utf8(record.content)) record.content.clear();
   const std::string& page = record.content;
 
-  const std::string map = find_between(page, kStreamMapMarker, true, "\"", false, false, "");
+  const std::string map = find_between(page, {.start = kStreamMapMarker, .end = "\""});
   if (map.empty()) {
     Candidates candidates;
     scan_page_links(page, candidates);
@@ -33,8 +33,8 @@ PagePreview preview_page(const std::string& address, int32_t quality) {
     return preview;
   }
   // The id as the resolver reads it from the address; an unsafe one would resolve to nothing.
-  const std::string after = find_between(address, "?v=", true, "", false, false, "");
-  preview.id = find_between(after, "", false, "&", false, false, after);
+  const std::string after = find_between(address, {.start = "?v="});
+  preview.id = find_between(after, {.end = "&", .otherwise = after});
   if (!is_safe_video_id(preview.id)) return preview;
   preview.kind = PagePreview::Kind::watch;
   preview.title = clean_page_title(page);

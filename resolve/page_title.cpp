@@ -2,19 +2,14 @@
 
 #include <algorithm>
 
-#include "talvik_proc/utf8.h"
 #include "talvik_proc/text.h"
+#include "text/ascii.h"
+#include "text/utf8.h"
 
 namespace zephyra {
 namespace {
 
 bool is_blank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
-
-bool is_sidecar_extension(std::string_view extension) {
-  constexpr std::string_view info = "info";
-  return std::equal(extension.begin(), extension.end(), info.begin(), info.end(),
-                    [](char a, char b) { return (a | 0x20) == b; });
-}
 
 }  // namespace
 
@@ -39,8 +34,9 @@ void replace_link_entities(std::string& text) {
 }
 
 std::string clean_page_title(std::string_view page) {
-  const std::string element = find_between(page, "<title", true, "</title", true, false, "");
-  std::string title = find_between(element, ">", true, "", false, false, "");
+  const std::string element =
+      find_between(page, {.start = "<title", .end = "</title", .restart_end = true});
+  std::string title = find_between(element, {.start = ">"});
   replace_all(title, "\r", "", false);
   replace_all(title, "\n", "", false);
   replace_all(title, "- youtube", "", true);
@@ -55,7 +51,7 @@ FileNameParts fit_file_name(std::string_view title, std::string_view extension) 
   parts.extension = std::string(extension.substr(0, std::min(extension.size(), kMaxFileNameBytes - 2)));
   // "<id>.info" names a sidecar: an output named so would overwrite one. Folded, for folders on
   // file systems that ignore case.
-  if (is_sidecar_extension(parts.extension)) parts.extension = "info_";
+  if (iequals(parts.extension, "info")) parts.extension = "info_";
   const std::string clean = safe_file_name(title);
   const std::size_t room = kMaxFileNameBytes - 1 - parts.extension.size();
   parts.title = std::string(utf8_cut_bytes(clean, room));

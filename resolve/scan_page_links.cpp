@@ -9,8 +9,9 @@
 
 #include "resolve/page_title.h"
 #include "resolve/resolver.h"
-#include "talvik_proc/utf8.h"
 #include "talvik_proc/text.h"
+#include "text/ascii.h"
+#include "text/utf8.h"
 
 namespace zephyra {
 namespace {
@@ -46,7 +47,7 @@ class NextPlace {
 
 // `link` runs from the first ">" of the link text to its end marker.
 std::string link_title(std::string_view link) {
-  std::string title = trim_blanks(find_between(link, ">", true, "", false, false, ""));
+  std::string title = trim_blanks(find_between(link, {.start = ">"}));
   title = trim_blanks(strip_tags(title));
   replace_link_entities(title);
   // Each candidate is one line of the pick dialog.
@@ -58,13 +59,6 @@ std::string link_title(std::string_view link) {
 // `quoted` is the link text before its first double quote.
 std::string link_id(std::string_view quoted) {
   return trim_blanks(quoted.substr(0, quoted.find('&')));
-}
-
-std::string folded(std::string_view id) {
-  std::string key(id);
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return key;
 }
 
 }  // namespace
@@ -107,7 +101,7 @@ std::size_t scan_page_links(const std::string& page, Candidates& candidates) {
     if (id.empty() || !is_safe_video_id(id)) continue;
     const std::size_t first_tag_end = std::min(tag_end.at_or_behind(start), end);
     const std::string_view title_text = text.substr(first_tag_end, end - first_tag_end);
-    const auto [known, added] = index_of.try_emplace(folded(id), found.ids.size());
+    const auto [known, added] = index_of.try_emplace(ascii_lowered(id), found.ids.size());
     if (added) {
       if (found.ids.size() > kMaxIdsBeforeStop) break;
       std::string title = link_title(title_text);

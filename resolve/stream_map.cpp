@@ -3,16 +3,12 @@
 #include <algorithm>
 
 #include "talvik_proc/text.h"
+#include "text/ascii.h"
 
 namespace zephyra {
 namespace {
 
 constexpr std::string_view kParamSeparator = "\\u0026";
-
-bool same_ignoring_case(char a, char b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return lower(a) == lower(b);
-}
 
 // Pieces between separators; the piece after the last one counts too. Markers match ignoring case
 // like every marker search of the program.
@@ -21,7 +17,7 @@ std::vector<std::string_view> split(std::string_view text, std::string_view sepa
   std::size_t from = 0;
   for (;;) {
     const auto at = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
-                                separator.begin(), separator.end(), same_ignoring_case);
+                                separator.begin(), separator.end(), same_folded);
     if (at == text.end()) break;
     const auto index = static_cast<std::size_t>(at - text.begin());
     pieces.push_back(text.substr(from, index - from));
@@ -35,10 +31,6 @@ StreamParam param_of(std::string_view piece) {
   const auto equals = piece.find('=');
   if (equals == std::string_view::npos) return {};
   return {std::string(piece.substr(0, equals)), std::string(piece.substr(equals + 1))};
-}
-
-bool is_ascii_alnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
 }  // namespace
@@ -84,7 +76,7 @@ StreamChoice select_stream(const std::vector<StreamParams>& streams, int32_t qua
 }
 
 std::string extension_from_type(std::string_view type) {
-  std::string ext = find_between(type, "", false, ";", false, false, type);
+  std::string ext = find_between(type, {.end = ";", .otherwise = type});
   if (ext.empty()) ext = type;
   replace_all(ext, "video/", "", true);
   if (ext == "x-flv") ext = "flv";

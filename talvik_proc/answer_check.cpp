@@ -1,34 +1,20 @@
 #include "talvik_proc/answer_check.h"
 
 #include "talvik_proc/text.h"
+#include "text/ascii.h"
+#include "text/trim.h"
 
 namespace zephyra {
 namespace {
 
 constexpr int64_t kFarSmaller = 16;
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-bool starts_with_folded(std::string_view text, std::string_view lower_prefix) {
-  if (text.size() < lower_prefix.size()) return false;
-  for (std::size_t i = 0; i < lower_prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower_prefix[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<ContentRange> parse_content_range(std::string_view text) {
-  text = trimmed(text);
-  if (!starts_with_folded(text, "bytes ")) return std::nullopt;
-  text = trimmed(text.substr(6));
+  text = trim(text, kBlanks);
+  if (!istarts_with(text, "bytes ")) return std::nullopt;
+  text = trim(text.substr(6), kBlanks);
   const auto dash = text.find('-');
   const auto slash = text.find('/');
   if (dash == std::string_view::npos || slash == std::string_view::npos || dash > slash) return std::nullopt;
@@ -42,7 +28,7 @@ std::optional<ContentRange> parse_content_range(std::string_view text) {
 }
 
 bool is_page_not_stream(std::string_view content_type, int64_t announced, int64_t known) {
-  if (starts_with_folded(trimmed(content_type), "text/")) return true;
+  if (istarts_with(trim(content_type, kBlanks), "text/")) return true;
   return known > 0 && announced >= 0 && announced < known / kFarSmaller;
 }
 

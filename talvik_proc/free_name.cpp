@@ -1,6 +1,6 @@
 #include "talvik_proc/free_name.h"
 
-#include "talvik_proc/utf8.h"
+#include "text/utf8.h"
 
 namespace zephyra {
 namespace {

@@ -1,16 +1,19 @@
-// Marker matcher, substring replacement, URL coding, tag stripping, file-name cleaning, the
-// lenient number readers and the line splitter shared by every page parser, the stored files and
-// the transfer engine.
+// Marker matcher, substring replacement, URL coding, tag stripping and file-name cleaning shared
+// by every page parser. The pure building blocks (hex, the number readers, the line splitter)
+// live in the text layer below; they are included here so the callers of this header keep
+// finding them.
 // Texts are byte strings; positions count bytes from 1. Case folding is ASCII only, so it never
 // moves a position.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "text/hex.h"
+#include "text/lines.h"
+#include "text/numbers.h"
 
 namespace zephyra {
 
@@ -21,6 +24,22 @@ namespace zephyra {
 std::string find_between(std::string_view text, std::string_view start_marker, bool restart_start,
                          std::string_view end_marker, bool restart_end, bool case_sensitive,
                          std::string_view default_text, int64_t* position = nullptr);
+
+// find_between's arguments by name, for callers that spell out only what differs. The defaults
+// are the common call: the start marker matched as a plain substring, the end marker's
+// characters in order but possibly spread out (restart_end false), letters of either case, and
+// an empty text when a marker is missing. An empty start searches from the start, an empty end
+// takes the rest of the text.
+struct Between {
+  std::string_view start;
+  std::string_view end;
+  bool restart_start = true;
+  bool restart_end = false;
+  bool case_sensitive = false;
+  std::string_view otherwise;
+};
+std::string find_between(std::string_view text, const Between& markers,
+                         int64_t* position = nullptr);
 
 // The same search run from the end of the text: the start marker is its last occurrence.
 std::string find_between_last(std::string_view text, std::string_view start_marker,
@@ -44,25 +63,9 @@ void replace_all_text(std::string& text, std::string_view pattern, std::string_v
 
 std::string percent_escape(unsigned char byte);
 std::string url_encode(std::string_view text);
-unsigned char hex_pair_value(char high, char low);
 std::string url_decode(std::string_view text);
 std::string strip_tags(std::string_view text);
 // Without the characters file systems forbid in names; C0 controls and DEL become spaces.
 std::string safe_file_name(std::string_view text);
-
-// Leading digits (and a leading "-" when allowed) as a decimal number, low 32 bits kept;
-// `default_value` when nothing is collected; nullopt (the caller's failure) for a lone "-" or a
-// number outside the signed 64-bit range.
-std::optional<int32_t> parse_int(std::string_view text, bool allow_minus, int32_t default_value);
-// The same reader keeping all 64 bits, for sizes.
-std::optional<int64_t> parse_int64(std::string_view text, bool allow_minus, int64_t default_value);
-
-// A header's decimal number: leading blanks and a sign allowed, nothing after the digits.
-std::optional<int64_t> parse_decimal(std::string_view text);
-
-// The lines of a stored text (the sidecar, the stored queue), at most `max_lines` of them. A line
-// ends at CR, LF or the pair CR LF; a break at the very end starts no further line.
-std::vector<std::string> split_lines(std::string_view text,
-                                     std::size_t max_lines = static_cast<std::size_t>(-1));
 
 }  // namespace zephyra

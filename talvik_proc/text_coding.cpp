@@ -2,27 +2,18 @@
 
 #include <array>
 
+#include "text/ascii.h"
+
 namespace zephyra {
 namespace {
 
-constexpr char hex_digits[] = "0123456789ABCDEF";
-
-bool is_plain(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-
-// -1 for anything but an ASCII hexadecimal digit, whatever the signedness of char.
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+bool is_plain(char c) { return is_ascii_alnum(c) || c == '_'; }
 
 }  // namespace
 
 std::string percent_escape(unsigned char byte) {
-  return {'%', hex_digits[byte >> 4], hex_digits[byte & 0x0F]};
+  const char raw = static_cast<char>(byte);
+  return '%' + to_hex(std::string_view(&raw, 1), HexCase::upper);
 }
 
 std::string url_encode(std::string_view text) {
@@ -30,7 +21,7 @@ std::string url_encode(std::string_view text) {
   result.reserve(text.size());
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
-    if (is_plain(c)) {
+    if (is_plain(ch)) {
       result += ch;
     } else if (c == ' ') {
       result += '+';
@@ -39,13 +30,6 @@ std::string url_encode(std::string_view text) {
     }
   }
   return result;
-}
-
-unsigned char hex_pair_value(char high, char low) {
-  const int h = hex_value(high);
-  const int l = hex_value(low);
-  if (h < 0 || l < 0) return 0;
-  return static_cast<unsigned char>(h * 16 + l);
 }
 
 std::string url_decode(std::string_view text) {

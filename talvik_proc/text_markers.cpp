@@ -1,42 +1,22 @@
 #include "talvik_proc/text.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
+
+#include "text/ascii.h"
 
 namespace zephyra {
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-// ASCII letters only: every byte keeps its place, so indices found while folding cut the original.
-constexpr std::array<unsigned char, 256> make_fold_table(bool upper) {
-  std::array<unsigned char, 256> table{};
-  for (int c = 0; c < 256; ++c) {
-    const bool is_upper = c >= 'A' && c <= 'Z';
-    const bool is_lower = c >= 'a' && c <= 'z';
-    int folded = c;
-    if (upper && is_lower) folded = c - 'a' + 'A';
-    if (!upper && is_upper) folded = c - 'A' + 'a';
-    table[static_cast<std::size_t>(c)] = static_cast<unsigned char>(folded);
-  }
-  return table;
-}
-
-constexpr auto lower_table = make_fold_table(false);
-constexpr auto upper_table = make_fold_table(true);
-
-void fold(std::string& text, const std::array<unsigned char, 256>& table) {
-  for (char& c : text) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
-}
-
 template <bool Fold>
 inline unsigned char byte_at(const char* data, std::size_t i) {
-  const auto c = static_cast<unsigned char>(data[i]);
+  // Folding keeps every byte in its place, so indices found while folding cut the original.
   if constexpr (Fold) {
-    return lower_table[c];
+    return static_cast<unsigned char>(ascii_lower(data[i]));
   } else {
-    return c;
+    return static_cast<unsigned char>(data[i]);
   }
 }
 
@@ -91,8 +71,8 @@ std::optional<Span> find_span(std::string_view text, std::string_view start_mark
   std::string start(start_marker);
   std::string end(end_marker);
   if (!case_sensitive) {
-    fold(start, lower_table);
-    fold(end, lower_table);
+    fold_lower(start);
+    fold_lower(end);
   }
   std::size_t i = from < 1 ? 0 : static_cast<std::size_t>(from - 1);
   std::size_t cut = 0;
@@ -125,6 +105,11 @@ std::string find_between(std::string_view text, std::string_view start_marker, b
   return std::string(text.substr(span->start, span->length));
 }
 
+std::string find_between(std::string_view text, const Between& markers, int64_t* position) {
+  return find_between(text, markers.start, markers.restart_start, markers.end, markers.restart_end,
+                      markers.case_sensitive, markers.otherwise, position);
+}
+
 std::string find_between_last(std::string_view text, std::string_view start_marker,
                               bool restart_start, std::string_view end_marker, bool restart_end,
                               bool case_sensitive, std::string_view default_text) {
@@ -146,7 +131,7 @@ std::size_t marker_end(std::string_view text, std::string_view marker, bool rest
                        bool case_sensitive, std::size_t from) {
   if (marker.empty()) return from;
   std::string folded(marker);
-  if (!case_sensitive) fold(folded, lower_table);
+  if (!case_sensitive) fold_lower(folded);
   const std::size_t at = completed_at(text, from, folded, restart, case_sensitive);
   return at == npos ? npos : at + 1;
 }
@@ -164,8 +149,8 @@ void replace_all(std::string& text, std::string_view pattern, std::string_view r
   if (ignore_case) {
     folded_text = text;
     folded_pattern = pattern;
-    fold(folded_text, upper_table);
-    fold(folded_pattern, upper_table);
+    fold_upper(folded_text);
+    fold_upper(folded_pattern);
     haystack = folded_text;
     needle = folded_pattern;
   }

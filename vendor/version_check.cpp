@@ -5,11 +5,12 @@
 
 #include "build_config.h"
 #include "platform/code_signature.h"
-#include "talvik_proc/utf8.h"
 #include "talvik_proc/exe_version.h"
 #include "talvik_proc/fetch.h"
 #include "talvik_proc/text.h"
 #include "talvik_proc/tinetfile.h"
+#include "text/hex.h"
+#include "text/utf8.h"
 #include "vendor/vendor_internal.h"
 #include "platform/log.h"
 
@@ -35,7 +36,7 @@ void require_intact_vendor_site(const VendorSettings& vendor) {
 }
 
 std::string version_page_value(std::string_view page, std::string_view key) {
-  return find_between(page, key, true, ";", false, false, "");
+  return find_between(page, {.start = key, .end = ";"});
 }
 
 std::string read_version_page(const VendorSettings& vendor) {

@@ -2,5 +2,6 @@
 #include "platform/files.h"
 #include "resolve/resolver.h"
 #include "talvik_proc/download_table.h"
+#include "text/utf8.h"
 
 int layer_probe_down() { return zephyra::kDownloadSlots; }

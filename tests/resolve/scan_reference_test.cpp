@@ -12,8 +12,8 @@
 #include "demo_site/video_pages.h"
 #include "resolve/page_title.h"
 #include "resolve/resolver.h"
-#include "talvik_proc/utf8.h"
 #include "talvik_proc/text.h"
+#include "text/utf8.h"
 
 namespace zephyra::testing {
 namespace {

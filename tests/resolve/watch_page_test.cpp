@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "platform/log.h"
-#include "talvik_proc/utf8.h"
 #include "resolve_rig.h"
 #include "support/file_bytes.h"
+#include "text/utf8.h"
 
 namespace zephyra::testing {
 namespace {

@@ -38,24 +38,6 @@ TEST(UrlEncode, Table) {
   }
 }
 
-TEST(HexPairValue, DigitsOfBothCases) {
-  struct Row {
-    char high;
-    char low;
-    int expected;
-  };
-  const std::vector<Row> rows = {
-      {'0', '0', 0x00}, {'4', '1', 0x41}, {'f', 'F', 0xFF}, {'A', 'b', 0xAB}, {'9', 'a', 0x9A},
-      // Neighbours of the digit ranges and bytes above ASCII are not digits.
-      {'g', '0', 0}, {'0', 'G', 0}, {'/', '1', 0}, {'1', ':', 0}, {'@', '1', 0}, {'1', '`', 0},
-      {'\xC1', '1', 0}, {'1', '\xE1', 0}, {'z', 'z', 0},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE((std::string{row.high, row.low}));
-    EXPECT_EQ(hex_pair_value(row.high, row.low), row.expected);
-  }
-}
-
 TEST(UrlDecode, Table) {
   const Pairs rows = {
       {"a+b%2Fc%3d", "a b/c="},

@@ -26,6 +26,14 @@ void check_rows(const std::vector<Row>& rows) {
     EXPECT_EQ(find_between(row.text, row.start, row.restart_start, row.end, row.restart_end,
                            row.case_sensitive, row.fallback),
               row.expected);
+    // The named form is the same search.
+    const Between named{.start = row.start,
+                        .end = row.end,
+                        .restart_start = row.restart_start,
+                        .restart_end = row.restart_end,
+                        .case_sensitive = row.case_sensitive,
+                        .otherwise = row.fallback};
+    EXPECT_EQ(find_between(row.text, named), row.expected);
   }
 }
 
@@ -159,6 +167,36 @@ TEST(FindBetween, PositionArgument) {
               row.expected);
     EXPECT_EQ(pos, row.position_out);
   }
+}
+
+// What a caller of the named form gets for the fields it leaves out.
+TEST(FindBetween, NamedFormDefaults) {
+  struct NamedRow {
+    const char* what;
+    std::string text;
+    Between markers;
+    std::string expected;
+  };
+  const std::vector<NamedRow> rows = {
+      {"after X", "watch?v=AbC&list=x", {.start = "?v="}, "AbC&list=x"},
+      {"either case", "watch?V=AbC", {.start = "?v="}, "AbC"},
+      {"missing: empty", "watch?list=x", {.start = "?v="}, ""},
+      {"before X", "AbC&list=x", {.end = "&"}, "AbC"},
+      {"before X, none, otherwise", "AbC", {.end = "&", .otherwise = "AbC"}, "AbC"},
+      {"between", "x=\"v1\" y", {.start = "=\"", .end = "\""}, "v1"},
+      // The end marker's characters may stand apart unless restart_end is asked for.
+      {"end spread out", "<x>a/b c", {.start = "<x>", .end = "/c"}, "a/b "},
+      {"end whole", "<x>a/b c", {.start = "<x>", .end = "/c", .restart_end = true}, ""},
+  };
+  for (const NamedRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(find_between(row.text, row.markers), row.expected);
+  }
+  int64_t position = 1;
+  EXPECT_EQ(find_between("<b>x</b><b>y</b>", {.start = "<b>", .end = "</b", .restart_end = true},
+                         &position),
+            "x");
+  EXPECT_EQ(position, 4);
 }
 
 TEST(FindBetween, WithoutPositionStartsAtFirstCharacter) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "talvik_proc/text.h"
+#include "text/lines.h"
 
 namespace zephyra {
 namespace {

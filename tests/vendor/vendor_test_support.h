@@ -9,6 +9,7 @@
 
 #include "demo_site/demo_site.h"
 #include "platform/code_signature.h"
+#include "text/hex.h"
 #include "vendor/vendor.h"
 
 namespace zephyra::testing {

@@ -22,6 +22,7 @@
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "talvik_proc/exe_version.h"
+#include "text/hex.h"
 #include "vendor/vendor.h"
 
 namespace zephyra {

@@ -1,4 +1,4 @@
-#include "talvik_proc/text.h"
+#include "text/lines.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
-#include "talvik_proc/text.h"
+#include "text/numbers.h"
 
 #include <charconv>
 #include <system_error>
 
+#include "text/ascii.h"
+
 namespace zephyra {
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 struct Reading {
   bool collected = false;
@@ -17,7 +17,7 @@ struct Reading {
 Reading read_leading(std::string_view text, bool allow_minus) {
   std::size_t n = 0;
   if (allow_minus && !text.empty() && text.front() == '-') n = 1;
-  while (n < text.size() && is_digit(text[n])) ++n;
+  while (n < text.size() && is_ascii_digit(text[n])) ++n;
   if (n == 0) return {};
   int64_t value = 0;
   const char* last = text.data() + n;
@@ -50,7 +50,7 @@ std::optional<int64_t> parse_decimal(std::string_view text) {
   const std::string_view digits = text.substr(i);
   if (digits.empty()) return std::nullopt;
   for (const char c : digits) {
-    if (!is_digit(c)) return std::nullopt;
+    if (!is_ascii_digit(c)) return std::nullopt;
   }
   // from_chars takes a "-" but no "+"; converting with the "-" lets the most negative value through.
   const std::string_view number = text[sign_at] == '-' ? text.substr(sign_at) : digits;

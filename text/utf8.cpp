@@ -1,4 +1,4 @@
-#include "talvik_proc/utf8.h"
+#include "text/utf8.h"
 
 namespace zephyra {
 namespace {

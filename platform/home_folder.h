@@ -1,0 +1,14 @@
+// The user's home folder, the one lookup both the settings store and the default download folder
+// start from.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace zephyra {
+
+// $HOME when set and not empty, else the account's folder in the password database; nullopt
+// when neither names one.
+std::optional<std::filesystem::path> home_folder();
+
+}  // namespace zephyra
