@@ -57,9 +57,6 @@ void reverse_string(std::string& text);
 // Replaces every non-overlapping occurrence, found in the unchanged text from left to right.
 void replace_all(std::string& text, std::string_view pattern, std::string_view replacement,
                  bool ignore_case);
-// Second entry point of the same operation, kept for callers that use it.
-void replace_all_text(std::string& text, std::string_view pattern, std::string_view replacement,
-                      bool ignore_case);
 
 std::string percent_escape(unsigned char byte);
 std::string url_encode(std::string_view text);

@@ -167,9 +167,4 @@ void replace_all(std::string& text, std::string_view pattern, std::string_view r
   text = std::move(result);
 }
 
-void replace_all_text(std::string& text, std::string_view pattern, std::string_view replacement,
-                      bool ignore_case) {
-  replace_all(text, pattern, replacement, ignore_case);
-}
-
 }  // namespace zephyra

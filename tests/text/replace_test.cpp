@@ -50,15 +50,6 @@ TEST(ReplaceAll, Table) {
   }
 }
 
-TEST(ReplaceAllText, SameOperation) {
-  for (const Row& row : rows()) {
-    SCOPED_TRACE(row.what);
-    std::string text = row.text;
-    replace_all_text(text, row.pattern, row.replacement, row.ignore_case);
-    EXPECT_EQ(text, row.expected);
-  }
-}
-
 TEST(ReplaceAll, ArgumentsViewingTheText) {
   std::string text = "abcabc";
   replace_all(text, std::string_view(text).substr(0, 3), std::string_view(text).substr(3, 1),
