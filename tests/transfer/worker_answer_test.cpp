@@ -41,17 +41,16 @@ class Answers : public TransferTest {
     EXPECT_EQ(info->total, kSize);
   }
 
-  // The stream served whole again: a later run resumes the kept part to the byte.
-  void expect_later_run_resumes(const std::shared_ptr<Tinetfile>& item, demo::StreamOptions o) {
-    o = {.seed = kSeed, .etag = o.etag, .last_modified = o.last_modified};
-    site.add_stream("/v/clip", kSize, o);
+  // The stream served whole again: a later run resumes the kept part to the byte. Gives the
+  // requests that run made.
+  std::vector<demo::RecordedRequest> expect_later_run_resumes(const std::shared_ptr<Tinetfile>& item,
+                                                              const std::string& etag) {
+    site.add_stream("/v/clip", kSize, {.seed = kSeed, .etag = etag});
     site.clear_requests();
     run_once(item);
     EXPECT_EQ(item->status.load(), Status::complete_new);
     EXPECT_TRUE(read_file(output()) == demo::stream_bytes(kSeed, 0, kSize));
-    const auto asked = site.requests_for("/v/clip");
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_NE(asked[0].header("Range"), "");
+    return site.requests_for("/v/clip");
   }
 };
 
@@ -90,7 +89,9 @@ TEST_F(Answers, AnAnswerThatIsNotTheRestOfTheStreamLeavesThePartialFileAlone) {
     EXPECT_EQ(item->reason(), c.reason);
     EXPECT_EQ(item->received.load(), kCut);  // what is kept shows, not 0
     expect_partial_kept();
-    expect_later_run_resumes(item, {.etag = c.etag});
+    const auto asked = expect_later_run_resumes(item, c.etag);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].header("Range"), "");
   }
 }
 
@@ -184,12 +185,7 @@ TEST_F(Answers, AResumeCostsOneRequest) {
     std::filesystem::remove(sidecar());
     DownloadTable own;
     auto item = cut_first_run(own, {.etag = c.etag});
-    site.add_stream("/v/clip", kSize, {.seed = kSeed, .etag = c.etag});
-    site.clear_requests();
-    run_once(item);
-    EXPECT_EQ(item->status.load(), Status::complete_new);
-    EXPECT_TRUE(read_file(output()) == demo::stream_bytes(kSeed, 0, kSize));
-    const auto asked = site.requests_for("/v/clip");
+    const auto asked = expect_later_run_resumes(item, c.etag);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].header("Range"), "bytes=" + std::to_string(c.asked_from) + "-" + std::to_string(kSize));
     EXPECT_EQ(asked[0].header("If-Range"), c.etag);
