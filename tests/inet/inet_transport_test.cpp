@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "demo_site/demo_site.h"
 #include "platform/inet.h"
@@ -41,6 +43,11 @@ TEST(InetTransport, AFailureToOpenNamesItsCause) {
   };
   for (const ReasonCase& c : cases) {
     SCOPED_TRACE(c.name);
+    // Only the row's own variable speaks: a machine's proxy settings would change the answer.
+    std::vector<std::unique_ptr<ScopedEnv>> cleared;
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                             "no_proxy", "NO_PROXY"})
+      cleared.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
     std::optional<ScopedEnv> env;
     if (c.variable) env.emplace(c.variable, c.value);
     for (const unsigned flags : {unsigned{inet::kNoFlags}, unsigned{inet::kPageFetch | inet::kHeadersOnly}}) {
