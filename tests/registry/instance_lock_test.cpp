@@ -46,15 +46,22 @@ std::size_t entries_in(const fs::path& folder) {
   return count;
 }
 
-TEST(InstanceLockTest, SecondTakeOnTheSameStoreIsRefusedUntilTheFirstEnds) {
-  for (const bool in_runtime_folder : {false, true}) {
-    SCOPED_TRACE(in_runtime_folder ? "in the runtime folder" : "beside the store");
-    std::optional<PrivateRuntimeFolder> runtime;
-    std::optional<RuntimeFolderSetting> none;
+// Where a test's lock goes: a private runtime folder, or none at all, so it goes beside the store.
+struct LockPlace {
+  explicit LockPlace(bool in_runtime_folder) {
     if (in_runtime_folder)
       runtime.emplace();
     else
       none.emplace(std::nullopt);
+  }
+  std::optional<PrivateRuntimeFolder> runtime;
+  std::optional<RuntimeFolderSetting> none;
+};
+
+TEST(InstanceLockTest, SecondTakeOnTheSameStoreIsRefusedUntilTheFirstEnds) {
+  for (const bool in_runtime_folder : {false, true}) {
+    SCOPED_TRACE(in_runtime_folder ? "in the runtime folder" : "beside the store");
+    const LockPlace place(in_runtime_folder);
     TemporaryConfig config;
     ASSERT_TRUE(config.ok());
     std::optional<InstanceLock> first(InstanceLock::take());
@@ -71,7 +78,7 @@ TEST(InstanceLockTest, SecondTakeOnTheSameStoreIsRefusedUntilTheFirstEnds) {
     const auto file = InstanceLock::file();
     ASSERT_TRUE(file.has_value());
     if (in_runtime_folder)
-      EXPECT_EQ(file->parent_path(), fs::path(runtime->dir.path()));
+      EXPECT_EQ(file->parent_path(), fs::path(place.runtime->dir.path()));
     else
       EXPECT_EQ(*file, beside_the_store(config));
   }
@@ -80,12 +87,7 @@ TEST(InstanceLockTest, SecondTakeOnTheSameStoreIsRefusedUntilTheFirstEnds) {
 TEST(InstanceLockTest, StoresOfOtherConfigFoldersNeverMeet) {
   for (const bool in_runtime_folder : {false, true}) {
     SCOPED_TRACE(in_runtime_folder ? "in the runtime folder" : "beside the store");
-    std::optional<PrivateRuntimeFolder> runtime;
-    std::optional<RuntimeFolderSetting> none;
-    if (in_runtime_folder)
-      runtime.emplace();
-    else
-      none.emplace(std::nullopt);
+    const LockPlace place(in_runtime_folder);
     TemporaryConfig one;
     ASSERT_TRUE(one.ok());
     const InstanceLock first = InstanceLock::take();

@@ -22,6 +22,8 @@ class Answers : public TransferTest {
  protected:
   // A first run cut at 40 %: the partial file and its sidecar that the next run resumes.
   std::shared_ptr<Tinetfile> cut_first_run(DownloadTable& own, demo::StreamOptions o) {
+    std::filesystem::remove(output());  // what an earlier case left
+    std::filesystem::remove(sidecar());
     o.seed = kSeed;
     o.cut_after = kCut;
     site.add_stream("/v/clip", kSize, o);
@@ -76,8 +78,6 @@ TEST_F(Answers, AnAnswerThatIsNotTheRestOfTheStreamLeavesThePartialFileAlone) {
   };
   for (const OddResume& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(output());
-    std::filesystem::remove(sidecar());
     DownloadTable own;
     auto item = cut_first_run(own, {.etag = c.etag});
     demo::StreamOptions second = c.second;
@@ -181,8 +181,6 @@ TEST_F(Answers, AResumeCostsOneRequest) {
   };
   for (const OneRequestCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(output());
-    std::filesystem::remove(sidecar());
     DownloadTable own;
     auto item = cut_first_run(own, {.etag = c.etag});
     const auto asked = expect_later_run_resumes(item, c.etag);
