@@ -41,7 +41,7 @@ void TForm1::build_layout() {
   const QString videos = QString::fromStdString(videos_address(state_.resolver.site));
   Edit1 = place(new QLineEdit(videos, Panel1), "Edit1", {16, 32, 409, 28}, form_font(16));
   Label2 = place(white_text(new QLabel("Save to:", Panel1)), "Label2", {8, 72}, form_font(13));
-  const QString save_to = QString::fromStdString(default_download_dir());
+  const QString save_to = QString::fromStdString(state_.settings.dirtosave());
   Edit2 = place(new QLineEdit(save_to, Panel1), "Edit2", {16, 96, 409, 28}, form_font(16));
   Label5 = place(white_text(new QLabel("Loading...", Panel1)), "Label5", {240, 128},
                  form_font(11, true, true));
@@ -104,7 +104,20 @@ void TForm1::FormCreate() {
   // The connection limit of the platform's internet service; nothing reads it here, but the
   // value is kept as the program has always written it.
   write_internet_settings();
-  state_.settings.set_dirtosave(default_download_dir());
+  // "Save to:" shows the folder the model holds: a load's, or one set elsewhere.
+  settings_watch_ = state_.settings.observe(
+      [this](Setting changed) {
+        if (changed == Setting::dirtosave) QMetaObject::invokeMethod(this, [this] { show_save_folder(); });
+      },
+      [this](const SettingsLoad& load) {
+        if (load.complete) QMetaObject::invokeMethod(this, [this] { show_save_folder(); });
+      });
+}
+
+void TForm1::show_save_folder() {
+  const QString folder = QString::fromStdString(state_.settings.dirtosave());
+  // Only a different text is a change, and its handler stores it.
+  if (Edit2->text() != folder) Edit2->setText(folder);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

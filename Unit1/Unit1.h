@@ -111,10 +111,12 @@ class TForm1 : public QWidget {
   void build_popup_menu();
   void watch_queue_saves();  // the queue's first failed save shows Label6
   void first_tick_steps();   // the start-up work of the first display tick
+  void show_save_folder();   // Edit2 from the model's dirtosave
   void show_focused_progress();
   void open_popup_from_keyboard();  // Menu key, Shift+F10: the right button's rule on the focused row
 
   AppState& state_;
+  SettingsModel::Observation settings_watch_;  // ends before the widgets go
   TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;
   bool first_tick_ = true;

@@ -2,7 +2,6 @@
 #include <thread>
 
 #include "Unit1/Unit1.h"
-#include "Unit2/Unit2.h"
 #include "Unit3/Unit3.h"
 #include "manager/scheduler.h"
 #include "manager/settings_store.h"
@@ -28,10 +27,8 @@ void TForm1::start_detached(std::function<void()> work) { std::thread(std::move(
 void TForm1::restore_downloads() {
   std::vector<std::string> restore_list;
   try {
-    if (form2_) {
-      RestoreRead stored = read_restore_list_and_settings(state_.settings, form2_->controls());
-      restore_list = std::move(stored.ids);
-    }
+    RestoreRead stored = read_restore_list_and_settings(state_.settings);
+    restore_list = std::move(stored.ids);
   } catch (...) {
     log::swallowed("start-up: reading the stored list");
     // A failure ends the reading; what was read is used.
@@ -52,8 +49,10 @@ void TForm1::restore_downloads() {
 void TForm1::Timer2Timer() {
   Timer2->stop();
   try {
-    const bool execafterdl = form2_ && form2_->CheckBox2->isChecked();
-    scheduler_tick(state_.table, {state_.settings.maxdls.load(), execafterdl}, state_.candidates,
+    const SettingsModel& settings = state_.settings;
+    scheduler_tick(state_.table,
+                   {settings.number(Setting::maxdls), settings.flag(Setting::execafterdl)},
+                   state_.candidates,
                    [this](CandidateList found) {
                      if (form3_) form3_->show_candidates(found);
                    },

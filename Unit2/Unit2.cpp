@@ -3,14 +3,20 @@
 #include <QPalette>
 #include <QVBoxLayout>
 
-#include "Unit2/form_settings_controls.h"
 #include "manager/settings_store.h"
 #include "qt/form_place.h"
 #include "qt/form_style.h"
 
 namespace zephyra {
 
-TForm2::TForm2(Settings& settings, QLineEdit& save_to, QWidget* parent)
+namespace {
+
+constexpr Setting kBoxFlags[] = {Setting::infoforeachfile, Setting::execafterdl, Setting::renametoor,
+                                 Setting::dllistB};
+
+}  // namespace
+
+TForm2::TForm2(SettingsModel& settings, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), settings_(settings) {
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("Settings"));
@@ -56,17 +62,67 @@ TForm2::TForm2(Settings& settings, QLineEdit& save_to, QWidget* parent)
   set_tab_order({radio_items->button(0), radio_items->button(1), radio_items->button(2), BitBtn1,
                  CheckBox1, CheckBox2, CheckBox3, CheckBox4, Edit1, Edit2, BitBtn2});
 
-  controls_ = std::make_unique<FormSettingsControls>(*this, save_to);
+  // The boxes are the flags' editors: a tick changes the program at once, OK stores it.
+  QCheckBox* const boxes[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4};
+  for (std::size_t i = 0; i < std::size(boxes); ++i)
+    connect(boxes[i], &QCheckBox::toggled, this,
+            [this, flag = kBoxFlags[i]](bool on) { settings_.set(flag, on ? 1 : 0); });
+  watch_ = settings_.observe(
+      [this](Setting changed) {
+        if (changed == Setting::qualitytosave) on_ui_thread([this] { show_quality(); });
+        for (Setting flag : kBoxFlags)
+          if (changed == flag) on_ui_thread([this] { show_flags(nullptr); });
+      },
+      [this](const SettingsLoad& load) {
+        on_ui_thread([this, load] {
+          if (load.applied(Setting::qualitytosave)) show_quality();
+          show_flags(&load);
+          // The entries are refreshed only by a load that reached its end.
+          if (load.complete) show_limits();
+        });
+      });
   connect(BitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
   connect(BitBtn2, &QPushButton::clicked, this, &TForm2::BitBtn2Click);
 }
 
-SettingsControls& TForm2::controls() { return *controls_; }
+TForm2::~TForm2() { settings_.flush(); }
+
+void TForm2::on_ui_thread(std::function<void()> show) {
+  QMetaObject::invokeMethod(this, std::move(show), Qt::AutoConnection);
+}
+
+void TForm2::show_quality() {
+  const int index = quality_radio_index(settings_.qualitytosave());
+  if (QAbstractButton* item = radio_items->button(index)) {
+    item->setChecked(true);
+    return;
+  }
+  QAbstractButton* checked = radio_items->checkedButton();
+  if (checked == nullptr) return;
+  // An exclusive group refuses to uncheck its last checked button.
+  radio_items->setExclusive(false);
+  checked->setChecked(false);
+  radio_items->setExclusive(true);
+}
+
+void TForm2::show_flags(const SettingsLoad* load) {
+  QCheckBox* const boxes[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4};
+  for (std::size_t i = 0; i < std::size(boxes); ++i)
+    if (!load || load->applied(kBoxFlags[i])) boxes[i]->setChecked(settings_.flag(kBoxFlags[i]));
+}
+
+void TForm2::show_limits() {
+  Edit1->setText(QString::number(settings_.number(Setting::maxdls)));
+  Edit2->setText(QString::number(settings_.number(Setting::maxdls1page)));
+}
 
 void TForm2::BitBtn1Click() {
-  save_settings(*controls_);
-  // A load that stops at an unreadable value keeps the dialog open.
-  if (load_settings(settings_, *controls_)) hide();
+  const DialogEntries entries{radio_items->checkedId(), Edit1->text().toStdString(),
+                              Edit2->text().toStdString()};
+  save_settings(settings_, entries, [this](bool, const SettingsLoad& load) {
+    // A load that stops at an unreadable value keeps the dialog open.
+    if (load.complete) on_ui_thread([this] { hide(); });
+  });
 }
 
 void TForm2::BitBtn2Click() { hide(); }

@@ -10,17 +10,19 @@
 #include <QRadioButton>
 #include <QWidget>
 
-#include <memory>
+#include <functional>
 
-#include "manager/settings.h"
+#include "manager/settings_model.h"
 
 namespace zephyra {
 
 class TForm2 : public QWidget {
   Q_OBJECT
  public:
-  // `save_to` is the main window's "Save to:" entry, which the settings load refreshes.
-  TForm2(Settings& settings, QLineEdit& save_to, QWidget* parent = nullptr);
+  // An editor of `settings`, which must outlive the dialog.
+  explicit TForm2(SettingsModel& settings, QWidget* parent = nullptr);
+  // Waits for an OK's writes, whose end is told to this dialog.
+  ~TForm2() override;
 
   QGroupBox* RadioGroup1;
   QButtonGroup* radio_items;  // "large", "medium", "small" as ids 0, 1, 2
@@ -35,15 +37,18 @@ class TForm2 : public QWidget {
   QLabel* Label2;
   QPushButton* BitBtn2;       // Cancel
 
-  // The dialog's controls and the "Save to:" entry as the settings store sees them.
-  SettingsControls& controls();
-
   void BitBtn1Click();
   void BitBtn2Click();
 
  private:
-  Settings& settings_;
-  std::unique_ptr<SettingsControls> controls_;
+  void show_quality();
+  void show_flags(const SettingsLoad* load);  // all four, or those a load applied
+  void show_limits();
+  // Runs `show` on the UI thread: at once there, posted from the store's thread.
+  void on_ui_thread(std::function<void()> show);
+
+  SettingsModel& settings_;
+  SettingsModel::Observation watch_;  // ends before the widgets go
 };
 
 }  // namespace zephyra

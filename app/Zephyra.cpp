@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   static DesktopShell shell;
   static AppState state(VideoSite::configured(), ZEPHYRA_VENDOR_SITE, shell);
   static TForm1 form1(state);
-  static TForm2 form2(state.settings, *form1.Edit2);
+  static TForm2 form2(state.settings);
   static TForm3 form3([](std::vector<std::string> ids) {
     std::thread([ids = std::move(ids)] { form1.start_download_list(ids); }).detach();
   });
@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
 
   form1.show();
   const int code = app.exec();
+  state.settings.flush();  // the last "Save to:" change is stored before the process ends
   std::fflush(nullptr);
   std::_Exit(code);
 }

@@ -25,26 +25,6 @@ namespace zephyra::cli {
 
 namespace {
 
-// The dialog's controls without a dialog: what a load shows stays here, and nothing is written
-// back, so a run leaves the stored settings as they were.
-class QuietControls : public SettingsControls {
- public:
-  int quality_index() const override { return quality_; }
-  void set_quality_index(int index) override { quality_ = index; }
-  bool box(int number) const override { return boxes_[static_cast<std::size_t>(number - 1) % 4]; }
-  void set_box(int number, bool on) override { boxes_[static_cast<std::size_t>(number - 1) % 4] = on; }
-  std::string limit_text(int number) const override { return limits_[number == 2]; }
-  void set_limit_text(int number, const std::string& text) override { limits_[number == 2] = text; }
-  std::string save_to_text() const override { return save_to_; }
-  void set_save_to_text(const std::string& text) override { save_to_ = text; }
-
- private:
-  int quality_ = -1;
-  bool boxes_[4] = {false, false, false, false};
-  std::string limits_[2] = {"5", "10"};
-  std::string save_to_;
-};
-
 // The progress lines of the terminal or plain view, redrawn from the table.
 class TextView : public RunView {
  public:
@@ -152,7 +132,8 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
   // workers hold their own items.
   AppState state(VideoSite::configured(), ZEPHYRA_VENDOR_SITE, no_desktop);
   DownloadTable& table = state.table;
-  Settings& settings = state.settings;
+  // Options change the model for this run only: nothing here stores a setting.
+  SettingsModel& settings = state.settings;
   ResolverContext& context = state.resolver;
   context.stop = &interrupted;  // Ctrl-C abandons the resolutions in flight
   // Said once, by whichever save meets the store first; the transfers go on without it.
@@ -166,14 +147,12 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
   context.on_resolved = [&report](const std::string& address, const Resolution& result) {
     report(address, result);
   };
-  QuietControls controls;
-
-  RestoreRead stored = read_restore_list_and_settings(settings, controls);
-  if (!stored.settings_loaded) load_settings(settings, controls);
-  if (options.dir) settings.set_dirtosave(*options.dir);
-  if (options.quality) settings.qualitytosave = *options.quality;
-  if (options.max) settings.maxdls = *options.max;
-  if (options.list) return list_inputs(options, settings.qualitytosave.load(), out, stderr);
+  RestoreRead stored = read_restore_list_and_settings(settings);
+  if (!stored.settings_loaded) load_settings(settings);
+  if (options.dir) settings.set(Setting::dirtosave, *options.dir);
+  if (options.quality) settings.set(Setting::qualitytosave, *options.quality);
+  if (options.max) settings.set(Setting::maxdls, *options.max);
+  if (options.list) return list_inputs(options, settings.qualitytosave(), out, stderr);
 
   // Held by the loop from its look at `interrupted` until it has told what it saw.
   std::mutex loop_mutex;
@@ -212,7 +191,7 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
       if (!options.json) std::fprintf(out, "interrupted: run again with --restore to resume\n");
       return kExitInterrupted;
     }
-    scheduler_tick(table, {settings.maxdls.load(), false}, state.candidates, nullptr, state.shell);
+    scheduler_tick(table, {settings.number(Setting::maxdls), false}, state.candidates, nullptr, state.shell);
     const auto items = table.snapshot();
     // Retries are decided first and told after the views saw the ending they answer.
     const auto retries = retry.step(items);
@@ -221,7 +200,7 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
     bool busy = retry.waiting();
     for (const auto& item : items) {
       const Status s = item->status.load();
-      busy = busy || is_active(s) || is_request(s) || (s == Status::queued && settings.maxdls > 0);
+      busy = busy || is_active(s) || is_request(s) || (s == Status::queued && settings.number(Setting::maxdls) > 0);
     }
     if (!busy) break;
     loop.unlock();

@@ -5,7 +5,7 @@
 
 #include "fuzz_input.h"
 #include "resolve/candidates.h"
-#include "resolve/live_settings.h"
+#include "manager/settings_model.h"
 #include "resolve/resolver.h"
 #include "talvik_proc/sidecar.h"
 
@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   zephyra::DownloadTable table;
-  zephyra::Settings settings;
+  zephyra::SettingsModel settings;
   zephyra::Candidates candidates;
-  settings.set_dirtosave(folder);
+  settings.set(zephyra::Setting::dirtosave, folder);
   const zephyra::VideoSite site{"127.0.0.1:1", "127.0.0.1:1"};
   zephyra::ResolverContext context{
       .site = site, .table = table, .settings = settings, .candidates = candidates};

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "manager/queue_saver.h"
-#include "manager/settings.h"
+#include "manager/settings_model.h"
 #include "manager/shell.h"
 #include "resolve/candidates.h"
 #include "resolve/resolver.h"
@@ -24,7 +24,7 @@ struct AppState {
   AppState& operator=(const AppState&) = delete;
 
   DownloadTable table;            // downloads, download_count
-  Settings settings;              // qualitytosave, maxdls, maxdls1page, dirtosave
+  SettingsModel settings;         // every setting's one home
   Candidates candidates;          // candidate_ids, candidate_titles, pick_pending
   QueueSaver queue;               // every save of the table's queue; its notice set by the front end
   ResolverContext resolver;       // what every resolution thread uses

@@ -3,109 +3,42 @@
 #include <mutex>
 #include <optional>
 
+#include "text/numbers.h"
 #include "talvik_proc/text.h"
 
 namespace zephyra {
-namespace {
-
-constexpr std::string_view kDirtosaveValue = kSettingTable[7].name;
-static_assert(kSettingTable[7].home == SettingHome::dirtosave);
-
-int box_number(SettingHome home) {
-  switch (home) {
-    case SettingHome::box1: return 1;
-    case SettingHome::box2: return 2;
-    case SettingHome::box3: return 3;
-    case SettingHome::box4: return 4;
-    default: return 0;
-  }
-}
-
-void apply_number(SettingHome home, int32_t value, Settings& settings, SettingsControls& controls) {
-  switch (home) {
-    case SettingHome::qualitytosave:
-      // Out-of-range values stay in the variable; the resolver decides what they select.
-      settings.qualitytosave = value;
-      controls.set_quality_index(quality_radio_index(value));
-      break;
-    case SettingHome::box1:
-    case SettingHome::box2:
-    case SettingHome::box3:
-    case SettingHome::box4:
-      controls.set_box(box_number(home), value != 0);
-      break;
-    case SettingHome::maxdls: settings.maxdls = value; break;
-    case SettingHome::maxdls1page: settings.maxdls1page = value; break;
-    case SettingHome::dirtosave: break;
-  }
-}
-
-// Reads one value into its home; false when the load has to stop here.
-bool load_entry(const RegistryKey& key, const SettingEntry& entry, Settings& settings,
-                SettingsControls& controls) {
-  RegistryStatus status = RegistryStatus::kFailed;
-  if (entry.type == RegistryType::kString) {
-    std::optional<std::string> text = key.read_string(entry.name, &status);
-    if (!text && status != RegistryStatus::kMissing) return false;
-    settings.set_dirtosave(text ? std::move(*text) : default_download_dir());
-    return true;
-  }
-  const std::optional<int32_t> number = key.read_integer(entry.name, &status);
-  if (!number && status != RegistryStatus::kMissing) return false;
-  apply_number(entry.home, number.value_or(entry.default_number), settings, controls);
-  return true;
-}
-
-// What the dialog shows for a numeric setting; nullopt when a limit entry can't be parsed.
-std::optional<int32_t> dialog_value(SettingHome home, const SettingsControls& controls) {
-  switch (home) {
-    case SettingHome::qualitytosave: return controls.quality_index();
-    case SettingHome::maxdls: return parse_int(controls.limit_text(1), true, 0);
-    case SettingHome::maxdls1page: return parse_int(controls.limit_text(2), true, 0);
-    case SettingHome::dirtosave: return std::nullopt;
-    default: return controls.box(box_number(home)) ? 1 : 0;
-  }
-}
-
-}  // namespace
-
 int quality_radio_index(int32_t quality) {
   if (quality > 2) return 2;
   if (quality < 0) return -1;
   return quality;
 }
 
-bool load_settings(Settings& settings, SettingsControls& controls) {
-  {
-    // Closed before the refresh, whose change handler opens the key again.
-    const std::optional<RegistryKey> key = RegistryKey::open(kSettingsKey);
-    if (key) {
-      for (const SettingEntry& entry : kSettingTable)
-        if (!load_entry(*key, entry, settings, controls)) return false;
+SettingsLoad load_settings(SettingsModel& settings) { return settings.load(); }
+
+void save_settings(SettingsModel& settings, const DialogEntries& entries,
+                   std::function<void(bool, const SettingsLoad&)> done) {
+  std::vector<Setting> written{Setting::qualitytosave, Setting::infoforeachfile,
+                               Setting::execafterdl, Setting::renametoor, Setting::dllistB};
+  settings.set(Setting::qualitytosave, entries.quality_index);
+  bool parsed = false;
+  if (const std::optional<int32_t> maxdls = parse_int(entries.limit1, true, 0)) {
+    settings.set(Setting::maxdls, *maxdls);
+    written.push_back(Setting::maxdls);
+    if (const std::optional<int32_t> per_page = parse_int(entries.limit2, true, 0)) {
+      settings.set(Setting::maxdls1page, *per_page);
+      written.push_back(Setting::maxdls1page);
+      parsed = true;
     }
   }
-  controls.set_save_to_text(settings.dirtosave());
-  controls.set_limit_text(1, std::to_string(settings.maxdls.load()));
-  controls.set_limit_text(2, std::to_string(settings.maxdls1page.load()));
-  return true;
+  settings.store_then_load(std::move(written),
+                           [parsed, done = std::move(done)](bool stored, const SettingsLoad& load) {
+                             if (done) done(parsed && stored, load);
+                           });
 }
 
-bool save_settings(const SettingsControls& controls) {
-  std::optional<RegistryKey> key = RegistryKey::open(kSettingsKey);
-  if (!key) return false;
-  for (const SettingEntry& entry : kSettingTable) {
-    // "Save to:" writes dirtosave itself on every change.
-    if (entry.home == SettingHome::dirtosave) continue;
-    const std::optional<int32_t> value = dialog_value(entry.home, controls);
-    if (!value || !key->write_integer(entry.name, *value)) return false;
-  }
-  return true;
-}
-
-bool save_to_changed(Settings& settings, const std::string& text) {
-  settings.set_dirtosave(text);
-  std::optional<RegistryKey> key = RegistryKey::open(kSettingsKey);
-  return key && key->write_string(kDirtosaveValue, text);
+void save_to_changed(SettingsModel& settings, const std::string& text) {
+  settings.set(Setting::dirtosave, text);
+  settings.store({Setting::dirtosave});
 }
 
 std::string format_dllist(const DownloadTable& table) {
@@ -132,7 +65,7 @@ QueueSave save_download_list(const DownloadTable& table) {
   return save;
 }
 
-RestoreRead read_restore_list_and_settings(Settings& settings, SettingsControls& controls) {
+RestoreRead read_restore_list_and_settings(SettingsModel& settings) {
   RestoreRead read;
   {
     const std::optional<RegistryKey> key = RegistryKey::open(kSettingsKey);
@@ -145,7 +78,7 @@ RestoreRead read_restore_list_and_settings(Settings& settings, SettingsControls&
         return read;  // a list that can't be read ends the whole reading, settings included
     }
   }
-  read.settings_loaded = load_settings(settings, controls);
+  read.settings_loaded = load_settings(settings).complete;
   return read;
 }
 

@@ -1,8 +1,8 @@
-// The settings store: the program's registry key (kSettingsKey) with the eight settings and the
-// download list `dllist`, read into and written from the homes of settings.h. Every call opens
-// the key on its own (creating it when missing) and closes it before it returns, so any thread
-// may write; everything that touches SettingsControls belongs to the UI thread. Failures are
-// results: nothing here throws but std::bad_alloc.
+// The settings store: the program's registry key (kSettingsKey) with the eight settings of
+// settings_table.h and the download list `dllist`, read into and written from the settings
+// model. Every call opens the key on its own (creating it when missing) and closes it before it
+// returns, so any thread may write. Failures are results: nothing here throws but
+// std::bad_alloc.
 #pragma once
 
 #include <array>
@@ -11,7 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include <functional>
+
 #include "manager/settings.h"
+#include "manager/settings_model.h"
 #include "platform/registry.h"
 #include "talvik_proc/download_table.h"
 
@@ -21,47 +24,34 @@ inline constexpr std::string_view kDllistValue = "dllist";
 inline constexpr const char* kInternetSettingsKey =
     "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 
-// Where a setting lives while the program runs. The four flags have no variable: the dialog's
-// boxes 1 to 4 hold them.
-enum class SettingHome { qualitytosave, box1, box2, box3, box4, maxdls, maxdls1page, dirtosave };
-
-struct SettingEntry {
-  std::string_view name;  // the registry value
-  RegistryType type;
-  SettingHome home;
-  int32_t default_number;  // for numbers; dirtosave defaults to default_download_dir()
-};
-
-// Every setting of the key but dllist, in the order a load reads them and a save writes them.
-inline constexpr std::array<SettingEntry, 8> kSettingTable{{
-    {"qualitytosave", RegistryType::kInteger, SettingHome::qualitytosave, 0},
-    {"infoforeachfile", RegistryType::kInteger, SettingHome::box1, 0},
-    {"execafterdl", RegistryType::kInteger, SettingHome::box2, 0},
-    {"renametoor", RegistryType::kInteger, SettingHome::box3, 1},
-    {"dllistB", RegistryType::kInteger, SettingHome::box4, 1},
-    {"maxdls", RegistryType::kInteger, SettingHome::maxdls, 5},
-    {"maxdls1page", RegistryType::kInteger, SettingHome::maxdls1page, 10},
-    {"dirtosave", RegistryType::kString, SettingHome::dirtosave, 0},
-}};
-
 // The quality radio item that shows a stored quality: the nearest one above 2, none below 0.
 int quality_radio_index(int32_t quality);
 
-// Reads every setting into its home (absent ones take their defaults), then shows dirtosave in
-// "Save to:" (its change handler runs when the text differs) and the two limits in decimal.
-// A value of the wrong type, or a failed read, stops the load there: what was read stays, the
-// rest and the refresh are skipped, and the result is false. When the key can't be opened the
-// homes keep their values, the refresh still runs and the result is true.
-bool load_settings(Settings& settings, SettingsControls& controls);
+// Reads every setting into the model (SettingsModel::load): the start-up load, and what the
+// dialog's OK ends with. Complete when it read to the end or the key can't be opened; the
+// model's load observers refresh what shows the values.
+SettingsLoad load_settings(SettingsModel& settings);
 
-// Writes the seven values the dialog holds, in table order. The limit entries are read with
-// parse_int (minus allowed, 0 by default). A parse or write failure stops there, keeping what was
-// written before. true when all seven were written.
-bool save_settings(const SettingsControls& controls);
+// What the settings dialog holds until OK: its quality item (-1 when none is chosen) and the
+// texts of its two limit entries.
+struct DialogEntries {
+  int quality_index = -1;
+  std::string limit1;  // maxdls
+  std::string limit2;  // maxdls1page
+};
 
-// The "Save to:" entry's change handler: dirtosave takes the text, then the key gets it too.
-// false when the write failed; the variable keeps the text either way.
-bool save_to_changed(Settings& settings, const std::string& text);
+// The dialog's OK: the held values go into the model (the limits read with parse_int, minus
+// allowed, 0 by default) and the seven dialog values are written in table order on the store's
+// thread; a limit that can't be parsed stops there, keeping what was set and written before it.
+// Then the key is read back into the model (load_settings), so the model shows what the store
+// holds. `done` is told, on the store's thread, whether all seven were written and how the load
+// went; the dialog closes only after a complete load.
+void save_settings(SettingsModel& settings, const DialogEntries& entries,
+                   std::function<void(bool all_written, const SettingsLoad&)> done);
+
+// The "Save to:" entry's change handler: dirtosave takes the text, then the key gets it too (on
+// the store's thread; a failure is logged, the model keeps the text).
+void save_to_changed(SettingsModel& settings, const std::string& text);
 
 // Every item's id followed by CR LF, in table order, read under the table's lock.
 std::string format_dllist(const DownloadTable& table);
@@ -84,7 +74,7 @@ struct RestoreRead {
 
 // The reading half of the start-up restore: the saved ids, then load_settings. A dllist of the
 // wrong type ends the reading silently before the load, so no ids and no settings come back.
-RestoreRead read_restore_list_and_settings(Settings& settings, SettingsControls& controls);
+RestoreRead read_restore_list_and_settings(SettingsModel& settings);
 
 // Writes MaxConnectionsPerServer as the text "16" into the Internet Settings key, whatever was
 // there. false when it could not be written. Kept as the program has always done it, though

@@ -133,7 +133,7 @@ std::optional<PageResolution> resolve_steps(ResolverContext& context, const std:
   const auto sizes = probe_all(probed_addresses(streams), probe, context.in_flight.probes, context.stop);
   if (!sizes) return std::nullopt;
   const StreamChoice chosen =
-      select_probed(streams, context.settings.qualitytosave.load(), *sizes);
+      select_probed(streams, context.settings.qualitytosave(), *sizes);
   if (chosen.address.empty() || chosen.size <= 0) {
     std::lock_guard lock(failure_mutex);
     PageResolution ending =

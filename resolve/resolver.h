@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "resolve/candidates.h"
-#include "resolve/live_settings.h"
+#include "resolve/resolver_settings.h"
 #include "resolve/video_site.h"
 #include "talvik_proc/download_table.h"
 
@@ -36,7 +36,7 @@ struct Resolution {
 struct ResolverContext {
   VideoSite site;
   DownloadTable& table;
-  Settings& settings;
+  const ResolverSettings& settings;
   Candidates& candidates;
   // save_download_list of the settings store, bound to the table.
   std::function<void()> save_download_list;

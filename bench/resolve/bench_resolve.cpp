@@ -32,7 +32,7 @@
 #include "demo_site/video_catalog.h"
 #include "demo_site/video_pages.h"
 #include "resolve/candidates.h"
-#include "resolve/live_settings.h"
+#include "manager/settings_model.h"
 #include "resolve/resolver.h"
 #include "resolve/video_site.h"
 #include "talvik_proc/download_table.h"
@@ -281,10 +281,10 @@ void run_resolution(int runs, const std::string& temp) {
       stream_urls[static_cast<std::size_t>(largest - video.streams.begin())];
 
   zephyra::DownloadTable table;
-  zephyra::Settings settings;
+  zephyra::SettingsModel settings;
   zephyra::Candidates candidates;
-  settings.qualitytosave = 0;  // the largest: every stream is probed
-  settings.set_dirtosave(temp + "/save");
+  settings.set(zephyra::Setting::qualitytosave, 0);  // the largest: every stream is probed
+  settings.set(zephyra::Setting::dirtosave, temp + "/save");
   zephyra::ResolverContext context{zephyra::VideoSite{host, host}, table, settings, candidates, {}};
   const std::string address = zephyra::watch_address(context.site, video.id);
 

@@ -29,7 +29,7 @@
 #include "demo_site/video_pages.h"
 #include "manager/settings_store.h"
 #include "resolve/candidates.h"
-#include "resolve/live_settings.h"
+#include "manager/settings_model.h"
 #include "resolve/resolver.h"
 #include "resolve/restore.h"
 #include "resolve/video_site.h"
@@ -134,10 +134,10 @@ int main(int argc, char** argv) {
 
   const std::string host = "127.0.0.1:" + std::to_string(port);
   zephyra::DownloadTable table;
-  zephyra::Settings settings;
+  zephyra::SettingsModel settings;
   zephyra::Candidates candidates;
-  settings.qualitytosave = 0;  // the largest: every stream's size counts
-  settings.set_dirtosave(temp + "/save");
+  settings.set(zephyra::Setting::qualitytosave, 0);  // the largest: every stream's size counts
+  settings.set(zephyra::Setting::dirtosave, temp + "/save");
   Clock::time_point queued;
   zephyra::ResolverContext context{zephyra::VideoSite{host, host}, table, settings, candidates, [&] {
                                      queued = Clock::now();

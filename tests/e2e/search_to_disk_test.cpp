@@ -7,7 +7,7 @@
 #include <map>
 
 #include "demo_site/video_pages.h"
-#include "manager/plain_settings_controls.h"
+#include "manager/settings_model.h"
 #include "manager/scheduler.h"
 #include "manager/settings_store.h"
 #include "registry/registry_support.h"
@@ -40,14 +40,14 @@ std::size_t index_of(const demo::DemoVideo& video, const demo::DemoStream& strea
 
 // One program run's worth of state.
 struct Session {
-  explicit Session(const std::string& host) : controls(settings) {
+  explicit Session(const std::string& host) {
     context = std::make_unique<ResolverContext>(ResolverContext{
         {host, host}, table, settings, candidates, [this] { save_download_list(table); }});
   }
   bool run_ticks_until_done() {
     RecordingShell shell;
     return eventually([&] {
-      scheduler_tick(table, {settings.maxdls.load(), false}, candidates, nullptr, shell);
+      scheduler_tick(table, {settings.number(Setting::maxdls), false}, candidates, nullptr, shell);
       for (const auto& item : table.snapshot()) {
         const Status s = item->status.load();
         if (s != Status::complete && s != Status::complete_new) return false;
@@ -55,8 +55,7 @@ struct Session {
       return true;
     });
   }
-  Settings settings;
-  PlainSettingsControls controls;
+  SettingsModel settings;
   DownloadTable table;
   Candidates candidates;
   std::unique_ptr<ResolverContext> context;
@@ -78,7 +77,7 @@ TEST(EndToEnd, KeywordSearchDownloadsEveryPickedVideoAndARestartResumesExactly) 
   std::map<std::string, std::string> paths;  // id -> file
   {
     Session first(host);
-    ASSERT_TRUE(load_settings(first.settings, first.controls));
+    ASSERT_TRUE(load_settings(first.settings).complete);
     save_to_changed(first.settings, dir.file("videos"));  // as typed into "Save to:"
 
     const std::string address = entry_address(first.context->site, keyword);
@@ -112,7 +111,7 @@ TEST(EndToEnd, KeywordSearchDownloadsEveryPickedVideoAndARestartResumesExactly) 
   site.clear_requests();
 
   Session second(host);
-  RestoreRead stored = read_restore_list_and_settings(second.settings, second.controls);
+  RestoreRead stored = read_restore_list_and_settings(second.settings);
   EXPECT_TRUE(stored.settings_loaded);
   EXPECT_EQ(second.settings.dirtosave(), dir.file("videos"));
   ASSERT_EQ(stored.ids.size(), expected.size());

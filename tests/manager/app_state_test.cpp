@@ -7,7 +7,6 @@
 
 #include "demo_site/demo_site.h"
 #include "manager/app_state.h"
-#include "manager/plain_settings_controls.h"
 #include "manager/settings_store.h"
 #include "registry/registry_support.h"
 #include "resolve/resolve_rig.h"
@@ -17,9 +16,8 @@ namespace zephyra::testing {
 namespace {
 
 std::vector<std::string> stored_ids() {
-  Settings settings;
-  PlainSettingsControls controls(settings);
-  return read_restore_list_and_settings(settings, controls).ids;
+  SettingsModel settings;
+  return read_restore_list_and_settings(settings).ids;
 }
 
 class ComposedState : public ::testing::Test {
@@ -45,7 +43,7 @@ TEST_F(ComposedState, ResolutionQueuesIntoItsOwnTableAndStoresItsList) {
   AppState state(local_site(), "http://vendor.invalid", shell);
   AppState beside(local_site(), "http://vendor.invalid", shell);
   ASSERT_EQ(beside.table.add_download("http://s/b", "/b", "b", "mp4", "Beside1", 0), AddResult::added);
-  state.settings.set_dirtosave(dir.path());
+  state.settings.set(Setting::dirtosave, dir.path());
 
   dl_file(state.resolver, watch_address(state.resolver.site, "One01"), false, true);
 

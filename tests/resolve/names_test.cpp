@@ -52,7 +52,7 @@ TEST_F(Names, ATakenNameGetsTheNextNumber) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.case_name);
     TempDir folder;
-    settings.set_dirtosave(folder.path());
+    settings.set(Setting::dirtosave, folder.path());
     for (const std::string& entry : row.on_disk) {
       if (entry.ends_with("/")) fs::create_directory(folder.file(entry));
       else write_file(folder.file(entry), "user's own bytes");
@@ -97,7 +97,7 @@ TEST_F(Names, AVideosOwnPartialFileIsFoundAgain) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.case_name);
     TempDir folder;
-    settings.set_dirtosave(folder.path());
+    settings.set(Setting::dirtosave, folder.path());
     const std::string id = "own" + std::to_string(++n);
     for (const std::string& other : row.others) write_file(folder.file(other), "x");
     write_file(folder.file(row.partial), std::string(100, 'p'));
@@ -193,12 +193,12 @@ TEST_F(Names, AFailedResolutionSaysWhy) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.case_name);
-    settings.set_dirtosave(row.folder);
+    settings.set(Setting::dirtosave, row.folder);
     const Resolution result = dl_file(context, row.address, row.listing_fallback, true);
     EXPECT_TRUE(result.failed());
     EXPECT_EQ(result.reason, row.reason);
   }
-  settings.set_dirtosave(dir.path());
+  settings.set(Setting::dirtosave, dir.path());
   EXPECT_EQ(dl_file(context, url("/watch?v=twice"), false, true).outcome, Resolution::Outcome::queued);
   const Resolution again = dl_file(context, url("/watch?v=twice"), false, true);
   EXPECT_EQ(again.reason, "already in the list");

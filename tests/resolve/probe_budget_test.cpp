@@ -113,7 +113,7 @@ TEST_F(ManyStreams, TheResolverProbesTheFirstOnesChoosesAmongThemAndSaysSo) {
     SCOPED_TRACE("quality " + std::to_string(quality));
     const std::string page = "Many" + std::to_string(quality);
     serve(page);
-    settings.qualitytosave = quality;
+    settings.set(Setting::qualitytosave, quality);
     const Resolution result = dl_file(context, watch_address(context.site, page), false, true);
     EXPECT_EQ(result.outcome, Resolution::Outcome::queued) << result.reason;
     EXPECT_EQ(result.note, "236 streams beyond the first 64 ignored");

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "demo_site/demo_site.h"
-#include "resolve/live_settings.h"
+#include "manager/settings_model.h"
 #include "resolve/resolver.h"
 #include "support/temp_dir.h"
 #include "talvik_proc/download_table.h"
@@ -60,7 +60,7 @@ class ResolveTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(site.start());
     context.site = VideoSite{host(), host()};
-    settings.set_dirtosave(dir.path());
+    settings.set(Setting::dirtosave, dir.path());
   }
 
   std::string host() const { return site.base_url().substr(std::string("http://").size()); }
@@ -93,7 +93,7 @@ class ResolveTest : public ::testing::Test {
   demo::DemoSite site;
   TempDir dir;
   DownloadTable table;
-  Settings settings;
+  SettingsModel settings;
   Candidates candidates;
   std::vector<int> saves;  // the number of items at each save of the download list
   ResolverContext context{VideoSite{}, table, settings, candidates,

@@ -24,7 +24,7 @@ class Selection : public ResolveTest {
     for (std::size_t r = 0; r < rows.size(); ++r) {
       const SelectionRow& row = rows[r];
       SCOPED_TRACE(row.name);
-      settings.qualitytosave = row.quality;
+      settings.set(Setting::qualitytosave, row.quality);
       const std::string prefix = "/sel/" + std::to_string(r) + "/";
       std::vector<Stream> streams;
       for (std::size_t i = 0; i < row.sizes.size(); ++i)
@@ -100,7 +100,7 @@ TEST_F(Selection, OtherSettingsTakeTheFirstStream) {
 TEST_F(Selection, MediumBeforeUrlTakesThePreviousStreamsAddress) {
   // The "medium" parameter takes the address decoded last: the first stream's, while the type
   // that follows in the second stream becomes the chosen type.
-  settings.qualitytosave = 1;
+  settings.set(Setting::qualitytosave, 1);
   const std::string a = stream_url("/order/a", 100);
   const std::string b = stream_url("/order/b", 200);
   serve_watch("ord1", "Ordered",
@@ -114,7 +114,7 @@ TEST_F(Selection, MediumBeforeUrlTakesThePreviousStreamsAddress) {
 }
 
 TEST_F(Selection, TypeCountsOnlyAfterTheTakingParameter) {
-  settings.qualitytosave = 0;
+  settings.set(Setting::qualitytosave, 0);
   // A type in front of the url belongs to no taken stream yet: the extension falls back to avi.
   const std::string a = stream_url("/type/a", 100);
   serve_watch("typ1", "Type first", {{{"type", "video/webm"}, {"url", a}}});
@@ -134,7 +134,7 @@ TEST_F(Selection, TypeCountsOnlyAfterTheTakingParameter) {
 }
 
 TEST_F(Selection, UnknownKeysAndEmptyPiecesAreIgnored) {
-  settings.qualitytosave = 0;
+  settings.set(Setting::qualitytosave, 0);
   const std::string a = stream_url("/misc/a", 100);
   const std::string b = stream_url("/misc/b", 700);
   const std::string map = "itag=43\\u0026url=" + url_encode(a) + "\\u0026fallback_host\\u0026" +
@@ -149,7 +149,7 @@ TEST_F(Selection, UnknownKeysAndEmptyPiecesAreIgnored) {
 
 TEST_F(Selection, FailedProbeOfAnUnreachableStream) {
   // Nothing listens on port 1: the probe gives -1, which a later positive size replaces.
-  settings.qualitytosave = 0;
+  settings.set(Setting::qualitytosave, 0);
   const std::string b = stream_url("/reach/b", 64);
   serve_watch("reach", "Reach",
               {{{"url", "http://127.0.0.1:1/closed"}, {"type", "video/mp4"}},
@@ -159,7 +159,7 @@ TEST_F(Selection, FailedProbeOfAnUnreachableStream) {
   EXPECT_EQ(last_item()->url, b);
   EXPECT_EQ(last_item()->name, "Reach.webm");
 
-  settings.qualitytosave = 2;
+  settings.set(Setting::qualitytosave, 2);
   const std::string c = stream_url("/reach/c", 64);
   serve_watch("reach2", "Reach two",
               {{{"url", c}, {"type", "video/mp4"}}, {{"url", "http://127.0.0.1:1/closed"}}});
@@ -169,7 +169,7 @@ TEST_F(Selection, FailedProbeOfAnUnreachableStream) {
 
 TEST_F(Selection, LargeSizesAreComparedWhole) {
   // 2 GiB, 1 GiB and 4 GiB + 5: sizes cut to 32 bits would read -2 GiB, 1 GiB and 5.
-  settings.qualitytosave = 0;
+  settings.set(Setting::qualitytosave, 0);
   const std::string a = stream_url("/big/a", int64_t{2} << 30);
   const std::string b = stream_url("/big/b", int64_t{1} << 30);
   const std::string c = stream_url("/big/c", (int64_t{4} << 30) + 5);

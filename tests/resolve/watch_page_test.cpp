@@ -48,7 +48,7 @@ TEST_F(WatchPage, UnsafeIdsResolveToNothingAndTouchNoFile) {
   // and in a folder below it, and listing pages at their addresses.
   const std::string save = dir.file("save");
   fs::create_directories(save + "/a");
-  settings.set_dirtosave(save);
+  settings.set(Setting::dirtosave, save);
   write_file(dir.file("x.mp4"), "12345");
   write_file(dir.file("x.info"), "5\r\n" + dir.file("x.mp4") + "\r\nx.mp4\r\nmp4\r\n");
   write_file(save + "/a/b.mp4", "12345");
@@ -184,7 +184,7 @@ TEST_F(WatchPage, UnreachableOrMissingPageGivesNothing) {
 
 TEST_F(WatchPage, SaveDirectoryIsCreatedOneLevelDeep) {
   serve_watch("dir1", "Dir", {{{"url", stream_url("/s/dir1", 10)}, {"type", "video/mp4"}}});
-  settings.set_dirtosave(dir.file("new"));
+  settings.set(Setting::dirtosave, dir.file("new"));
   resolve("dir1");
   EXPECT_TRUE(fs::is_directory(dir.file("new")));
   ASSERT_EQ(table.download_count(), 1);
@@ -195,7 +195,7 @@ TEST_F(WatchPage, SaveDirectoryIsCreatedOneLevelDeep) {
   for (const std::string& missing : {dir.file("no/such"), dir.file("plain"), std::string()}) {
     SCOPED_TRACE(missing);
     site.clear_requests();
-    settings.set_dirtosave(missing);
+    settings.set(Setting::dirtosave, missing);
     resolve("dir1");
     EXPECT_TRUE(site.requests().empty());
     EXPECT_EQ(table.download_count(), 1);

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "manager/plain_settings_controls.h"
 #include "manager/settings_store.h"
 #include "registry/registry_support.h"
 
@@ -69,7 +68,7 @@ TEST_F(DllistStoreTest, SavedListComesBackAtTheNextStart) {
     EXPECT_TRUE(save_download_list(table));
     EXPECT_EQ(key().read_string("dllist"), format_dllist(table));
 
-    const RestoreRead read = read_restore_list_and_settings(settings_, controls_);
+    const RestoreRead read = read_restore_list_and_settings(settings_);
     EXPECT_EQ(read.ids, ids);
     EXPECT_TRUE(read.settings_loaded);
   }
@@ -77,11 +76,10 @@ TEST_F(DllistStoreTest, SavedListComesBackAtTheNextStart) {
 
 TEST_F(DllistStoreTest, MissingListRestoresNothingAndStillLoads) {
   ASSERT_TRUE(key().write_integer("maxdls", 8));
-  const RestoreRead read = read_restore_list_and_settings(settings_, controls_);
+  const RestoreRead read = read_restore_list_and_settings(settings_);
   EXPECT_TRUE(read.ids.empty());
   EXPECT_TRUE(read.settings_loaded);
-  EXPECT_EQ(settings_.maxdls.load(), 8);
-  EXPECT_EQ(controls_.limit_text(1), "8");
+  EXPECT_EQ(settings_.number(Setting::maxdls), 8);
   EXPECT_FALSE(key().value_exists("dllist"));  // reading never writes the list
 }
 
@@ -93,16 +91,14 @@ TEST_F(DllistStoreTest, ListOfTheWrongTypeEndsTheReadingBeforeTheSettings) {
     ASSERT_TRUE(k.write_integer("maxdls", 8));
     ASSERT_TRUE(k.write_string("dirtosave", "/stored"));
   }
-  const RestoreRead read = read_restore_list_and_settings(settings_, controls_);
+  const RestoreRead read = read_restore_list_and_settings(settings_);
   EXPECT_TRUE(read.ids.empty());
   EXPECT_FALSE(read.settings_loaded);
   // Not a single setting was read.
-  EXPECT_EQ(settings_.qualitytosave.load(), 0);
-  EXPECT_EQ(controls_.quality_index(), -1);
-  EXPECT_EQ(settings_.maxdls.load(), 5);
+  EXPECT_EQ(settings_.qualitytosave(), 0);
+  EXPECT_EQ(settings_.number(Setting::maxdls), 5);
   EXPECT_EQ(settings_.dirtosave(), default_download_dir());
-  EXPECT_EQ(controls_.save_to_text(), default_download_dir());
-  EXPECT_FALSE(controls_.box(3));
+  EXPECT_FALSE(settings_.flag(Setting::renametoor));
 }
 
 TEST_F(DllistStoreTest, SettingOfTheWrongTypeKeepsTheListThatWasRead) {
@@ -111,11 +107,12 @@ TEST_F(DllistStoreTest, SettingOfTheWrongTypeKeepsTheListThatWasRead) {
     ASSERT_TRUE(k.write_string("dllist", "a\r\nb\r\n"));
     ASSERT_TRUE(k.write_string("renametoor", "1"));
   }
-  const RestoreRead read = read_restore_list_and_settings(settings_, controls_);
+  settings_.set(Setting::qualitytosave, 1);
+  const RestoreRead read = read_restore_list_and_settings(settings_);
   EXPECT_EQ(read.ids, (Ids{"a", "b"}));
   EXPECT_FALSE(read.settings_loaded);
-  EXPECT_EQ(controls_.quality_index(), 0);  // read before the wrong value
-  EXPECT_FALSE(controls_.box(3));           // the wrong value itself: untouched
+  EXPECT_EQ(settings_.qualitytosave(), 0);        // read before the wrong value
+  EXPECT_FALSE(settings_.flag(Setting::renametoor));  // the wrong value itself: untouched
 }
 
 TEST_F(DllistStoreTest, SavingReplacesTheWholePreviousList) {

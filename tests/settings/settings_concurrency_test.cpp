@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "manager/plain_settings_controls.h"
+#include "manager/settings_model.h"
 #include "manager/settings_store.h"
 #include "registry/registry_support.h"
 #include "talvik_proc/text.h"
@@ -56,17 +56,19 @@ TEST(SettingsConcurrency, TwoListWritersAndASettingsWriterEachLeaveWholeValues) 
   std::thread a(list_writer, std::cref(first));
   std::thread b(list_writer, std::cref(second));
   std::thread ui([&] {
-    Settings settings;
-    PlainSettingsControls controls(settings);
-    controls.set_quality_index(2);
-    controls.set_box(2, true);
-    controls.set_limit_text(1, "3");
-    controls.set_limit_text(2, "40");
+    SettingsModel settings;
+    settings.set(Setting::execafterdl, 1);
     start.arrive_and_wait();
     for (int i = 0; i < kRounds; ++i) {
-      if (!save_settings(controls)) ++failed_writes;
-      if (!save_to_changed(settings, i % 2 == 0 ? "/even/folder" : "/odd")) ++failed_writes;
+      save_settings(settings, {2, "3", "40"}, [&failed_writes](bool all, const SettingsLoad& load) {
+        if (!all || !load.complete) ++failed_writes;
+      });
+      save_to_changed(settings, i % 2 == 0 ? "/even/folder" : "/odd");
+      settings.store({Setting::dirtosave}, [&failed_writes](bool stored) {
+        if (!stored) ++failed_writes;
+      });
     }
+    settings.flush();
     --writers_left;
   });
   std::thread reader([&] {

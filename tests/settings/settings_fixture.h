@@ -1,9 +1,9 @@
-// A private registry, the settings homes and plain controls: what every settings test starts from.
+// A private registry and the settings model: what every settings test starts from.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include "manager/plain_settings_controls.h"
+#include "manager/settings_model.h"
 #include "manager/settings_store.h"
 #include "registry/registry_support.h"
 
@@ -11,10 +11,7 @@ namespace zephyra {
 
 class SettingsStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(config_.ok());
-    settings_.set_dirtosave(default_download_dir());
-  }
+  void SetUp() override { ASSERT_TRUE(config_.ok()); }
 
   static RegistryKey key() {
     auto opened = RegistryKey::open(kSettingsKey);
@@ -22,9 +19,22 @@ class SettingsStoreTest : public ::testing::Test {
     return std::move(*opened);
   }
 
+  // The dialog's OK with these entries, waited for; its outcome.
+  struct Confirmed {
+    bool all_written = false;
+    SettingsLoad load;
+  };
+  Confirmed press_ok(const DialogEntries& entries) {
+    Confirmed confirmed;
+    save_settings(settings_, entries, [&confirmed](bool all, const SettingsLoad& load) {
+      confirmed = {all, load};
+    });
+    settings_.flush();
+    return confirmed;
+  }
+
   registry_test::TemporaryConfig config_;
-  Settings settings_;
-  PlainSettingsControls controls_{settings_};
+  SettingsModel settings_;
 };
 
 }  // namespace zephyra

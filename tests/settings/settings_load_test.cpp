@@ -1,5 +1,5 @@
-// Loading the settings key into the homes and controls: defaults, stored values, the stop at a
-// value of the wrong type, and a key that can't be opened.
+// Loading the settings key into the model: defaults, stored values, the stop at a value of the
+// wrong type, and a key that can't be opened.
 #include <pwd.h>
 #include <unistd.h>
 
@@ -14,8 +14,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "manager/plain_settings_controls.h"
 #include "manager/settings_store.h"
 #include "registry/registry_support.h"
 
@@ -48,17 +48,18 @@ class SettingsLoadTest : public SettingsStoreTest {
     }
   }
 
-  // Homes and controls that differ from both the defaults and store_all().
+  // Values that differ from both the defaults and store_all().
   void start_elsewhere() {
-    settings_.qualitytosave = 1;
-    settings_.maxdls = 50;
-    settings_.maxdls1page = 60;
-    controls_.set_quality_index(1);
-    for (int n = 1; n <= 4; ++n) controls_.set_box(n, n >= 3);
-    controls_.set_limit_text(1, "old1");
-    controls_.set_limit_text(2, "old2");
-    controls_.set_save_to_text("/before");  // runs the change handler: the variable follows
+    settings_.set(Setting::qualitytosave, 1);
+    settings_.set(Setting::maxdls, 50);
+    settings_.set(Setting::maxdls1page, 60);
+    for (int n = 1; n <= 4; ++n) settings_.set(kFlags[n - 1], n >= 3);
+    settings_.set(Setting::dirtosave, "/before");
   }
+
+  static constexpr Setting kFlags[] = {Setting::infoforeachfile, Setting::execafterdl,
+                                       Setting::renametoor, Setting::dllistB};
+  bool flag(int n) const { return settings_.flag(kFlags[n - 1]); }
 };
 
 TEST_F(SettingsLoadTest, FirstStartCreatesAnEmptyKeyAndShowsTheDefaults) {
@@ -66,61 +67,78 @@ TEST_F(SettingsLoadTest, FirstStartCreatesAnEmptyKeyAndShowsTheDefaults) {
   // A value of a neighbouring key must not be mistaken for a setting.
   ASSERT_TRUE(RegistryKey::open("\\SOFTWARE\\Talvik\\Zephyra")->write_integer("maxdls", 99));
 
-  EXPECT_TRUE(load_settings(settings_, controls_));
+  // Before the first load the boxes are clear, as the dialog lays them out.
+  for (int n = 1; n <= 4; ++n) EXPECT_FALSE(flag(n)) << n;
+
+  const SettingsLoad load = load_settings(settings_);
+  EXPECT_TRUE(load.complete);
+  EXPECT_EQ(load.read, kSettingTable.size());
 
   EXPECT_TRUE(RegistryKey::key_exists(kSettingsKey));
   RegistryKey k = key();
   for (const char* name : kLoadOrder) EXPECT_FALSE(k.value_exists(name)) << name;
   EXPECT_FALSE(k.value_exists("dllist"));
 
-  EXPECT_EQ(settings_.qualitytosave.load(), 0);
-  EXPECT_EQ(settings_.maxdls.load(), 5);
-  EXPECT_EQ(settings_.maxdls1page.load(), 10);
+  EXPECT_EQ(settings_.qualitytosave(), 0);  // "large"
+  EXPECT_EQ(settings_.number(Setting::maxdls), 5);
+  EXPECT_EQ(settings_.number(Setting::maxdls1page), 10);
   EXPECT_EQ(settings_.dirtosave(), default_download_dir());
-  EXPECT_EQ(controls_.quality_index(), 0);  // "large"
-  EXPECT_FALSE(controls_.box(1));
-  EXPECT_FALSE(controls_.box(2));
-  EXPECT_TRUE(controls_.box(3));
-  EXPECT_TRUE(controls_.box(4));
-  EXPECT_EQ(controls_.limit_text(1), "5");
-  EXPECT_EQ(controls_.limit_text(2), "10");
-  EXPECT_EQ(controls_.save_to_text(), default_download_dir());
+  EXPECT_FALSE(flag(1));
+  EXPECT_FALSE(flag(2));
+  EXPECT_TRUE(flag(3));
+  EXPECT_TRUE(flag(4));
 }
 
-TEST_F(SettingsLoadTest, RefreshOfADifferentSaveToTextRunsTheChangeHandler) {
-  controls_.set_save_to_text("/typed/before/load");
-  ASSERT_TRUE(key().delete_value("dirtosave"));  // nothing stored: the load takes the default
+TEST_F(SettingsLoadTest, ObserversHearOfRealChangesAndOfEveryLoad) {
+  std::vector<Setting> changes;
+  std::vector<SettingsLoad> loads;
+  SettingsModel::Observation watch = settings_.observe(
+      [&changes](Setting changed) { changes.push_back(changed); },
+      [&loads](const SettingsLoad& load) { loads.push_back(load); });
 
-  EXPECT_TRUE(load_settings(settings_, controls_));
+  // A set to the value held is no change.
+  EXPECT_FALSE(settings_.set(Setting::maxdls, 5));
+  EXPECT_TRUE(settings_.set(Setting::maxdls, 6));
+  EXPECT_FALSE(settings_.set(Setting::execafterdl, 0));
+  EXPECT_TRUE(settings_.set(Setting::execafterdl, 7));  // a flag holds 1 for any non-zero
+  EXPECT_FALSE(settings_.set(Setting::execafterdl, 1));
+  EXPECT_EQ(settings_.number(Setting::execafterdl), 1);
+  // A text for a number, or a number for the folder, is refused.
+  EXPECT_FALSE(settings_.set(Setting::maxdls, "7"));
+  EXPECT_FALSE(settings_.set(Setting::dirtosave, 7));
+  EXPECT_EQ(changes, (std::vector<Setting>{Setting::maxdls, Setting::execafterdl}));
 
-  // The stored value was absent, so the default went into the entry, and the entry's change
-  // handler wrote it: the only value the load leads to.
-  EXPECT_EQ(controls_.save_to_text(), default_download_dir());
-  EXPECT_EQ(settings_.dirtosave(), default_download_dir());
-  RegistryKey k = key();
-  EXPECT_EQ(k.read_string("dirtosave"), default_download_dir());
-  for (const char* name : kLoadOrder)
-    EXPECT_EQ(k.value_exists(name), std::string(name) == "dirtosave") << name;
+  // A load of defaults changes maxdls (back to 5), renametoor and dllistB (set by default), and
+  // execafterdl (clear by default); every load is told, changed or not.
+  changes.clear();
+  ASSERT_TRUE(load_settings(settings_).complete);
+  EXPECT_EQ(changes, (std::vector<Setting>{Setting::execafterdl, Setting::renametoor,
+                                           Setting::dllistB, Setting::maxdls}));
+  changes.clear();
+  ASSERT_TRUE(load_settings(settings_).complete);
+  EXPECT_TRUE(changes.empty());
+  ASSERT_EQ(loads.size(), 2u);
+
+  // An observation that ended hears nothing more.
+  watch = {};
+  settings_.set(Setting::maxdls, 9);
+  EXPECT_TRUE(changes.empty());
 }
 
 TEST_F(SettingsLoadTest, StoredValuesReachEveryHomeAndTheRefresh) {
   start_elsewhere();
   store_all();
 
-  EXPECT_TRUE(load_settings(settings_, controls_));
+  EXPECT_TRUE(load_settings(settings_).complete);
 
-  EXPECT_EQ(settings_.qualitytosave.load(), 2);
-  EXPECT_EQ(controls_.quality_index(), 2);
-  EXPECT_TRUE(controls_.box(1));
-  EXPECT_TRUE(controls_.box(2));
-  EXPECT_FALSE(controls_.box(3));
-  EXPECT_FALSE(controls_.box(4));
-  EXPECT_EQ(settings_.maxdls.load(), 7);
-  EXPECT_EQ(settings_.maxdls1page.load(), 3);
+  EXPECT_EQ(settings_.qualitytosave(), 2);
+  EXPECT_TRUE(flag(1));
+  EXPECT_TRUE(flag(2));
+  EXPECT_FALSE(flag(3));
+  EXPECT_FALSE(flag(4));
+  EXPECT_EQ(settings_.number(Setting::maxdls), 7);
+  EXPECT_EQ(settings_.number(Setting::maxdls1page), 3);
   EXPECT_EQ(settings_.dirtosave(), kStoredDir);
-  EXPECT_EQ(controls_.limit_text(1), "7");
-  EXPECT_EQ(controls_.limit_text(2), "3");
-  EXPECT_EQ(controls_.save_to_text(), kStoredDir);
   EXPECT_EQ(key().read_string("dirtosave"), kStoredDir);
 }
 
@@ -130,23 +148,20 @@ TEST_F(SettingsLoadTest, WrongTypeStopsTheLoadAtThatValue) {
     start_elsewhere();
     store_all(wrong);
 
-    EXPECT_FALSE(load_settings(settings_, controls_));
+    const SettingsLoad load = load_settings(settings_);
+    EXPECT_FALSE(load.complete);
+    EXPECT_EQ(load.read, wrong);
 
     // Values before the wrong one are applied; it and every later one keep what they had.
     const auto applied = [wrong](std::size_t position) { return position < wrong; };
-    EXPECT_EQ(settings_.qualitytosave.load(), applied(0) ? 2 : 1);
-    EXPECT_EQ(controls_.quality_index(), applied(0) ? 2 : 1);
-    EXPECT_EQ(controls_.box(1), applied(1));
-    EXPECT_EQ(controls_.box(2), applied(2));
-    EXPECT_EQ(controls_.box(3), !applied(3));
-    EXPECT_EQ(controls_.box(4), !applied(4));
-    EXPECT_EQ(settings_.maxdls.load(), applied(5) ? 7 : 50);
-    EXPECT_EQ(settings_.maxdls1page.load(), applied(6) ? 3 : 60);
+    EXPECT_EQ(settings_.qualitytosave(), applied(0) ? 2 : 1);
+    EXPECT_EQ(flag(1), applied(1));
+    EXPECT_EQ(flag(2), applied(2));
+    EXPECT_EQ(flag(3), !applied(3));
+    EXPECT_EQ(flag(4), !applied(4));
+    EXPECT_EQ(settings_.number(Setting::maxdls), applied(5) ? 7 : 50);
+    EXPECT_EQ(settings_.number(Setting::maxdls1page), applied(6) ? 3 : 60);
     EXPECT_EQ(settings_.dirtosave(), "/before");
-    // No refresh.
-    EXPECT_EQ(controls_.limit_text(1), "old1");
-    EXPECT_EQ(controls_.limit_text(2), "old2");
-    EXPECT_EQ(controls_.save_to_text(), "/before");
     // The load wrote nothing: the wrong value is still there with its type.
     const auto type = key().value_type(kLoadOrder[wrong]);
     EXPECT_EQ(type, wrong == 7 ? RegistryType::kInteger : RegistryType::kString);
@@ -163,11 +178,10 @@ TEST_F(SettingsLoadTest, StoredQualityStaysAsItIsAndTheRadioShowsTheNearestItem)
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.stored);
-    controls_.set_quality_index(1);
     ASSERT_TRUE(key().write_integer("qualitytosave", row.stored));
-    EXPECT_TRUE(load_settings(settings_, controls_));
-    EXPECT_EQ(settings_.qualitytosave.load(), row.stored);
-    EXPECT_EQ(controls_.quality_index(), row.radio);
+    EXPECT_TRUE(load_settings(settings_).complete);
+    EXPECT_EQ(settings_.qualitytosave(), row.stored);
+    EXPECT_EQ(quality_radio_index(settings_.qualitytosave()), row.radio);
   }
 }
 
@@ -180,9 +194,12 @@ TEST_F(SettingsLoadTest, AnyNonZeroFlagIsSet) {
     SCOPED_TRACE(row.stored);
     for (const char* name : {"infoforeachfile", "execafterdl", "renametoor", "dllistB"})
       ASSERT_TRUE(key().write_integer(name, row.stored));
-    for (int n = 1; n <= 4; ++n) controls_.set_box(n, !row.set);
-    EXPECT_TRUE(load_settings(settings_, controls_));
-    for (int n = 1; n <= 4; ++n) EXPECT_EQ(controls_.box(n), row.set) << "box " << n;
+    for (int n = 1; n <= 4; ++n) settings_.set(kFlags[n - 1], !row.set);
+    EXPECT_TRUE(load_settings(settings_).complete);
+    for (int n = 1; n <= 4; ++n) {
+      EXPECT_EQ(flag(n), row.set) << "box " << n;
+      EXPECT_EQ(settings_.number(kFlags[n - 1]), row.set ? 1 : 0) << "box " << n;
+    }
   }
 }
 
@@ -190,45 +207,43 @@ TEST_F(SettingsLoadTest, NegativeAndZeroLimitsAreKeptAndShown) {
   RegistryKey k = key();
   ASSERT_TRUE(k.write_integer("maxdls", 0));
   ASSERT_TRUE(k.write_integer("maxdls1page", -12));
-  EXPECT_TRUE(load_settings(settings_, controls_));
-  EXPECT_EQ(settings_.maxdls.load(), 0);
-  EXPECT_EQ(settings_.maxdls1page.load(), -12);
-  EXPECT_EQ(controls_.limit_text(1), "0");
-  EXPECT_EQ(controls_.limit_text(2), "-12");
+  EXPECT_TRUE(load_settings(settings_).complete);
+  EXPECT_EQ(settings_.number(Setting::maxdls), 0);
+  EXPECT_EQ(settings_.number(Setting::maxdls1page), -12);
 }
 
 TEST_F(SettingsLoadTest, KeyThatCannotBeOpenedLeavesHomesAndStillRefreshes) {
-  settings_.qualitytosave = 2;
-  settings_.maxdls = 9;
-  settings_.maxdls1page = 4;
-  controls_.set_quality_index(1);
-  controls_.set_box(1, true);
-  controls_.set_limit_text(1, "x");
-  controls_.set_limit_text(2, "y");
-  settings_.set_dirtosave("/somewhere");
+  settings_.set(Setting::qualitytosave, 2);
+  settings_.set(Setting::maxdls, 9);
+  settings_.set(Setting::maxdls1page, 4);
+  settings_.set(Setting::infoforeachfile, 1);
+  settings_.set(Setting::dirtosave, "/somewhere");
   // A plain file where the configuration folder should be: nothing under it can be created.
   const std::filesystem::path blocker = config_.folder() / "not-a-folder";
   std::ofstream(blocker) << "x";
   setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
 
-  EXPECT_TRUE(load_settings(settings_, controls_));
-  EXPECT_EQ(settings_.qualitytosave.load(), 2);
-  EXPECT_EQ(controls_.quality_index(), 1);
-  EXPECT_TRUE(controls_.box(1));
-  EXPECT_FALSE(controls_.box(3));
-  EXPECT_EQ(controls_.limit_text(1), "9");
-  EXPECT_EQ(controls_.limit_text(2), "4");
-  EXPECT_EQ(controls_.save_to_text(), "/somewhere");
+  // Complete with nothing read: the views refresh from the values as they are.
+  const SettingsLoad load = load_settings(settings_);
+  EXPECT_TRUE(load.complete);
+  EXPECT_EQ(load.read, 0u);
+  EXPECT_EQ(settings_.qualitytosave(), 2);
+  EXPECT_TRUE(flag(1));
+  EXPECT_FALSE(flag(3));
+  EXPECT_EQ(settings_.number(Setting::maxdls), 9);
+  EXPECT_EQ(settings_.number(Setting::maxdls1page), 4);
   EXPECT_EQ(settings_.dirtosave(), "/somewhere");
 
-  EXPECT_FALSE(save_settings(controls_));
-  EXPECT_FALSE(save_to_changed(settings_, "/typed"));
+  const Confirmed ok = press_ok({1, "3", "8"});
+  EXPECT_FALSE(ok.all_written);
+  EXPECT_TRUE(ok.load.complete);
+  save_to_changed(settings_, "/typed");
   EXPECT_EQ(settings_.dirtosave(), "/typed");  // the variable follows even when the write fails
   EXPECT_FALSE(write_internet_settings());
   DownloadTable table;
   EXPECT_FALSE(save_download_list(table));
 
-  const RestoreRead read = read_restore_list_and_settings(settings_, controls_);
+  const RestoreRead read = read_restore_list_and_settings(settings_);
   EXPECT_TRUE(read.ids.empty());
   EXPECT_TRUE(read.settings_loaded);
 
@@ -278,16 +293,17 @@ TEST(DefaultDownloadDir, IsMyVideoInTheHomeFolder) {
   EXPECT_EQ(default_download_dir(), expected + "MyVideo");
 }
 
-TEST(PlainSettingsControls, StartsAsTheDialogsLayout) {
+TEST(SettingsModel, StartsAsTheDialogsLayoutAndWritesNothing) {
   registry_test::TemporaryConfig config;
-  Settings settings;
-  const PlainSettingsControls controls(settings);
-  EXPECT_EQ(controls.quality_index(), -1);
-  for (int n = 1; n <= 4; ++n) EXPECT_FALSE(controls.box(n)) << n;
-  EXPECT_EQ(controls.limit_text(1), "5");
-  EXPECT_EQ(controls.limit_text(2), "10");
-  EXPECT_EQ(controls.save_to_text(), default_download_dir());
-  EXPECT_FALSE(RegistryKey::key_exists(kSettingsKey));  // creating the controls writes nothing
+  const SettingsModel settings;
+  EXPECT_EQ(settings.qualitytosave(), 0);
+  for (Setting flag : {Setting::infoforeachfile, Setting::execafterdl, Setting::renametoor,
+                       Setting::dllistB})
+    EXPECT_FALSE(settings.flag(flag));
+  EXPECT_EQ(settings.number(Setting::maxdls), 5);
+  EXPECT_EQ(settings.number(Setting::maxdls1page), 10);
+  EXPECT_EQ(settings.dirtosave(), default_download_dir());
+  EXPECT_FALSE(RegistryKey::key_exists(kSettingsKey));  // creating the model writes nothing
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Writing the dialog's values (the OK button: save, then load), the "Save to:" entry's change
-// handler, and the connection limit written at start-up.
+// Writing the dialog's values (the OK button: into the model, stored, read back), the "Save to:"
+// entry's change handler, and the connection limit written at start-up.
 #include <gtest/gtest.h>
 
 #include "settings_fixture.h"
@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "manager/plain_settings_controls.h"
 #include "manager/settings_store.h"
 #include "registry/registry_support.h"
 
@@ -23,10 +23,11 @@ class SettingsSaveTest : public SettingsStoreTest {
  protected:
   static std::optional<int32_t> stored(const char* name) { return key().read_integer(name); }
 
-  // What the dialog's OK button does before it closes; the result says whether it closes.
-  bool press_ok() {
-    save_settings(controls_);
-    return load_settings(settings_, controls_);
+  // The entries as the dialog shows the model's values after a load.
+  DialogEntries shown() const {
+    return {quality_radio_index(settings_.qualitytosave()),
+            std::to_string(settings_.number(Setting::maxdls)),
+            std::to_string(settings_.number(Setting::maxdls1page))};
   }
 };
 
@@ -60,24 +61,21 @@ TEST_F(SettingsSaveTest, LimitTextsAreStoredAsTheirLeadingNumber) {
       ASSERT_TRUE(k.write_integer("maxdls", 77));
       ASSERT_TRUE(k.write_integer("maxdls1page", 88));
     }
-    controls_.set_quality_index(2);
-    controls_.set_box(4, true);
-    controls_.set_limit_text(1, row.limit1);
-    controls_.set_limit_text(2, row.limit2);
+    ASSERT_TRUE(load_settings(settings_).complete);
+    settings_.set(Setting::dllistB, 1);  // ticked in the dialog
 
-    EXPECT_EQ(save_settings(controls_), row.all_written);
+    const Confirmed ok = press_ok({2, row.limit1, row.limit2});
+    EXPECT_EQ(ok.all_written, row.all_written);
     // Written before the limits, so a failing limit keeps them.
     EXPECT_EQ(stored("qualitytosave"), 2);
     EXPECT_EQ(stored("dllistB"), 1);
     EXPECT_EQ(stored("maxdls"), row.maxdls);
     EXPECT_EQ(stored("maxdls1page"), row.maxdls1page);
 
-    // The reload behind OK shows what is stored, in plain decimal.
-    EXPECT_TRUE(load_settings(settings_, controls_));
-    EXPECT_EQ(controls_.limit_text(1), std::to_string(row.maxdls));
-    EXPECT_EQ(controls_.limit_text(2), std::to_string(row.maxdls1page));
-    EXPECT_EQ(settings_.maxdls.load(), row.maxdls);
-    EXPECT_EQ(settings_.maxdls1page.load(), row.maxdls1page);
+    // The reload behind OK puts what is stored into the model; the dialog shows it in decimal.
+    EXPECT_TRUE(ok.load.complete);
+    EXPECT_EQ(settings_.number(Setting::maxdls), row.maxdls);
+    EXPECT_EQ(settings_.number(Setting::maxdls1page), row.maxdls1page);
   }
 }
 
@@ -89,14 +87,16 @@ TEST_F(SettingsSaveTest, OkWithUnchangedControlsRewritesTheSameSevenValues) {
       ASSERT_TRUE(k.write_integer(kDialogValues[i], numbers[i]));
     ASSERT_TRUE(k.write_string("dirtosave", "/data/films"));
   }
-  ASSERT_TRUE(load_settings(settings_, controls_));
-  // Gone from the key, still in the controls: OK has to write every one of them again.
+  ASSERT_TRUE(load_settings(settings_).complete);
+  // Gone from the key, still in the model: OK has to write every one of them again.
   {
     RegistryKey k = key();
     for (const char* name : kDialogValues) ASSERT_TRUE(k.delete_value(name));
   }
 
-  EXPECT_TRUE(press_ok());
+  const Confirmed ok = press_ok(shown());
+  EXPECT_TRUE(ok.all_written);
+  EXPECT_TRUE(ok.load.complete);
 
   const int32_t expected[] = {1, 1, 0, 1, 0, 3, 25};
   RegistryKey k = key();
@@ -105,15 +105,15 @@ TEST_F(SettingsSaveTest, OkWithUnchangedControlsRewritesTheSameSevenValues) {
     EXPECT_EQ(k.read_integer(kDialogValues[i]), expected[i]) << kDialogValues[i];
   }
   EXPECT_EQ(k.read_string("dirtosave"), "/data/films");
-  EXPECT_EQ(controls_.quality_index(), 1);
-  EXPECT_EQ(controls_.limit_text(1), "3");
-  EXPECT_EQ(controls_.limit_text(2), "25");
-  EXPECT_EQ(controls_.save_to_text(), "/data/films");
+  EXPECT_EQ(settings_.qualitytosave(), 1);
+  EXPECT_EQ(settings_.number(Setting::maxdls), 3);
+  EXPECT_EQ(settings_.number(Setting::maxdls1page), 25);
+  EXPECT_EQ(settings_.dirtosave(), "/data/films");
 }
 
 TEST_F(SettingsSaveTest, OkAfterFirstStartStoresTheDefaultsButNotTheFolder) {
-  ASSERT_TRUE(load_settings(settings_, controls_));
-  EXPECT_TRUE(press_ok());
+  ASSERT_TRUE(load_settings(settings_).complete);
+  EXPECT_TRUE(press_ok(shown()).all_written);
   const int32_t expected[] = {0, 0, 0, 1, 1, 5, 10};
   for (std::size_t i = 0; i < std::size(kDialogValues); ++i)
     EXPECT_EQ(stored(kDialogValues[i]), expected[i]) << kDialogValues[i];
@@ -122,39 +122,42 @@ TEST_F(SettingsSaveTest, OkAfterFirstStartStoresTheDefaultsButNotTheFolder) {
 }
 
 TEST_F(SettingsSaveTest, NoQualityChosenIsStoredAsMinusOne) {
-  ASSERT_EQ(controls_.quality_index(), -1);
-  EXPECT_TRUE(press_ok());
+  // Before the first load the dialog's quality group has no item chosen.
+  EXPECT_TRUE(press_ok({-1, "5", "10"}).all_written);
   EXPECT_EQ(stored("qualitytosave"), -1);
-  EXPECT_EQ(settings_.qualitytosave.load(), -1);
-  EXPECT_EQ(controls_.quality_index(), -1);
+  EXPECT_EQ(settings_.qualitytosave(), -1);
+  EXPECT_EQ(quality_radio_index(settings_.qualitytosave()), -1);
 }
 
 TEST_F(SettingsSaveTest, OkReplacesAValueOfTheWrongType) {
   ASSERT_TRUE(key().write_string("maxdls", "7"));
-  controls_.set_limit_text(1, "4");
-  ASSERT_FALSE(load_settings(settings_, controls_));
+  ASSERT_FALSE(load_settings(settings_).complete);
   // The dialog stays open on a failed load; OK writes the number, so the next load gets through.
-  EXPECT_TRUE(press_ok());
+  const Confirmed ok = press_ok({0, "4", "10"});
+  EXPECT_TRUE(ok.all_written);
+  EXPECT_TRUE(ok.load.complete);
   EXPECT_EQ(stored("maxdls"), 4);
-  EXPECT_EQ(settings_.maxdls.load(), 4);
+  EXPECT_EQ(settings_.number(Setting::maxdls), 4);
 }
 
 TEST_F(SettingsSaveTest, EveryChangeOfTheSaveToEntryWritesTheFolder) {
-  controls_.set_save_to_text("");
+  // Each write stores the text as it stood when typed, though the writes run later.
+  std::vector<std::string> written;
   for (const char* text : {"/", "/t", "/tm", "/tmp"}) {
-    controls_.set_save_to_text(text);
+    save_to_changed(settings_, text);
     EXPECT_EQ(settings_.dirtosave(), text);
-    EXPECT_EQ(key().read_string("dirtosave"), text);
+    settings_.store({}, [&written](bool) {
+      written.push_back(key().read_string("dirtosave").value_or("(none)"));
+    });
   }
-  // Setting the text it already has is no change: nothing is written.
-  ASSERT_TRUE(key().delete_value("dirtosave"));
-  controls_.set_save_to_text("/tmp");
-  EXPECT_FALSE(key().value_exists("dirtosave"));
+  settings_.flush();
+  EXPECT_EQ(written, (std::vector<std::string>{"/", "/t", "/tm", "/tmp"}));
 }
 
 TEST_F(SettingsSaveTest, ChangeHandlerReplacesAFolderOfTheWrongType) {
   ASSERT_TRUE(key().write_integer("dirtosave", 3));
-  EXPECT_TRUE(save_to_changed(settings_, "/srv/video"));
+  save_to_changed(settings_, "/srv/video");
+  settings_.flush();
   EXPECT_EQ(key().read_string("dirtosave"), "/srv/video");
   EXPECT_EQ(settings_.dirtosave(), "/srv/video");
 }

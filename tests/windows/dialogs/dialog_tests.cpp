@@ -10,12 +10,9 @@
 
 namespace zephyra::dialog_test {
 
-SettingsRig::SettingsRig() : form(settings, save_to) {
-  settings.set_dirtosave(default_download_dir());
-  save_to.setText(QString::fromStdString(default_download_dir()));
-  QObject::connect(&save_to, &QLineEdit::textChanged, [this](const QString& text) {
-    save_to_changed(settings, text.toUtf8().toStdString());
-  });
+void SettingsRig::settle() {
+  settings.flush();
+  QCoreApplication::sendPostedEvents();
 }
 
 PickRig::PickRig() : form([this](std::vector<std::string> ids) { downloads.push_back(ids); }) {}

@@ -15,17 +15,17 @@
 
 #include "Unit2/Unit2.h"
 #include "Unit3/Unit3.h"
-#include "manager/settings.h"
+#include "manager/settings_model.h"
 #include "registry/registry_support.h"
 
 namespace zephyra::dialog_test {
 
-// The settings dialog with the main window's part of the wiring: "Save to:" starts with the
-// default folder and its change handler writes dirtosave, as the main window connects it.
+// The settings dialog over a model of its own.
 struct SettingsRig {
-  SettingsRig();
-  Settings settings;
-  QLineEdit save_to;
+  SettingsRig() : form(settings) {}
+  // Waits for the writes and loads asked for, then runs what they posted to the dialog.
+  void settle();
+  SettingsModel settings;
   TForm2 form;
 };
 

@@ -14,7 +14,7 @@ namespace {
 
 // The start-up load, then the "settings" button's show.
 bool open_dialog(SettingsRig& rig) {
-  if (!load_settings(rig.settings, rig.form.controls())) return false;
+  if (!load_settings(rig.settings).complete) return false;
   rig.form.show();
   return QTest::qWaitForWindowExposed(&rig.form);
 }
@@ -27,12 +27,11 @@ Numbers stored_numbers() {
 
 // What the dialog's controls show, as the seven numbers they would be written as.
 Numbers shown_numbers(SettingsRig& rig) {
-  SettingsControls& controls = rig.form.controls();
-  return {controls.quality_index(),
-          controls.box(1),
-          controls.box(2),
-          controls.box(3),
-          controls.box(4),
+  return {rig.form.radio_items->checkedId(),
+          rig.form.CheckBox1->isChecked(),
+          rig.form.CheckBox2->isChecked(),
+          rig.form.CheckBox3->isChecked(),
+          rig.form.CheckBox4->isChecked(),
           rig.form.Edit1->text().toInt(),
           rig.form.Edit2->text().toInt()};
 }
@@ -56,11 +55,12 @@ void DialogTests::okWithUnchangedControlsRewritesTheSameValues() {
   QCOMPARE(shown_numbers(rig), expected);
 
   QTest::mouseClick(rig.form.BitBtn1, Qt::LeftButton);
+  rig.settle();
 
   QVERIFY(!rig.form.isVisible());
   QCOMPARE(stored_numbers(), expected);
   QCOMPARE(shown_numbers(rig), expected);
-  // "Save to:" showed the stored folder already, so neither load wrote dirtosave.
+  // The dialog never writes the folder: only "Save to:" does.
   QVERIFY(!stored("dirtosave"));
 }
 
@@ -95,14 +95,15 @@ void DialogTests::okStoresChangesAndShowsPlainDecimalLimits() {
   QVERIFY(retype(rig.form.Edit1, limit1));
   QVERIFY(retype(rig.form.Edit2, limit2));
   QTest::mouseClick(rig.form.BitBtn1, Qt::LeftButton);
+  rig.settle();
 
   QVERIFY(!rig.form.isVisible());
   QCOMPARE(stored_numbers(), (Numbers{quality, 1, 0, 0, 1, stored1, stored2}));
   QCOMPARE(rig.form.Edit1->text(), shown1);
   QCOMPARE(rig.form.Edit2->text(), shown2);
-  QCOMPARE(rig.settings.qualitytosave.load(), quality);
-  QCOMPARE(rig.settings.maxdls.load(), stored1);
-  QCOMPARE(rig.settings.maxdls1page.load(), stored2);
+  QCOMPARE(rig.settings.qualitytosave(), quality);
+  QCOMPARE(rig.settings.number(Setting::maxdls), stored1);
+  QCOMPARE(rig.settings.number(Setting::maxdls1page), stored2);
   QCOMPARE(rig.form.radio_items->checkedId(), quality);
 }
 
@@ -122,8 +123,8 @@ void DialogTests::storedQualityShowsTheNearestItem() {
   QCOMPARE(rig.form.radio_items->checkedId(), 0);  // "large" from the first start's default
 
   QVERIFY(store_number("qualitytosave", stored));
-  QVERIFY(load_settings(rig.settings, rig.form.controls()));
-  QCOMPARE(rig.settings.qualitytosave.load(), stored);
+  QVERIFY(load_settings(rig.settings).complete);
+  QCOMPARE(rig.settings.qualitytosave(), stored);
   QCOMPARE(rig.form.radio_items->checkedId(), shown);
   int checked = 0;
   for (QAbstractButton* item : rig.form.radio_items->buttons()) checked += item->isChecked();
@@ -131,6 +132,7 @@ void DialogTests::storedQualityShowsTheNearestItem() {
 
   // OK writes what the radio group shows.
   QTest::mouseClick(rig.form.BitBtn1, Qt::LeftButton);
+  rig.settle();
   QCOMPARE(stored_number("qualitytosave"), std::optional<int32_t>(shown));
 }
 
@@ -156,12 +158,13 @@ void DialogTests::okKeepsTheDialogOpenWhenTheReloadStops() {
   QVERIFY(retype(rig.form.Edit1, limit1));
   click_indicator(rig.form.CheckBox2);
   QTest::mouseClick(rig.form.BitBtn1, Qt::LeftButton);
+  rig.settle();
 
   QVERIFY(rig.form.isVisible());
   QCOMPARE(stored_number("execafterdl"), std::optional<int32_t>(1));
   QCOMPARE(stored_number("maxdls").value_or(-999), storedMaxdls);
   // What was read before the unreadable value is applied; the entries are not refreshed.
-  QCOMPARE(rig.settings.maxdls.load(), loadedMaxdls);
+  QCOMPARE(rig.settings.number(Setting::maxdls), loadedMaxdls);
   QCOMPARE(rig.form.Edit1->text(), limit1);
   QVERIFY(rig.form.CheckBox2->isChecked());
 }
@@ -191,6 +194,7 @@ void DialogTests::unparsableLimitLeavesItsValuesUnwritten() {
   QVERIFY(retype(rig.form.Edit1, limit1));
   QVERIFY(retype(rig.form.Edit2, limit2));
   QTest::mouseClick(rig.form.BitBtn1, Qt::LeftButton);
+  rig.settle();
 
   // The values before the failure are written; the reload runs to its end.
   QVERIFY(!rig.form.isVisible());
@@ -214,7 +218,7 @@ void DialogTests::cancelWritesNothingAndKeepsTheControls() {
   for (const char* name : kDialogValues) QVERIFY2(!stored(name), name);
   // The box is the home of execafterdl: the change holds although nothing was written.
   QVERIFY(rig.form.CheckBox2->isChecked());
-  QVERIFY(rig.form.controls().box(2));
+  QVERIFY(rig.settings.flag(Setting::execafterdl));
   QCOMPARE(rig.form.Edit1->text(), QStringLiteral("9"));
 
   // Shown again without a reload, a later OK writes the kept changes.
@@ -222,5 +226,6 @@ void DialogTests::cancelWritesNothingAndKeepsTheControls() {
   QVERIFY(QTest::qWaitForWindowExposed(&rig.form));
   QVERIFY(rig.form.CheckBox2->isChecked());
   QTest::mouseClick(rig.form.BitBtn1, Qt::LeftButton);
+  rig.settle();
   QCOMPARE(stored_numbers(), (Numbers{2, 0, 1, 1, 1, 9, 10}));
 }

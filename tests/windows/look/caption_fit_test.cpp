@@ -29,7 +29,7 @@ struct Windows {
   Windows()
       : state(VideoSite{"127.0.0.1:9", "127.0.0.1:9"}, "http://vendor.invalid", shell),
         form1(state),
-        form2(state.settings, *form1.Edit2),
+        form2(state.settings),
         form3([](std::vector<std::string>) {}) {
     form1.Timer1->stop();  // the windows as created; no start-up work
     form1.attach_dialogs(&form2, &form3);

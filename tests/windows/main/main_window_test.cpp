@@ -29,7 +29,7 @@ struct ProgramStart {
   ProgramStart(const std::string& host, Shell& shell)
       : state(std::make_unique<AppState>(VideoSite{host, host}, "http://vendor.invalid", shell)),
         form1(std::make_unique<TForm1>(*state)),
-        form2(std::make_unique<TForm2>(state->settings, *form1->Edit2)),
+        form2(std::make_unique<TForm2>(state->settings)),
         form3(std::make_unique<TForm3>([this](std::vector<std::string> ids) {
           form1->start_download_list(std::move(ids));
         })) {
@@ -231,6 +231,48 @@ class MainWindowTest : public QObject {
   }
 
   // Whatever the stored queue holds, the first tick starts the scheduler and sets the caption.
+  // The settings' walk from the windows to the tick: one home, the model, between them.
+  void save_to_shows_the_loaded_folder_and_stores_each_typed_text() {
+    registry_test::TemporaryConfig fresh;
+    QVERIFY(fresh.ok());
+    const std::string stored_folder = home_.file("stored folder");
+    QVERIFY(RegistryKey::open(kSettingsKey)->write_string("dirtosave", stored_folder));
+    ProgramStart& program = start_program();
+    QTRY_VERIFY_WITH_TIMEOUT(program.form1->Timer2->isActive(), 5000);
+    QCOMPARE(program.form1->Edit2->text(), QString::fromStdString(stored_folder));
+    QCOMPARE(program.state->settings.dirtosave(), stored_folder);
+
+    program.form1->Edit2->setFocus();
+    QTest::keyClicks(program.form1->Edit2, "/a");
+    QCOMPARE(program.state->settings.dirtosave(), stored_folder + "/a");
+    program.state->settings.flush();
+    QCOMPARE(RegistryKey::open(kSettingsKey)->read_string("dirtosave"), stored_folder + "/a");
+  }
+
+  void a_ticked_then_cancelled_execute_box_acts_at_the_next_tick() {
+    registry_test::TemporaryConfig fresh;
+    QVERIFY(fresh.ok());
+    ProgramStart& program = start_program();
+    QTRY_VERIFY_WITH_TIMEOUT(program.form1->Timer2->isActive(), 5000);
+    program.form1->BitBtn3->click();
+    QVERIFY(QTest::qWaitForWindowExposed(program.form2.get()));
+    QVERIFY(!program.form2->CheckBox2->isChecked());
+    program.form2->CheckBox2->click();
+    program.form2->BitBtn2->click();  // Cancel
+    QVERIFY(!program.form2->isVisible());
+
+    QCOMPARE(program.state->table.add_download("http://s/x", home_.path(), "Exec1", "mp4", "x", 0),
+             AddResult::added);
+    const auto item = program.state->table.at(0);
+    item->status = Status::complete_new;
+    shell_.calls.clear();
+    program.form1->Timer2Timer();
+    QCOMPARE(shell_.calls, (std::vector<RecordingShell::Call>{{"open", item->path}}));
+    // Nothing was stored: the next start reads the box clear again.
+    program.state->settings.flush();
+    QVERIFY(!RegistryKey::open(kSettingsKey)->value_exists("execafterdl"));
+  }
+
   void first_tick_data() {
     QTest::addColumn<int>("kind");  // 0 no dllist, 1 empty text, 2 a number instead of text
     QTest::newRow("no stored queue") << 0;
@@ -252,7 +294,7 @@ class MainWindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(program.form1->Timer2->isActive(), 5000);
     QCOMPARE(program.form1->windowTitle(), QString("Zephyra 1.1.2.7"));
     // A queue of the wrong type ends the reading before the settings are loaded.
-    QCOMPARE(program.state->settings.maxdls.load(), kind == 2 ? 5 : 9);
+    QCOMPARE(program.state->settings.number(Setting::maxdls), kind == 2 ? 5 : 9);
     QTest::qWait(100);
     QCOMPARE(program.state->table.download_count(), 0);
   }

@@ -1,0 +1,59 @@
+// Every stored setting of the program, with its stored name, type and default: the one table
+// the settings model keeps its values by and the store reads and writes them by. A new stored
+// setting is one more row (and one more name in Setting).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/registry.h"
+
+namespace zephyra {
+
+// In table order: the order a load reads them and the dialog's OK writes them.
+enum class Setting : std::size_t {
+  qualitytosave,    // 0 large, 1 medium, 2 small
+  infoforeachfile,  // "Make info file for each file"
+  execafterdl,      // "Execute file after download"
+  renametoor,       // "Rename files to original title"
+  dllistB,          // "Download list of files"
+  maxdls,           // maximum number of active downloads
+  maxdls1page,      // maximum number of downloads from a page
+  dirtosave,        // the download folder, as typed
+};
+
+struct SettingEntry {
+  Setting setting;
+  std::string_view name;  // the stored value's name
+  RegistryType type;
+  // For numbers, what a load takes when nothing is stored; dirtosave takes
+  // default_download_dir().
+  int32_t default_number;
+  // What the program holds before the first load: the dialog's boxes start clear and its
+  // entries show "5" and "10", so the flags start at 0 though most default to 1 when loaded.
+  int32_t initial_number;
+};
+
+inline constexpr std::array<SettingEntry, 8> kSettingTable{{
+    {Setting::qualitytosave, "qualitytosave", RegistryType::kInteger, 0, 0},
+    {Setting::infoforeachfile, "infoforeachfile", RegistryType::kInteger, 0, 0},
+    {Setting::execafterdl, "execafterdl", RegistryType::kInteger, 0, 0},
+    {Setting::renametoor, "renametoor", RegistryType::kInteger, 1, 0},
+    {Setting::dllistB, "dllistB", RegistryType::kInteger, 1, 0},
+    {Setting::maxdls, "maxdls", RegistryType::kInteger, 5, 5},
+    {Setting::maxdls1page, "maxdls1page", RegistryType::kInteger, 10, 10},
+    {Setting::dirtosave, "dirtosave", RegistryType::kString, 0, 0},
+}};
+
+inline constexpr std::size_t index_of(Setting setting) { return static_cast<std::size_t>(setting); }
+inline constexpr const SettingEntry& entry_of(Setting setting) { return kSettingTable[index_of(setting)]; }
+
+static_assert([] {
+  for (std::size_t i = 0; i < kSettingTable.size(); ++i)
+    if (index_of(kSettingTable[i].setting) != i) return false;
+  return true;
+}(), "the table lists every setting at its own index");
+
+}  // namespace zephyra
