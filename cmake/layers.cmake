@@ -1,9 +1,11 @@
-# zephyra_layer(NAME [BELOW lower...]): the core folder NAME as the static library zephyra_NAME,
-# linking the layers it names below it. Its sources see only their own folder and the folders
-# below: the include root of a layer is a folder of links to exactly those, so an include that
-# runs back up a layer does not build. Layers are declared bottom-up.
+# zephyra_layer(NAME [BELOW lower...] [EXCEPT file...]): the folder NAME as the static library
+# zephyra_NAME, linking the layers it names below it. Its sources (all of the folder's .cpp files
+# but the EXCEPT ones, such as a program's main) see only their own folder and the folders below:
+# the include root of a layer is a folder of links to exactly those, so an include that runs back
+# up a layer does not build. Layers are declared bottom-up; the windows, qt/ and cli/ are layers
+# too, above the core.
 function(zephyra_layer name)
-  cmake_parse_arguments(arg "" "" "BELOW" ${ARGN})
+  cmake_parse_arguments(arg "" "" "BELOW;EXCEPT" ${ARGN})
   set(sees ${name})
   foreach(lower IN LISTS arg_BELOW)
     get_property(lower_sees GLOBAL PROPERTY ZEPHYRA_LAYER_SEES_${lower})
@@ -23,6 +25,9 @@ function(zephyra_layer name)
   endforeach()
 
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp)
+  foreach(left_out IN LISTS arg_EXCEPT)
+    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${name}/${left_out})
+  endforeach()
   add_library(zephyra_${name} STATIC ${sources})
   target_include_directories(zephyra_${name} PUBLIC ${root})
   list(TRANSFORM arg_BELOW PREPEND zephyra_)

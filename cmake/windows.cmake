@@ -1,15 +1,20 @@
-# The windows: Qt Widgets over the core. Everything but main() lives in zephyra_windows so tests
-# drive the real forms under the offscreen platform.
+# The windows: Qt Widgets over the core, each folder a layer of its own (cmake/layers.cmake):
+# qt/ over manager/, the two dialogs over qt/, the main window over both dialogs and vendor/.
+# Everything but main() lives in these libraries, so tests drive the real forms under the
+# offscreen platform.
 find_package(Qt6 REQUIRED COMPONENTS Widgets Test DBus)
 
-file(GLOB window_sources CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/Unit1/*.cpp ${CMAKE_SOURCE_DIR}/Unit1/*.h
-  ${CMAKE_SOURCE_DIR}/Unit2/*.cpp ${CMAKE_SOURCE_DIR}/Unit2/*.h
-  ${CMAKE_SOURCE_DIR}/Unit3/*.cpp ${CMAKE_SOURCE_DIR}/Unit3/*.h
-  ${CMAKE_SOURCE_DIR}/qt/*.cpp ${CMAKE_SOURCE_DIR}/qt/*.h)
-add_library(zephyra_windows STATIC ${window_sources})
-set_target_properties(zephyra_windows PROPERTIES AUTOMOC ON)
-target_link_libraries(zephyra_windows PUBLIC zephyra_core Qt6::Widgets Qt6::DBus)
+zephyra_layer(qt BELOW manager)
+target_link_libraries(zephyra_qt PUBLIC Qt6::Widgets Qt6::DBus)
+zephyra_layer(Unit2 BELOW qt)
+zephyra_layer(Unit3 BELOW qt)
+zephyra_layer(Unit1 BELOW Unit2 Unit3 vendor)
+foreach(layer qt Unit1 Unit2 Unit3)
+  set_target_properties(zephyra_${layer} PROPERTIES AUTOMOC ON)
+endforeach()
+# All of the windows, for the program, the window tests and the benchmarks.
+add_library(zephyra_windows INTERFACE)
+target_link_libraries(zephyra_windows INTERFACE zephyra_Unit1 zephyra_core)
 
 add_executable(zephyra ${CMAKE_SOURCE_DIR}/app/Zephyra.cpp)
 target_link_libraries(zephyra PRIVATE zephyra_windows)
