@@ -16,7 +16,7 @@
 #include "demo_site/demo_site.h"
 #include "manager/item_commands.h"
 #include "platform/registry.h"
-#include "registry/registry_support.h"
+#include "platform/registry/registry_support.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"

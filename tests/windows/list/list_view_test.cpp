@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Unit1/Unit1.h"
-#include "registry/registry_support.h"
+#include "platform/registry/registry_support.h"
 
 namespace zephyra {
 

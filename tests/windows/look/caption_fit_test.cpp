@@ -20,7 +20,7 @@
 #include "Unit2/Unit2.h"
 #include "Unit3/Unit3.h"
 #include "manager/shell.h"
-#include "registry/registry_support.h"
+#include "platform/registry/registry_support.h"
 
 namespace zephyra {
 namespace {

@@ -17,7 +17,7 @@
 #include "Unit3/Unit3.h"
 #include "demo_site/video_pages.h"
 #include "manager/settings_store.h"
-#include "registry/registry_support.h"
+#include "platform/registry/registry_support.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 

@@ -18,7 +18,7 @@
 #include "demo_site/vendor_pages.h"
 #include "manager/shell.h"
 #include "platform/code_signature.h"
-#include "registry/registry_support.h"
+#include "platform/registry/registry_support.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "talvik_proc/exe_version.h"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/registry.h"
-#include "registry/registry_support.h"
+#include "platform/registry/registry_support.h"
 
 extern char** environ;
 

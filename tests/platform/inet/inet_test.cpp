@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "demo_site/demo_site.h"
-#include "inet/inet_reading.h"
+#include "platform/inet/inet_reading.h"
 #include "platform/inet.h"
 
 namespace zephyra::testing {

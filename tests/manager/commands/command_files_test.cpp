@@ -11,7 +11,7 @@
 #include "manager/settings.h"
 #include "manager/settings_store.h"
 #include "platform/registry.h"
-#include "registry/registry_support.h"
+#include "platform/registry/registry_support.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 

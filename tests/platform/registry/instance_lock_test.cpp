@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/instance_lock.h"
-#include "registry/registry_support.h"
+#include "platform/registry/registry_support.h"
 #include "support/temp_dir.h"
 
 namespace zephyra {

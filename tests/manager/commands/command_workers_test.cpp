@@ -9,7 +9,7 @@
 #include "manager/item_commands.h"
 #include "manager/settings.h"
 #include "platform/registry.h"
-#include "registry/registry_support.h"
+#include "platform/registry/registry_support.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"

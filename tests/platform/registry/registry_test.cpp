@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "registry/registry_support.h"
+#include "platform/registry/registry_support.h"
 
 namespace zephyra {
 namespace {

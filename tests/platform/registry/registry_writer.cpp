@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "platform/registry.h"
-#include "registry/registry_support.h"
+#include "platform/registry/registry_support.h"
 
 int main(int argc, char** argv) {
   using namespace zephyra::registry_test;
