@@ -85,8 +85,8 @@ SidecarCheck check_sidecar(const std::string& dir, const std::string& id) {
 bool stopped(const ResolverContext& context) { return context.stop && context.stop->load(); }
 
 // Why a page without a stream map gave nothing.
-std::string no_stream_map_reason(const Tinetfile& record, bool listing_fallback) {
-  if (!record.reason().empty()) return record.reason();
+std::string no_stream_map_reason(const FetchedText& fetched, bool listing_fallback) {
+  if (!fetched.reason.empty()) return fetched.reason;
   return listing_fallback ? "not a watch page and no video links" : "not a watch page";
 }
 
@@ -101,19 +101,17 @@ std::optional<PageResolution> resolve_steps(ResolverContext& context, const std:
   if (!sidecar.go_on) return sidecar.ends_with;
 
   if (stopped(context)) return std::nullopt;
-  Tinetfile record;
-  record.url = address;
-  fetch_text(record);
-  if (!is_valid_utf8(record.content)) {
-    record.content.clear();
-    if (record.reason().empty()) record.set_reason("the page is not valid UTF-8");
+  FetchedText fetched = fetch_text(address);
+  if (!is_valid_utf8(fetched.content)) {
+    fetched.content.clear();
+    if (fetched.reason.empty()) fetched.reason = "the page is not valid UTF-8";
   }
-  const std::string& page = record.content;
+  const std::string& page = fetched.content;
 
   const std::string map = find_between(page, {.start = kStreamMapMarker, .end = "\""});
   if (map.empty()) {
-    PageResolution ending = failure(no_stream_map_reason(record, listing_fallback), false);
-    if (listing_fallback) ending.listing_page = std::move(record.content);
+    PageResolution ending = failure(no_stream_map_reason(fetched, listing_fallback), false);
+    if (listing_fallback) ending.listing_page = std::move(fetched.content);
     return ending;
   }
 

@@ -18,11 +18,9 @@ constexpr std::string_view kStreamMapMarker = "url_encoded_fmt_stream_map\": \""
 
 PagePreview preview_page(const std::string& address, int32_t quality) {
   PagePreview preview;
-  Tinetfile record;
-  record.url = address;
-  fetch_text(record);
-  if (!is_valid_utf8(record.content)) record.content.clear();
-  const std::string& page = record.content;
+  FetchedText fetched = fetch_text(address);
+  if (!is_valid_utf8(fetched.content)) fetched.content.clear();
+  const std::string& page = fetched.content;
 
   const std::string map = find_between(page, {.start = kStreamMapMarker, .end = "\""});
   if (map.empty()) {
