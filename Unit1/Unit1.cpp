@@ -160,8 +160,4 @@ void TForm1::Label5Click() {
   if (self_update) self_update();
 }
 
-void TForm1::start_download_list(std::vector<std::string> ids) {
-  zephyra::start_download_list(state_.resolver, ids);
-}
-
 }  // namespace zephyra

@@ -82,7 +82,6 @@ class TForm1 : public QWidget {
   void update_list();
   void Edit2Change();
   void Label4Click();
-  void start_download_list(std::vector<std::string> ids);
   void Edit2DblClick();
   void Label5Click();
   void restore_downloads();

@@ -8,7 +8,6 @@
 
 #include "Unit1/Unit1.h"
 #include "talvik_proc/fetch.h"
-#include "talvik_proc/tinetfile.h"
 #include "platform/log.h"
 
 namespace zephyra {
@@ -53,21 +52,19 @@ void WindowVendorUi::navigate_pane(const std::string& address) {
   const uint64_t navigation = ++last_navigation_;
   // The pane never waits for the page: the fetch runs on a thread of its own.
   std::thread([self = shared_from_this(), address, navigation] {
-    Tinetfile record;
-    record.url = address;
+    std::string page;
     try {
-      fetch_text(record);
+      page = fetch_text(address).content;
     } catch (...) {
       log::swallowed("pane: fetching the page");
-      record.content.clear();
     }
     // fetch_text leaves the content empty when the address can't be opened.
-    const bool loaded = !record.content.empty();
+    const bool loaded = !page.empty();
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;  // the program is ending
     QMetaObject::invokeMethod(
         app,
-        [self, address, navigation, loaded, page = std::move(record.content)] {
+        [self, address, navigation, loaded, page = std::move(page)] {
           if (!self->pane_ || navigation != self->last_navigation_.load()) return;
           self->pane_->setHtml(loaded ? QString::fromUtf8(page.data(), static_cast<qsizetype>(page.size()))
                                       : could_not_load_page(address));

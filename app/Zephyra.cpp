@@ -13,6 +13,7 @@
 #include "Unit3/Unit3.h"
 #include "build_config.h"
 #include "qt/desktop_shell.h"
+#include "resolve/resolver.h"
 #include "platform/instance_lock.h"
 #include "platform/log.h"
 #include "platform/self_path.h"
@@ -46,8 +47,9 @@ int main(int argc, char** argv) {
   static AppState state(VideoSite::configured(), ZEPHYRA_VENDOR_SITE, shell);
   static TForm1 form1(state);
   static TForm2 form2(state.settings);
+  // The picked videos go straight to the resolver; the dialog's handler never waits for a page.
   static TForm3 form3([](std::vector<std::string> ids) {
-    std::thread([ids = std::move(ids)] { form1.start_download_list(ids); }).detach();
+    std::thread([ids = std::move(ids)] { start_download_list(state.resolver, ids); }).detach();
   });
   form1.attach_dialogs(&form2, &form3);
   attach_vendor_services(form1, VendorSettings::built_in(), program_file_path());

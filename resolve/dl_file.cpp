@@ -13,17 +13,15 @@
 #include "resolve/resolver.h"
 #include "resolve/stream_map.h"
 #include "resolve/stream_probes.h"
+#include "resolve/watch_page_read.h"
 #include "talvik_proc/fetch.h"
 #include "talvik_proc/sidecar.h"
 #include "talvik_proc/text.h"
 #include "platform/log.h"
 #include "text/ascii.h"
-#include "text/utf8.h"
 
 namespace zephyra {
 namespace {
-
-constexpr std::string_view kStreamMapMarker = "url_encoded_fmt_stream_map\": \"";
 
 // Creates the folder when it is missing (one level only); empty when it is there now, else why
 // it is not.
@@ -49,12 +47,6 @@ std::string add_failure(AddResult added) {
 
 PageResolution failure(std::string reason, bool save) {
   return {.save = save, .reason = std::move(reason)};
-}
-
-// The text after the first "?v=" up to the first "&"; empty when the address holds no "?v=".
-std::string video_id_of(const std::string& address) {
-  const std::string after = find_between(address, {.start = "?v="});
-  return find_between(after, {.end = "&", .otherwise = after});
 }
 
 // What the video's sidecar file decides: go on to fetch the page (under the name the sidecar
@@ -85,8 +77,8 @@ SidecarCheck check_sidecar(const std::string& dir, const std::string& id) {
 bool stopped(const ResolverContext& context) { return context.stop && context.stop->load(); }
 
 // Why a page without a stream map gave nothing.
-std::string no_stream_map_reason(const Tinetfile& record, bool listing_fallback) {
-  if (!record.reason().empty()) return record.reason();
+std::string no_stream_map_reason(const WatchPageRead& read, bool listing_fallback) {
+  if (!read.reason.empty()) return read.reason;
   return listing_fallback ? "not a watch page and no video links" : "not a watch page";
 }
 
@@ -101,24 +93,14 @@ std::optional<PageResolution> resolve_steps(ResolverContext& context, const std:
   if (!sidecar.go_on) return sidecar.ends_with;
 
   if (stopped(context)) return std::nullopt;
-  Tinetfile record;
-  record.url = address;
-  fetch_text(record);
-  if (!is_valid_utf8(record.content)) {
-    record.content.clear();
-    if (record.reason().empty()) record.set_reason("the page is not valid UTF-8");
-  }
-  const std::string& page = record.content;
-
-  const std::string map = find_between(page, {.start = kStreamMapMarker, .end = "\""});
-  if (map.empty()) {
-    PageResolution ending = failure(no_stream_map_reason(record, listing_fallback), false);
-    if (listing_fallback) ending.listing_page = std::move(record.content);
+  WatchPageRead read = read_watch_page(address);
+  if (read.stream_map.empty()) {
+    PageResolution ending = failure(no_stream_map_reason(read, listing_fallback), false);
+    if (listing_fallback) ending.listing_page = std::move(read.text);
     return ending;
   }
 
-  const std::string title = clean_page_title(page);
-  std::vector<StreamParams> streams = split_stream_map(map);
+  std::vector<StreamParams> streams = split_stream_map(read.stream_map);
   const std::size_t ignored = keep_probe_budget(streams);
   std::string note = ignored_streams_note(ignored, streams.size());
   // Probes run in parallel: the first transport failure one meets names the cause for all.
@@ -142,7 +124,7 @@ std::optional<PageResolution> resolve_steps(ResolverContext& context, const std:
     return ending;
   }
 
-  const FileNameParts name = fit_file_name(title, extension_from_type(chosen.type));
+  const FileNameParts name = fit_file_name(read.title, extension_from_type(chosen.type));
   return PageResolution{.item = ItemToAdd{chosen.address, std::nullopt, name.title, name.extension,
                                           id, chosen.size, sidecar.own_name},
                         .save = true,

@@ -198,7 +198,6 @@ void Run::perform() {
     auto l = lock();
     if (!owns(l)) return;
     item_.set_reason({});
-    item_.content.clear();
     item_.received = 0;
     item_.file_open = false;
     service_ = std::make_shared<inet::Service>(kAgent);

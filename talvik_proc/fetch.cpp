@@ -15,28 +15,28 @@ int64_t reported_size(const inet::Request& request) {
   return parse_decimal(*text).value_or(-1);
 }
 
-void fetch_text(Tinetfile& record) {
-  record.content.clear();
-  replace_all(record.url, "\\", "/", false);
+FetchedText fetch_text(const std::string& address) {
+  std::string url = address;
+  replace_all(url, "\\", "/", false);
   inet::Service service(program_file_name());
+  FetchedText fetched;
   std::string why;
-  auto request = inet::Request::open(service, record.url, "Accept-Charset: utf-8",
+  auto request = inet::Request::open(service, url, "Accept-Charset: utf-8",
                                      inet::kNoCacheWrite | inet::kPageFetch, &why);
   if (!request) {
-    record.set_reason(why.empty() ? "the page can't be reached" : why);
-    return;
+    fetched.reason = why.empty() ? "the page can't be reached" : why;
+    return fetched;
   }
-  if (const long status = request->http_status(); status >= 400)
-    record.set_reason("the page answered HTTP " + std::to_string(status));
-  std::string text;
+  fetched.http_status = request->http_status();
+  if (fetched.http_status >= 400)
+    fetched.reason = "the page answered HTTP " + std::to_string(fetched.http_status);
   std::vector<char> buffer(inet::kReadChunk);
   while (std::size_t count = request->read(buffer.data(), buffer.size()))
-    text.append(buffer.data(), count);
-  record.content = std::move(text);
+    fetched.content.append(buffer.data(), count);
+  return fetched;
 }
 
 bool fetch_file(Tinetfile& record) {
-  record.content.clear();
   replace_all(record.url, "\\", "/", false);
   inet::Service service(program_file_name());
   auto request = inet::Request::open(service, record.url, "", inet::kPageFetch);

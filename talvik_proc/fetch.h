@@ -9,10 +9,16 @@
 
 namespace zephyra {
 
-// GET of record.url into record.content, byte for byte; backslashes in the address become "/".
-// An address that can't be opened leaves the content empty. Why the page is of no use (it can't
-// be reached, an HTTP error status) is left as the record's reason.
-void fetch_text(Tinetfile& record);
+// What a page fetch brought back. An error page's body is kept: a caller may still read it.
+struct FetchedText {
+  std::string content;  // byte for byte; empty when the address can't be opened
+  long http_status = 0;  // 0 when no answer came
+  // Why the page is of no use (it can't be reached, an HTTP error status); empty otherwise.
+  std::string reason;
+};
+
+// GET of the address, whole; backslashes in the address become "/".
+FetchedText fetch_text(const std::string& address);
 
 // GET of record.url into the file at record.path (read and dropped when the path is empty).
 // The file is created even when the address can't be opened. False when the file can't be

@@ -1,4 +1,4 @@
-// The record of one download (and of a one-off page or file fetch), and its status codes.
+// The record of one download (and of a one-off file fetch), and its status codes.
 #pragma once
 
 #include <atomic>
@@ -54,8 +54,6 @@ struct Tinetfile {
   // The size the resolver probed, 0 when unknown: the size the file must reach when the answer
   // carries no Content-Length.
   int64_t expected_size = 0;
-  // Used by one-off fetches, on the caller's own record.
-  std::string content;
 
   // Written by the item's worker, read by any thread without a lock.
   std::atomic<int64_t> total{0};

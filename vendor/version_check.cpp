@@ -8,7 +8,6 @@
 #include "talvik_proc/exe_version.h"
 #include "talvik_proc/fetch.h"
 #include "talvik_proc/text.h"
-#include "talvik_proc/tinetfile.h"
 #include "text/hex.h"
 #include "text/utf8.h"
 #include "vendor/vendor_internal.h"
@@ -40,12 +39,10 @@ std::string version_page_value(std::string_view page, std::string_view key) {
 }
 
 std::string read_version_page(const VendorSettings& vendor) {
-  Tinetfile record;  // the task's own record, never part of the download table
-  record.url = vendor.vendor_site + "/version.php";
-  fetch_text(record);
+  FetchedText page = fetch_text(vendor.vendor_site + "/version.php");
   // Page texts stay UTF-8 on this platform; bytes that are not UTF-8 empty the whole text.
-  if (!is_valid_utf8(record.content)) return {};
-  return std::move(record.content);
+  if (!is_valid_utf8(page.content)) return {};
+  return std::move(page.content);
 }
 
 void check_version(const VendorSettings& vendor, VendorUi& ui) {

@@ -445,10 +445,8 @@ void fault_table() {
     auto o = stream();
     o.drip_bytes_per_second = 2;
     site.add_stream("/watch", 100000, o);
-    Tinetfile page;
-    page.url = site.base_url() + "/watch";
     const auto start = Clock::now();
-    fetch_text(page);
+    const FetchedText page = fetch_text(site.base_url() + "/watch");
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     inet::set_limits(saved);
     std::printf("%-44s %-13s %-52s %s\n", "drip page at 2 bytes/s (page limit 3 s)", "ended",

@@ -23,14 +23,11 @@ class Fetch : public ::testing::Test {
 TEST_F(Fetch, PageArrivesByteForByteWithBackslashesTurnedIntoSlashes) {
   const std::string page("<html>\0zero\xff</html>", 19);
   site.add_page("/a/b", page);
-  Tinetfile record;
-  record.url = site.base_url() + "\\a\\b";
-  record.content = "stale";
-  fetch_text(record);
-  EXPECT_EQ(record.url, site.base_url() + "/a/b");
-  EXPECT_EQ(record.content, page);
+  const FetchedText fetched = fetch_text(site.base_url() + "\\a\\b");
+  EXPECT_EQ(fetched.content, page);
   auto seen = site.requests_for("/a/b");
   ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].target, "/a/b");
   EXPECT_EQ(seen[0].header("Accept-Charset"), "utf-8");
   EXPECT_EQ(seen[0].header("User-Agent"), program_file_name());
 }
@@ -38,29 +35,31 @@ TEST_F(Fetch, PageArrivesByteForByteWithBackslashesTurnedIntoSlashes) {
 TEST_F(Fetch, PageContentOfFailuresAndErrorPages) {
   site.add_page("/empty", "");
   site.add_page("/missing", "<html>gone</html>", 404);
+  site.add_page("/broken", "<html>down</html>", 503);
   struct Row {
     std::string url;
     std::string content;
+    long http_status;
+    std::string reason;
   } rows[] = {
-      {site.base_url() + "/empty", ""},
-      {"http://127.0.0.1:1/nothing-listens", ""},
-      {site.base_url() + "/missing", "<html>gone</html>"},
+      {site.base_url() + "/empty", "", 200, ""},
+      {"http://127.0.0.1:1/nothing-listens", "", 0, "the page can't be reached"},
+      {site.base_url() + "/missing", "<html>gone</html>", 404, "the page answered HTTP 404"},
+      {site.base_url() + "/broken", "<html>down</html>", 503, "the page answered HTTP 503"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.url);
-    Tinetfile record;
-    record.url = row.url;
-    fetch_text(record);
-    EXPECT_EQ(record.content, row.content);
+    const FetchedText fetched = fetch_text(row.url);
+    EXPECT_EQ(fetched.content, row.content);
+    EXPECT_EQ(fetched.http_status, row.http_status);
+    EXPECT_EQ(fetched.reason, row.reason);
   }
 }
 
 TEST_F(Fetch, LargePageIsReadWhole) {
   site.add_stream("/big", 3 * 1000 * 1000 + 17);
-  Tinetfile record;
-  record.url = site.base_url() + "/big";
-  fetch_text(record);
-  EXPECT_TRUE(record.content == demo::stream_bytes(1, 0, 3 * 1000 * 1000 + 17));
+  const FetchedText fetched = fetch_text(site.base_url() + "/big");
+  EXPECT_TRUE(fetched.content == demo::stream_bytes(1, 0, 3 * 1000 * 1000 + 17));
 }
 
 TEST_F(Fetch, FileIsWrittenOrLeftEmptyOrReported) {

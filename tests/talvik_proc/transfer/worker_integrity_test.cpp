@@ -295,13 +295,11 @@ TEST_F(Integrity, TricklingAnswersEndAtTheirLimits) {
   site.add_stream("/page", 100000, drip);
   site.add_stream("/v/clip", 100000, drip);
 
-  Tinetfile page;
-  page.url = site.base_url() + "/page";
-  fetch_text(page);
-  EXPECT_LT(page.content.size(), 100000u);
+  const std::string page = site.base_url() + "/page";
+  EXPECT_LT(fetch_text(page).content.size(), 100000u);
 
   Tinetfile file;
-  file.url = page.url;
+  file.url = page;
   file.path = dir.file("page.bin");
   EXPECT_FALSE(fetch_file(file));  // cut short: not a whole file
 

@@ -18,6 +18,7 @@
 #include "demo_site/video_pages.h"
 #include "manager/settings_store.h"
 #include "platform/registry/registry_support.h"
+#include "resolve/resolver.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
@@ -31,7 +32,7 @@ struct ProgramStart {
         form1(std::make_unique<TForm1>(*state)),
         form2(std::make_unique<TForm2>(state->settings)),
         form3(std::make_unique<TForm3>([this](std::vector<std::string> ids) {
-          form1->start_download_list(std::move(ids));
+          start_download_list(state->resolver, ids);
         })) {
     form1->attach_dialogs(form2.get(), form3.get());
     form1->show();
