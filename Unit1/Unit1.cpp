@@ -1,5 +1,6 @@
 #include "Unit1/Unit1.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -15,6 +16,7 @@ namespace zephyra {
 
 TForm1::TForm1(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
   build_layout();
+  build_resolution_note();
   connect_handlers();
   build_timers();
   build_popup_menu();
@@ -90,6 +92,10 @@ void TForm1::build_timers() {
   Timer1->setInterval(300);
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
   Timer1->start();
+  save_folder_settles_ = new QTimer(this);
+  save_folder_settles_->setSingleShot(true);
+  save_folder_settles_->setInterval(kSaveFolderSettlesMs);
+  connect(save_folder_settles_, &QTimer::timeout, this, [this] { store_save_folder(); });
   Timer2 = new QTimer(this);
   Timer2->setInterval(2000);
   connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
@@ -143,7 +149,26 @@ void TForm1::BitBtn3Click() {
   form2_->raise();
 }
 
-void TForm1::Edit2Change() { save_to_changed(state_.settings, Edit2->text().toStdString()); }
+void TForm1::Edit2Change() {
+  // Downloads use the folder from the first keystroke on; the store gets it once typing pauses.
+  state_.settings.set(Setting::dirtosave, Edit2->text().toStdString());
+  save_folder_settles_->start();
+}
+
+void TForm1::store_save_folder() {
+  save_folder_settles_->stop();
+  state_.settings.store({Setting::dirtosave});
+}
+
+TForm1::~TForm1() {
+  if (save_folder_settles_->isActive()) store_save_folder();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // The program ends when this window closes: a folder still being typed is stored first.
+  if (save_folder_settles_->isActive()) store_save_folder();
+  QWidget::closeEvent(event);
+}
 
 void TForm1::Edit2DblClick() {
   const std::string dir = Edit2->text().toStdString();

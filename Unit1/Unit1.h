@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -32,6 +33,8 @@ class TForm1 : public QWidget {
   Q_OBJECT
  public:
   explicit TForm1(AppState& state, QWidget* parent = nullptr);
+  // Stores a "Save to:" folder still waiting for typing to pause.
+  ~TForm1() override;
   // The dialogs are created after the main window, as the program starts them.
   void attach_dialogs(TForm2* form2, TForm3* form3);
 
@@ -61,6 +64,7 @@ class TForm1 : public QWidget {
   QLabel* Label4;                // "Zephyra": the vendor's site
   QLabel* Label5;                // the update offer, hidden until the version check finds one
   QLabel* Label6;                // the note that the queue can't be stored, hidden until a save fails
+  QLabel* Label7;                // beside Download: "resolving..." while resolutions run, then why one failed
 
   void BitBtn1Click();
   void Timer1Timer();
@@ -87,6 +91,13 @@ class TForm1 : public QWidget {
   void restore_downloads();
   // Shows Label6 with the reason as its tool tip; the first failed save of the queue calls it.
   void show_queue_note(const std::string& reason);
+  // Label7 says why the resolution of `address` failed, for kReasonShownMs. UI thread.
+  void show_resolution_failure(const std::string& address, const std::string& reason);
+  // Label7 as the resolutions stand: "resolving..." while any runs, hidden when none does,
+  // unless a failure's reason is still shown.
+  void show_resolution_note();
+  static constexpr int kReasonShownMs = 8000;
+  static constexpr int kSaveFolderSettlesMs = 700;  // "Save to:" unchanged this long is stored
 
   // Started on a thread of its own at the first display tick; set by the vendor services.
   std::function<void()> check_version;
@@ -102,6 +113,7 @@ class TForm1 : public QWidget {
  protected:
   // Clicks on the two link labels, double clicks on "Save to:" and keys in the address entry.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void build_layout();
@@ -109,6 +121,11 @@ class TForm1 : public QWidget {
   void build_timers();
   void build_popup_menu();
   void watch_queue_saves();  // the queue's first failed save shows Label6
+  void build_resolution_note();  // Label7 and the resolver's word on the failures of walks
+  void resolution_ended(const std::string& address, const Resolution& result);  // a Download's
+  void store_save_folder();  // writes dirtosave as "Save to:" now shows it
+  // Runs `step` on the UI thread, from any thread, while the window still exists.
+  static void post_to_window(QPointer<TForm1> form, std::function<void(TForm1&)> step);
   void first_tick_steps();   // the start-up work of the first display tick
   void show_save_folder();   // Edit2 from the model's dirtosave
   void show_focused_progress();
@@ -116,6 +133,9 @@ class TForm1 : public QWidget {
 
   AppState& state_;
   SettingsModel::Observation settings_watch_;  // ends before the widgets go
+  QTimer* save_folder_settles_ = nullptr;  // "Save to:" is stored once typing pauses
+  QTimer* reason_shown_ = nullptr;         // runs while Label7 shows a failure's reason
+  int downloads_resolving_ = 0;            // Download presses whose resolution hasn't ended
   TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;
   bool first_tick_ = true;

@@ -82,6 +82,7 @@ void TForm1::Timer1Timer() {
     if (first_tick_) first_tick_steps();  // clears the flag first: start-up runs once
     if (drawing_) update_list();
     show_focused_progress();
+    show_resolution_note();
   } catch (...) {
     log::swallowed("Timer1: the display tick");
     // The next tick tries again.
@@ -138,9 +139,12 @@ void TForm1::show_focused_progress() {
     Label3->setText(caption);
     Label3->adjustSize();  // the label is sized to its text
   }
-  // More bytes than announced fill the bar rather than being ignored by it.
-  if (total > 0)
-    pbar1->setValue(std::clamp(percent_of(received, total), pbar1->minimum(), pbar1->maximum()));
+  // The bar follows the focused row: more bytes than announced fill it, and a row with no size
+  // known yet shows it empty (full only once such an item is complete).
+  const Status status = item->status.load();
+  const bool done = status == Status::complete || status == Status::complete_new;
+  const int percent = total > 0 ? percent_of(received, total) : (done ? 100 : 0);
+  pbar1->setValue(std::clamp(percent, pbar1->minimum(), pbar1->maximum()));
 }
 
 }  // namespace zephyra

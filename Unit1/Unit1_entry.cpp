@@ -8,11 +8,17 @@ void TForm1::BitBtn1Click() {
   // Qt holds the text as Unicode; its UTF-8 form is what the resolver and the search want.
   const std::string address = entry_address(state_.resolver.site, Edit1->text().toUtf8().toStdString());
   ResolverContext* context = &state_.resolver;
+  reason_shown_->stop();  // a new Download answers first
+  ++downloads_resolving_;
+  show_resolution_note();
   try {
-    start_thread([context, address] { zephyra::dl_file(*context, address, true, true); });
+    start_thread([context, address, form = QPointer<TForm1>(this)] {
+      const Resolution result = zephyra::dl_file(*context, address, true, true);
+      post_to_window(form, [address, result](TForm1& window) { window.resolution_ended(address, result); });
+    });
   } catch (...) {
     log::swallowed("Download: the resolver thread");
-    // No thread: nothing is reported.
+    resolution_ended(address, {Resolution::Outcome::failed, "no thread could be started for it"});
   }
 }
 

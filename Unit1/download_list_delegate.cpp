@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <algorithm>
+
 #include "manager/progress_text.h"
 #include "qt/user_locale.h"
 #include "platform/log.h"
@@ -12,9 +14,13 @@ namespace zephyra {
 
 namespace {
 
-// Column offsets from the row's left edge.
+// Column offsets: the number from the row's left edge; the percentage and size columns, as laid
+// out on the list's whole 409 pixels, from the right edge of what is visible, so a scrollbar
+// moves them left instead of covering the megabytes.
 constexpr int kNumberX = 15;
-constexpr int kNameX = 35;
+constexpr int kNameX = 35;        // at least; further right when the widest number needs it
+constexpr int kNumberGap = 4;     // between the widest number and the name
+constexpr int kLaidOutWidth = 409;
 constexpr int kNameCutX = 305;
 constexpr int kPercentLineX = 310;
 constexpr int kPercentX = 315;
@@ -72,6 +78,10 @@ void DownloadListDelegate::paint_row(QPainter& painter, const QStyleOptionViewIt
   const int left = r.left();
   const int top = r.top();
   const int height = r.height();
+  // Where the right-hand columns start: their laid-out distance from the visible right edge.
+  const int right_shift = list_.viewport()->width() - kLaidOutWidth;
+  const int name_x = std::max(
+      kNameX, kNumberX + option.fontMetrics.horizontalAdvance(QString::number(list_.count())) + kNumberGap);
 
   const QModelIndex index = list_.model()->index(row, 0);
   const bool selected = (option.state & QStyle::State_Selected) &&
@@ -83,7 +93,7 @@ void DownloadListDelegate::paint_row(QPainter& painter, const QStyleOptionViewIt
   painter.setFont(option.font);
   painter.fillRect(r, background);
   painter.setPen(text);
-  // Texts are drawn opaque on the row's background: a wide row number is covered by the name.
+  // Texts are drawn opaque on the row's background.
   painter.setBackgroundMode(Qt::OpaqueMode);
   painter.setBackground(background);
 
@@ -102,15 +112,16 @@ void DownloadListDelegate::paint_row(QPainter& painter, const QStyleOptionViewIt
   }
 
   text_at(painter, left + kNumberX, top, height, QString::number(row + 1));
-  text_at(painter, left + kNameX, top, height, QString::fromStdString(item->name));
+  text_at(painter, left + name_x, top, height, QString::fromStdString(item->name));
 
   // Cuts a long name at the percentage column.
-  painter.fillRect(QRect(QPoint(left + kNameCutX, top), QPoint(r.right(), r.bottom())), background);
-  painter.fillRect(QRect(left + kPercentLineX, top, 1, height), Qt::black);
-  text_at(painter, left + kPercentX, top, height,
+  const int columns = left + right_shift;
+  painter.fillRect(QRect(QPoint(columns + kNameCutX, top), QPoint(r.right(), r.bottom())), background);
+  painter.fillRect(QRect(columns + kPercentLineX, top, 1, height), Qt::black);
+  text_at(painter, columns + kPercentX, top, height,
           QString::number(percent_of(received, total)) + QLatin1Char('%'));
-  painter.fillRect(QRect(left + kSizeLineX, top, 1, height), Qt::black);
-  text_at(painter, left + kSizeX, top, height,
+  painter.fillRect(QRect(columns + kSizeLineX, top, 1, height), Qt::black);
+  text_at(painter, columns + kSizeX, top, height,
           QString::fromStdString(megabyte_text(received, user_decimal_point())) + QStringLiteral("Mb."));
 
   // The mark sits at x 2..12 of the list's client area, whatever the row's left edge.

@@ -1,5 +1,6 @@
 #include "Unit2/Unit2.h"
 
+#include <QIntValidator>
 #include <QPalette>
 #include <QVBoxLayout>
 
@@ -57,6 +58,13 @@ TForm2::TForm2(SettingsModel& settings, QWidget* parent)
                  "Label2", {224, 152});
   BitBtn2 = place(new QPushButton(QStringLiteral("Cancel"), this), "BitBtn2",
                   {272, 184, 160, 33}, form_font(13, true));
+  // Whole numbers only: letters never reach the entries, and a number out of range is named
+  // below them when OK is pressed.
+  Edit1->setValidator(new QIntValidator(kMaxdlsRange.lowest, kMaxdlsRange.highest, Edit1));
+  Edit2->setValidator(new QIntValidator(kMaxdls1pageRange.lowest, kMaxdls1pageRange.highest, Edit2));
+  // In the gap between the entries and the buttons.
+  Label3 = place(white_text(new QLabel(this)), "Label3", {16, 166, 441, 17}, form_font(11, true));
+  Label3->hide();
 
   // The radio items come first, as the group's place in the tab order.
   set_tab_order({radio_items->button(0), radio_items->button(1), radio_items->button(2), BitBtn1,
@@ -116,9 +124,28 @@ void TForm2::show_limits() {
   Edit2->setText(QString::number(settings_.number(Setting::maxdls1page)));
 }
 
+void TForm2::refuse_limit(int number) {
+  QLineEdit* entry = number == 1 ? Edit1 : Edit2;
+  const QLabel* caption = number == 1 ? Label1 : Label2;
+  const LimitRange range = number == 1 ? kMaxdlsRange : kMaxdls1pageRange;
+  Label3->setText(QStringLiteral("%1: a whole number from %2 to %3")
+                      .arg(caption->text())
+                      .arg(range.lowest)
+                      .arg(range.highest));
+  Label3->show();
+  entry->setFocus();
+  entry->selectAll();
+}
+
 void TForm2::BitBtn1Click() {
   const DialogEntries entries{radio_items->checkedId(), Edit1->text().toStdString(),
                               Edit2->text().toStdString()};
+  // Nothing is stored while a limit is out of range: the dialog stays open and says which.
+  if (const std::optional<int> refused = limit_entry_problem(entries)) {
+    refuse_limit(*refused);
+    return;
+  }
+  Label3->hide();
   save_settings(settings_, entries, [this](bool, const SettingsLoad& load) {
     // A load that stops at an unreadable value keeps the dialog open.
     if (load.complete) on_ui_thread([this] { hide(); });

@@ -36,6 +36,7 @@ class TForm2 : public QWidget {
   QLabel* Label1;
   QLabel* Label2;
   QPushButton* BitBtn2;       // Cancel
+  QLabel* Label3;             // why OK was refused: the limit entry out of its range, hidden until then
 
   void BitBtn1Click();
   void BitBtn2Click();
@@ -44,6 +45,8 @@ class TForm2 : public QWidget {
   void show_quality();
   void show_flags(const SettingsLoad* load);  // all four, or those a load applied
   void show_limits();
+  // Shows why the limit entry `number` (1 or 2) was refused and puts the focus there.
+  void refuse_limit(int number);
   // Runs `show` on the UI thread: at once there, posted from the store's thread.
   void on_ui_thread(std::function<void()> show);
 

@@ -7,6 +7,7 @@
 // stored settings) is set on the fields after construction.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "manager/queue_saver.h"
@@ -27,6 +28,7 @@ struct AppState {
   SettingsModel settings;         // every setting's one home
   Candidates candidates;          // candidate_ids, candidate_titles, pick_pending
   QueueSaver queue;               // every save of the table's queue; its notice set by the front end
+  std::atomic<int> resolving{0};  // resolutions running now, counted by the resolver
   ResolverContext resolver;       // what every resolution thread uses
   const std::string vendor_site;  // scheme and host, no trailing slash
   Shell& shell;

@@ -1,8 +1,10 @@
 #include "manager/settings_store.h"
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 
+#include "text/ascii.h"
 #include "text/numbers.h"
 #include "talvik_proc/text.h"
 
@@ -14,6 +16,17 @@ int quality_radio_index(int32_t quality) {
 }
 
 SettingsLoad load_settings(SettingsModel& settings) { return settings.load(); }
+
+std::optional<int> limit_entry_problem(const DialogEntries& entries) {
+  const auto in_range = [](const std::string& text, LimitRange range) {
+    if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), is_ascii_digit)) return false;
+    const int32_t value = std::stoi(text);
+    return value >= range.lowest && value <= range.highest;
+  };
+  if (!in_range(entries.limit1, kMaxdlsRange)) return 1;
+  if (!in_range(entries.limit2, kMaxdls1pageRange)) return 2;
+  return std::nullopt;
+}
 
 void save_settings(SettingsModel& settings, const DialogEntries& entries,
                    std::function<void(bool, const SettingsLoad&)> done) {

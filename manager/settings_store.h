@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <functional>
+#include <optional>
 
 #include "manager/settings.h"
 #include "manager/settings_model.h"
@@ -39,6 +40,19 @@ struct DialogEntries {
   std::string limit1;  // maxdls
   std::string limit2;  // maxdls1page
 };
+
+// The range a limit entry of the dialog accepts: 0 or no limit at all would leave every download
+// queued with no word why.
+struct LimitRange {
+  int32_t lowest;
+  int32_t highest;
+};
+inline constexpr LimitRange kMaxdlsRange{1, 99};         // Edit1: active downloads
+inline constexpr LimitRange kMaxdls1pageRange{1, 999};   // Edit2: downloads from one page
+
+// The first limit entry (1 for maxdls, 2 for maxdls1page) that is not a whole number (digits
+// only) within its range; nullopt when both are.
+std::optional<int> limit_entry_problem(const DialogEntries& entries);
 
 // The dialog's OK: the held values go into the model (the limits read with parse_int, minus
 // allowed, 0 by default) and the seven dialog values are written in table order on the store's

@@ -211,6 +211,25 @@ bool create_directory(const std::string& path, unsigned mode, int* error) {
   return done(::mkdir(path.c_str(), static_cast<mode_t>(mode & 07777)) == 0, error);
 }
 
+bool create_directories(const std::string& path, unsigned mode, int* error) {
+  if (!is_usable_path(path)) return refused(error);
+  // Each prefix that ends before a slash, then the whole path.
+  for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const std::string part = path.substr(0, end);
+    if (!part.empty() && part.back() != '/' && !is_directory(part) &&
+        ::mkdir(part.c_str(), static_cast<mode_t>(mode & 07777)) != 0) {
+      const int failure = errno;
+      if (failure != EEXIST || !is_directory(part)) {  // another program may have made it meanwhile
+        // A file where a folder of the path should be.
+        errno = failure == EEXIST && end != std::string::npos ? ENOTDIR : failure;
+        return done(false, error);
+      }
+    }
+    if (end == std::string::npos) break;
+  }
+  return done(true, error);
+}
+
 bool link(const std::string& from, const std::string& to, int* error) {
   if (!is_usable_path(from) || !is_usable_path(to)) return refused(error);
   return done(::link(from.c_str(), to.c_str()) == 0, error);

@@ -81,6 +81,10 @@ bool set_mode(const std::string& path, unsigned mode, int* error = nullptr);
 // Creates one folder (its parent must exist) with `mode` less the umask; EEXIST when the name is
 // taken, by a folder too.
 bool create_directory(const std::string& path, unsigned mode = 0777, int* error = nullptr);
+// Creates the folder and every missing folder above it, as `mkdir -p` does; true when the path is
+// a folder afterwards (one that was there already too). ENOTDIR when a part of it is a file; on
+// a failure the folders made before it stay.
+bool create_directories(const std::string& path, unsigned mode = 0777, int* error = nullptr);
 // Gives the file at `from` the second name `to` (a hard link); EEXIST when `to` is taken.
 bool link(const std::string& from, const std::string& to, int* error = nullptr);
 // Renames `from` to `to`, replacing a file that holds the name.

@@ -11,6 +11,7 @@
 #include "resolve/probe_budget.h"
 #include "resolve/resolution.h"
 #include "resolve/resolver.h"
+#include "resolve/running_resolution.h"
 #include "resolve/stream_map.h"
 #include "resolve/stream_probes.h"
 #include "resolve/watch_page_read.h"
@@ -26,11 +27,12 @@ namespace {
 // Creates the folder when it is missing (one level only); empty when it is there now, else why
 // it is not.
 std::string ensure_save_dir(const std::string& dir) {
+  if (dir.empty()) return "no save folder is set";
   if (files::is_directory(dir)) return {};
   if (files::exists(dir)) return "the save folder is a file";
+  // Made with its parents, as other download programs do: "Save to:" may name a new tree.
   int error = 0;
-  files::create_directory(dir, 0777, &error);
-  if (files::is_directory(dir)) return {};
+  if (files::create_directories(dir, 0777, &error)) return {};
   return "the save folder can't be created" +
          (error != 0 ? ": " + std::generic_category().message(error) : std::string());
 }
@@ -203,6 +205,7 @@ Resolution apply_resolution(ResolverContext& context, const PageResolution& reso
 
 Resolution dl_file(ResolverContext& context, const std::string& address, bool listing_fallback,
                    bool save_list) {
+  const RunningResolution running(context);
   const auto resolution = resolve_page(context, address, listing_fallback);
   if (!resolution || stopped(context)) return {Resolution::Outcome::stopped, "stopped"};
   return apply_resolution(context, *resolution, save_list);

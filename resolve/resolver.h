@@ -44,6 +44,9 @@ struct ResolverContext {
   // When raised (Ctrl-C), resolutions abandon what is in flight and queue nothing more. Set
   // before any resolution starts; the flag outlives them.
   const std::atomic<bool>* stop = nullptr;
+  // How many resolutions run now (running_resolution.h): a window shows "resolving..." while it
+  // is above 0. Set by the front end before any resolution starts; may stay null.
+  std::atomic<int>* running = nullptr;
   // Told how each video of a walk (picked listing, restored queue) ended, on the walking thread.
   std::function<void(const std::string& address, const Resolution&)> on_resolved;
 };

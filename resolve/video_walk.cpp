@@ -4,12 +4,14 @@
 
 #include "resolve/ordered_walk.h"
 #include "resolve/resolution.h"
+#include "resolve/running_resolution.h"
 #include "platform/log.h"
 
 namespace zephyra {
 
 void resolve_videos_in_order(ResolverContext& context, const std::vector<std::string>& ids,
                              bool save_list, bool save_after_each) {
+  const RunningResolution running(context);
   struct Resolved {
     std::string address;
     std::optional<PageResolution> resolution;

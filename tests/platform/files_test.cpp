@@ -124,6 +124,33 @@ TEST(Files, CreateDirectoryMakesOneLevel) {
   EXPECT_FALSE(files::exists(folder.file("missing")));
 }
 
+TEST(Files, CreateDirectoriesMakesEveryMissingLevel) {
+  TempDir folder;
+  write_file(folder.file("file"), "x");
+  struct Row {
+    const char* name;
+    std::string path;
+    bool ok;
+    int error;
+  } rows[] = {
+      {"two missing levels", folder.file("a/b"), true, 0},
+      {"a trailing slash and a doubled one", folder.file("c//d/"), true, 0},
+      {"a folder there already", folder.file("a"), true, 0},
+      {"under a file", folder.file("file/sub"), false, ENOTDIR},
+      {"a file's own name", folder.file("file"), false, EEXIST},
+      {"the empty path", "", false, EINVAL},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    int error = -1;
+    EXPECT_EQ(files::create_directories(row.path, 0700, &error), row.ok);
+    EXPECT_EQ(error, row.error);
+    if (row.ok) EXPECT_TRUE(files::is_directory(row.path));
+  }
+  EXPECT_EQ(files::status(folder.file("a"))->mode, 0700u);
+  EXPECT_TRUE(files::is_directory(folder.file("c/d")));
+}
+
 TEST(Files, ResolvedFollowsLinksAndKeepsTheMissingRest) {
   TempDir folder;
   const std::string real = folder.file("real");

@@ -4,6 +4,7 @@
 #include <dirent.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "resolve/restore.h"
 #include "resolve_rig.h"
 #include "support/file_bytes.h"
+#include "support/wait.h"
 #include "talvik_proc/fetch.h"
 
 namespace zephyra::testing {
@@ -162,6 +164,27 @@ TEST_F(ParallelWalk, AStopRaisedBeforehandResolvesNothing) {
   EXPECT_TRUE(site.requests().empty());
   EXPECT_EQ(table.download_count(), 0);
   EXPECT_TRUE(saves.empty());
+}
+
+TEST_F(ParallelWalk, EveryKindOfResolutionCountsAsRunningUntilItEnds) {
+  std::atomic<int> running{0};
+  context.running = &running;
+  site.set_delay_for("/watch?v=w0", 300);
+  struct Row {
+    const char* name;
+    std::function<void()> resolve;
+  } rows[] = {
+      {"an address", [this] { dl_file(context, watch_address(context.site, "w0"), true, true); }},
+      {"picked videos", [this] { start_download_list(context, {"w0", "w1"}); }},
+      {"the restored queue", [this] { restore_thread(context, {"w1", "w0"}); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::thread resolution(row.resolve);
+    EXPECT_TRUE(eventually([&] { return running.load() == 1; }));
+    resolution.join();
+    EXPECT_EQ(running.load(), 0);
+  }
 }
 
 }  // namespace

@@ -182,26 +182,36 @@ TEST_F(WatchPage, UnreachableOrMissingPageGivesNothing) {
   EXPECT_TRUE(saves.empty());
 }
 
-TEST_F(WatchPage, SaveDirectoryIsCreatedOneLevelDeep) {
+TEST_F(WatchPage, SaveDirectoryIsCreatedWithItsParents) {
   serve_watch("dir1", "Dir", {{{"url", stream_url("/s/dir1", 10)}, {"type", "video/mp4"}}});
-  settings.set(Setting::dirtosave, dir.file("new"));
+  settings.set(Setting::dirtosave, dir.file("new/deeper"));
   resolve("dir1");
-  EXPECT_TRUE(fs::is_directory(dir.file("new")));
+  EXPECT_TRUE(fs::is_directory(dir.file("new/deeper")));
   ASSERT_EQ(table.download_count(), 1);
-  EXPECT_EQ(last_item()->path, dir.file("new") + "/Dir.mp4");
+  EXPECT_EQ(last_item()->path, dir.file("new/deeper") + "/Dir.mp4");
   EXPECT_EQ(saves, std::vector<int>{1});
 
+  // A folder that can't be made ends the resolution before any request, and says why.
   write_file(dir.file("plain"), "not a folder");
-  for (const std::string& missing : {dir.file("no/such"), dir.file("plain"), std::string()}) {
-    SCOPED_TRACE(missing);
+  struct Row {
+    std::string folder;
+    const char* reason;
+  } rows[] = {
+      {dir.file("plain/sub"), "the save folder can't be created: Not a directory"},
+      {dir.file("plain"), "the save folder is a file"},
+      {std::string(), "no save folder is set"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.folder);
     site.clear_requests();
-    settings.set(Setting::dirtosave, missing);
-    resolve("dir1");
+    settings.set(Setting::dirtosave, row.folder);
+    const Resolution result = dl_file(context, watch_address(context.site, "dir1"), false, true);
+    EXPECT_TRUE(result.failed());
+    EXPECT_EQ(result.reason, row.reason);
     EXPECT_TRUE(site.requests().empty());
     EXPECT_EQ(table.download_count(), 1);
     EXPECT_EQ(saves, std::vector<int>{1});
   }
-  EXPECT_FALSE(fs::exists(dir.file("no")));
 }
 
 TEST_F(WatchPage, SameStreamTwiceQueuesOneItemAndSavesEachTime) {

@@ -73,8 +73,8 @@ class DialogTests : public QObject {
   void storedQualityShowsTheNearestItem();
   void okKeepsTheDialogOpenWhenTheReloadStops_data();
   void okKeepsTheDialogOpenWhenTheReloadStops();
-  void unparsableLimitLeavesItsValuesUnwritten_data();
-  void unparsableLimitLeavesItsValuesUnwritten();
+  void limitOutOfRangeKeepsTheDialogOpenAndNamesTheField_data();
+  void limitOutOfRangeKeepsTheDialogOpenAndNamesTheField();
   void cancelWritesNothingAndKeepsTheControls();
 
   void downloadSendsTickedIdsInLineOrder();

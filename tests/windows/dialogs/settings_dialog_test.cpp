@@ -43,7 +43,7 @@ void DialogTests::okWithUnchangedControlsRewritesTheSameValues_data() {
   QTest::addColumn<Numbers>("expected");
   QTest::addRow("first start, defaults") << Numbers{} << Numbers{0, 0, 0, 1, 1, 5, 10};
   QTest::addRow("stored values") << Numbers{1, 1, 0, 0, 1, 7, 3} << Numbers{1, 1, 0, 0, 1, 7, 3};
-  QTest::addRow("negative limits") << Numbers{2, 0, 1, 1, 0, -2, 0} << Numbers{2, 0, 1, 1, 0, -2, 0};
+  QTest::addRow("the limits' extremes") << Numbers{2, 0, 1, 1, 0, 99, 1} << Numbers{2, 0, 1, 1, 0, 99, 1};
 }
 
 void DialogTests::okWithUnchangedControlsRewritesTheSameValues() {
@@ -66,41 +66,44 @@ void DialogTests::okWithUnchangedControlsRewritesTheSameValues() {
 
 void DialogTests::okStoresChangesAndShowsPlainDecimalLimits_data() {
   QTest::addColumn<int>("quality");
-  QTest::addColumn<QString>("limit1");
-  QTest::addColumn<QString>("limit2");
+  QTest::addColumn<QString>("typed1");
+  QTest::addColumn<QString>("typed2");
+  QTest::addColumn<QString>("entered1");  // what the entry keeps of the typing
+  QTest::addColumn<QString>("entered2");
   QTest::addColumn<int>("stored1");
   QTest::addColumn<int>("stored2");
-  QTest::addColumn<QString>("shown1");
-  QTest::addColumn<QString>("shown2");
-  QTest::addRow("digits then letters") << 2 << "12abc" << "10" << 12 << 10 << "12" << "10";
-  QTest::addRow("letters and empty") << 1 << "abc" << "" << 0 << 0 << "0" << "0";
-  QTest::addRow("leading blank, minus") << 0 << " 7" << "-3" << 0 << -3 << "0" << "-3";
-  QTest::addRow("leading zeros") << 2 << "007" << "42x9" << 7 << 42 << "7" << "42";
+  QTest::addRow("plain numbers") << 2 << "12" << "10" << "12" << "10" << 12 << 10;
+  QTest::addRow("letters never reach the entries") << 1 << "3abc" << "x9" << "3" << "9" << 3 << 9;
+  QTest::addRow("a sign or a blank neither") << 0 << "-7" << " 40" << "7" << "40" << 7 << 40;
+  QTest::addRow("leading zeros") << 2 << "007" << "042" << "007" << "042" << 7 << 42;
 }
 
 void DialogTests::okStoresChangesAndShowsPlainDecimalLimits() {
   QFETCH(int, quality);
-  QFETCH(QString, limit1);
-  QFETCH(QString, limit2);
+  QFETCH(QString, typed1);
+  QFETCH(QString, typed2);
+  QFETCH(QString, entered1);
+  QFETCH(QString, entered2);
   QFETCH(int, stored1);
   QFETCH(int, stored2);
-  QFETCH(QString, shown1);
-  QFETCH(QString, shown2);
   SettingsRig rig;
   QVERIFY(open_dialog(rig));
 
   click_indicator(rig.form.radio_items->button(quality));
   click_indicator(rig.form.CheckBox1);  // clear -> set
   click_indicator(rig.form.CheckBox3);  // set -> clear
-  QVERIFY(retype(rig.form.Edit1, limit1));
-  QVERIFY(retype(rig.form.Edit2, limit2));
+  retype(rig.form.Edit1, typed1);
+  retype(rig.form.Edit2, typed2);
+  QCOMPARE(rig.form.Edit1->text(), entered1);
+  QCOMPARE(rig.form.Edit2->text(), entered2);
   QTest::mouseClick(rig.form.BitBtn1, Qt::LeftButton);
   rig.settle();
 
   QVERIFY(!rig.form.isVisible());
+  QVERIFY(rig.form.Label3->isHidden());
   QCOMPARE(stored_numbers(), (Numbers{quality, 1, 0, 0, 1, stored1, stored2}));
-  QCOMPARE(rig.form.Edit1->text(), shown1);
-  QCOMPARE(rig.form.Edit2->text(), shown2);
+  QCOMPARE(rig.form.Edit1->text(), QString::number(stored1));
+  QCOMPARE(rig.form.Edit2->text(), QString::number(stored2));
   QCOMPARE(rig.settings.qualitytosave(), quality);
   QCOMPARE(rig.settings.number(Setting::maxdls), stored1);
   QCOMPARE(rig.settings.number(Setting::maxdls1page), stored2);
@@ -141,9 +144,8 @@ void DialogTests::okKeepsTheDialogOpenWhenTheReloadStops_data() {
   QTest::addColumn<bool>("dirtosaveAsNumber");  // else maxdls1page as text
   QTest::addColumn<int>("storedMaxdls");        // -999: not stored
   QTest::addColumn<int>("loadedMaxdls");
-  QTest::addRow("dirtosave stored as a number") << "12abc" << true << 12 << 12;
-  // The failed parse stops the save before maxdls1page, so its text stays to stop the load.
-  QTest::addRow("maxdls1page stored as text") << "-" << false << -999 << 5;
+  // OK rewrites every dialog value with its type, so only the folder can stop the reload.
+  QTest::addRow("dirtosave stored as a number") << "12" << true << 12 << 12;
 }
 
 void DialogTests::okKeepsTheDialogOpenWhenTheReloadStops() {
@@ -169,21 +171,27 @@ void DialogTests::okKeepsTheDialogOpenWhenTheReloadStops() {
   QVERIFY(rig.form.CheckBox2->isChecked());
 }
 
-void DialogTests::unparsableLimitLeavesItsValuesUnwritten_data() {
+void DialogTests::limitOutOfRangeKeepsTheDialogOpenAndNamesTheField_data() {
   QTest::addColumn<QString>("limit1");
   QTest::addColumn<QString>("limit2");
-  QTest::addColumn<int>("stored1");
-  QTest::addColumn<int>("stored2");
-  QTest::addRow("lone minus in the first") << "-" << "6" << 9 << 4;
-  QTest::addRow("lone minus in the second") << "3" << "-" << 3 << 4;
-  QTest::addRow("beyond 64 bits") << "99999999999999999999" << "6" << 9 << 4;
+  QTest::addColumn<int>("named");  // the entry named and focused
+  // Typed, or shown as an older store holds it (the entries refuse such a number as typing).
+  QTest::addColumn<bool>("typed");
+  QTest::addRow("no active download") << "0" << "6" << 1 << true;
+  QTest::addRow("the first empty") << "" << "6" << 1 << true;
+  QTest::addRow("above the first's range") << "100" << "6" << 1 << false;
+  QTest::addRow("below it, as stored before") << "-2" << "6" << 1 << false;
+  QTest::addRow("none from a page") << "3" << "0" << 2 << true;
+  QTest::addRow("the second empty") << "3" << "" << 2 << true;
+  QTest::addRow("above the second's range") << "3" << "1000" << 2 << false;
+  QTest::addRow("both: the first is named") << "0" << "0" << 1 << true;
 }
 
-void DialogTests::unparsableLimitLeavesItsValuesUnwritten() {
+void DialogTests::limitOutOfRangeKeepsTheDialogOpenAndNamesTheField() {
   QFETCH(QString, limit1);
   QFETCH(QString, limit2);
-  QFETCH(int, stored1);
-  QFETCH(int, stored2);
+  QFETCH(int, named);
+  QFETCH(bool, typed);
   QVERIFY(store_number("maxdls", 9));
   QVERIFY(store_number("maxdls1page", 4));
   SettingsRig rig;
@@ -191,18 +199,36 @@ void DialogTests::unparsableLimitLeavesItsValuesUnwritten() {
   QCOMPARE(rig.form.Edit1->text(), QStringLiteral("9"));
 
   click_indicator(rig.form.CheckBox1);
-  QVERIFY(retype(rig.form.Edit1, limit1));
-  QVERIFY(retype(rig.form.Edit2, limit2));
+  if (typed) {
+    QVERIFY(retype(rig.form.Edit1, limit1));
+    QVERIFY(retype(rig.form.Edit2, limit2));
+  } else {
+    rig.form.Edit1->setText(limit1);
+    rig.form.Edit2->setText(limit2);
+  }
   QTest::mouseClick(rig.form.BitBtn1, Qt::LeftButton);
   rig.settle();
 
-  // The values before the failure are written; the reload runs to its end.
+  // Nothing is written and nothing taken: the dialog waits for a number it can keep.
+  QVERIFY(rig.form.isVisible());
+  QVERIFY(rig.form.Label3->isVisible());
+  const QLabel* caption = named == 1 ? rig.form.Label1 : rig.form.Label2;
+  QVERIFY2(rig.form.Label3->text().startsWith(caption->text()), qPrintable(rig.form.Label3->text()));
+  QCOMPARE(QApplication::focusWidget(), named == 1 ? rig.form.Edit1 : rig.form.Edit2);
+  QVERIFY(!stored("infoforeachfile"));
+  QCOMPARE(stored_number("maxdls"), std::optional<int32_t>(9));
+  QCOMPARE(stored_number("maxdls1page"), std::optional<int32_t>(4));
+  QCOMPARE(rig.settings.number(Setting::maxdls), 9);
+
+  // Mended, OK stores and closes, and the note goes.
+  QVERIFY(retype(rig.form.Edit1, QStringLiteral("2")));
+  QVERIFY(retype(rig.form.Edit2, QStringLiteral("20")));
+  QTest::mouseClick(rig.form.BitBtn1, Qt::LeftButton);
+  rig.settle();
   QVERIFY(!rig.form.isVisible());
-  QCOMPARE(stored_number("infoforeachfile"), std::optional<int32_t>(1));
-  QCOMPARE(stored_number("maxdls"), std::optional<int32_t>(stored1));
-  QCOMPARE(stored_number("maxdls1page"), std::optional<int32_t>(stored2));
-  QCOMPARE(rig.form.Edit1->text(), QString::number(stored1));
-  QCOMPARE(rig.form.Edit2->text(), QString::number(stored2));
+  QVERIFY(rig.form.Label3->isHidden());
+  QCOMPARE(stored_number("maxdls"), std::optional<int32_t>(2));
+  QCOMPARE(stored_number("maxdls1page"), std::optional<int32_t>(20));
 }
 
 void DialogTests::cancelWritesNothingAndKeepsTheControls() {

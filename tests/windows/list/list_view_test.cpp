@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QtTest>
 
@@ -258,25 +259,30 @@ class ListViewTest : public QObject {
   void focused_progress_data() {
     QTest::addColumn<qint64>("total");
     QTest::addColumn<qint64>("received");
+    QTest::addColumn<int>("status");
     QTest::addColumn<QString>("label");
     QTest::addColumn<int>("bar");
-    // The bar starts at 37 in every row, so "unchanged" shows.
-    QTest::newRow("no total") << qint64{0} << 3 * MiB / 2 << "1.5 / 0Mb." << 37;
-    QTest::newRow("nothing yet") << qint64{0} << qint64{0} << "0 / 0Mb." << 37;
-    QTest::newRow("half") << 4 * MiB << 2 * MiB << "2 / 4Mb." << 50;
-    QTest::newRow("tie to even") << qint64{200} << qint64{5} << "0 / 0Mb." << 2;
-    QTest::newRow("complete") << 2 * MiB << 2 * MiB << "download complete" << 100;
-    QTest::newRow("more than announced") << MiB << 2 * MiB << "download complete" << 100;
+    // The bar starts at 37 in every row, so a bar left as it was shows.
+    const int receiving = int(Status::receiving);
+    QTest::newRow("no total") << qint64{0} << 3 * MiB / 2 << receiving << "1.5 / 0Mb." << 0;
+    QTest::newRow("nothing yet") << qint64{0} << qint64{0} << receiving << "0 / 0Mb." << 0;
+    QTest::newRow("queued") << qint64{0} << qint64{0} << int(Status::queued) << "0 / 0Mb." << 0;
+    QTest::newRow("an empty file, complete") << qint64{0} << qint64{0} << int(Status::complete) << "0 / 0Mb." << 100;
+    QTest::newRow("half") << 4 * MiB << 2 * MiB << receiving << "2 / 4Mb." << 50;
+    QTest::newRow("tie to even") << qint64{200} << qint64{5} << receiving << "0 / 0Mb." << 2;
+    QTest::newRow("complete") << 2 * MiB << 2 * MiB << receiving << "download complete" << 100;
+    QTest::newRow("more than announced") << MiB << 2 * MiB << receiving << "download complete" << 100;
   }
 
   void focused_progress() {
     QFETCH(qint64, total);
     QFETCH(qint64, received);
+    QFETCH(int, status);
     QFETCH(QString, label);
     QFETCH(int, bar);
     add();
     add();
-    set_fields(1, total, received, Status::receiving);
+    set_fields(1, total, received, static_cast<Status>(status));
     form_->Timer1Timer();
     form_->pbar1->setValue(37);
     list().setCurrentRow(1, QItemSelectionModel::NoUpdate);
@@ -315,22 +321,44 @@ class ListViewTest : public QObject {
     QCOMPARE(shown, label);
   }
 
-  // Texts are drawn opaque: the name's background covers the tail of a row number of four digits
-  // instead of the two running into each other.
-  void row_texts_are_drawn_opaque() {
+  // A row number of four digits is drawn whole: the names start after the widest number.
+  void four_digit_row_numbers_stay_whole() {
     for (int i = 0; i < 999; ++i) add();
-    add("        ");  // row 1000: a name of blanks, so only its background shows
+    add("        ");  // row 1000: a name of blanks, so only the number can ink the row
     form_->Timer1Timer();
     list().scrollToBottom();
     const QRect row = list().visualItemRect(list().item(999));
     const QImage image = grab_list();
-    bool number_reaches_name = false;
-    for (int y = row.top(); y <= row.bottom(); ++y) {
-      for (int x = 35; x < 55; ++x) QCOMPARE(image.pixelColor(x, y), QColor(Qt::white));
-      for (int x = 15; x < 35; ++x)
-        if (image.pixelColor(x, y) != QColor(Qt::white)) number_reaches_name = true;
+    const int number_end = 15 + list().fontMetrics().horizontalAdvance(QStringLiteral("1000"));
+    bool inked_near_end = false;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+      for (int x = number_end - 4; x < number_end; ++x)
+        if (image.pixelColor(x, y) != QColor(Qt::white)) inked_near_end = true;
+    QVERIFY2(number_end > 35, "the test needs a number wider than the name's old place");
+    QVERIFY(inked_near_end);  // the last digit is there, not painted over
+  }
+
+  // With a scrollbar the right-hand columns move left with the visible edge, and the megabytes
+  // of a large item stay in view.
+  void columns_keep_their_place_beside_a_scrollbar() {
+    for (int i = 0; i < 30; ++i) add();
+    set_fields(0, 20 * MiB, 10 * MiB + MiB / 4, Status::receiving);
+    form_->Timer1Timer();
+    QVERIFY(list().verticalScrollBar()->isVisible());
+    const int visible = list().viewport()->width();
+    QVERIFY(visible < 409);
+    const QImage image = list().viewport()->grab().toImage();
+    for (int y = 0; y < 18; ++y) {
+      QCOMPARE(image.pixelColor(visible - 99, y), QColor(Qt::black));
+      QCOMPARE(image.pixelColor(visible - 59, y), QColor(Qt::black));
     }
-    QVERIFY(number_reaches_name);  // "1000" is drawn, its tail hidden under the name
+    // "10.25Mb." is drawn in the size column and ends inside the visible row.
+    bool inked = false;
+    for (int y = 0; y < 18; ++y)
+      for (int x = visible - 54; x < visible; ++x)
+        if (image.pixelColor(x, y) != QColor(Qt::white)) inked = true;
+    QVERIFY(inked);
+    QVERIFY(visible - 54 + list().fontMetrics().horizontalAdvance(QStringLiteral("10.25Mb.")) <= visible);
   }
 
   void tooltip_tells_why_or_how_fast_data() {

@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "Unit1/Unit1.h"
 #include "Unit1/application.h"
@@ -232,6 +234,94 @@ class MainWindowTest : public QObject {
   }
 
   // Whatever the stored queue holds, the first tick starts the scheduler and sets the caption.
+  // Every resolution the window starts ends visibly beside Download: "resolving..." while it
+  // runs, and a failure's reason afterwards, without a message box.
+  void a_download_says_it_resolves_and_why_it_failed_data() {
+    QTest::addColumn<QString>("typed");   // HOST stands for the demo site
+    QTest::addColumn<QString>("folder");  // "Save to:" under the home folder
+    QTest::addColumn<QString>("reason");  // empty: it succeeds and the note goes
+    const QString video = QString::fromStdString(catalog_.at(2).id);
+    QTest::newRow("unknown video") << "http://HOST/watch?v=NoSuchVideo1" << "videos" << "HTTP 404";
+    QTest::newRow("no usable id") << "http://HOST/watch?v=../x" << "videos" << "no usable video id";
+    QTest::newRow("folder under a file") << "http://HOST/watch?v=" + video << "a file/videos"
+                                         << "the save folder can't be created: Not a directory";
+    QTest::newRow("two new folder levels") << "http://HOST/watch?v=" + video << "new/deeper" << "";
+  }
+  void a_download_says_it_resolves_and_why_it_failed() {
+    QFETCH(QString, typed);
+    QFETCH(QString, folder);
+    QFETCH(QString, reason);
+    registry_test::TemporaryConfig fresh;
+    QVERIFY(fresh.ok());
+    testing::write_file(home_.file("a file"), "x");
+    ProgramStart& program = start_program();
+    QTRY_VERIFY_WITH_TIMEOUT(program.form1->Timer2->isActive(), 5000);
+    const std::string save_to = home_.file(folder.toStdString());
+    program.form1->Edit2->setText(QString::fromStdString(save_to));
+    typed.replace("HOST", QString::fromStdString(host()));
+    site_.set_delay(400);  // long enough to see the note while the page is on its way
+    program.form1->Edit1->setText(typed);
+
+    QTest::mouseClick(program.form1->BitBtn1, Qt::LeftButton);
+    QLabel* note = program.form1->Label7;
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), QString("resolving..."));
+    QVERIFY(!note->accessibleName().isEmpty());
+
+    if (reason.isEmpty()) {
+      QTRY_VERIFY_WITH_TIMEOUT(!note->isVisible(), 20000);
+      QCOMPARE(program.state->table.download_count(), 1);
+      QVERIFY(std::filesystem::is_directory(save_to));
+    } else {
+      QTRY_VERIFY2_WITH_TIMEOUT(note->text().contains(reason), qPrintable(note->text()), 20000);
+      QVERIFY(note->isVisible());
+      program.form1->Timer1Timer();  // a display tick leaves the reason in place
+      QVERIFY(note->isVisible() && note->text().contains(reason));
+      QCOMPARE(program.state->table.download_count(), 0);
+    }
+    site_.set_delay(0);
+  }
+
+  void a_failed_pick_is_told_beside_download_and_the_reason_goes_in_time() {
+    registry_test::TemporaryConfig fresh;
+    QVERIFY(fresh.ok());
+    ProgramStart& program = start_program();
+    QTRY_VERIFY_WITH_TIMEOUT(program.form1->Timer2->isActive(), 5000);
+    program.form1->Edit2->setText(QString::fromStdString(home_.file("videos")));
+    AppState* state = program.state.get();
+    std::thread([state] { start_download_list(state->resolver, {"NoSuchVideo2"}); }).join();
+    QLabel* note = program.form1->Label7;
+    QTRY_VERIFY_WITH_TIMEOUT(note->isVisible() && note->text().contains("HTTP 404"), 5000);
+    QVERIFY(note->toolTip().contains("NoSuchVideo2"));
+    // Shown for several seconds, then gone when nothing else resolves.
+    QTest::qWait(TForm1::kReasonShownMs / 2);
+    QVERIFY(note->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!note->isVisible(), TForm1::kReasonShownMs);
+  }
+
+  void typing_a_folder_stores_it_once_typing_pauses() {
+    registry_test::TemporaryConfig fresh;
+    QVERIFY(fresh.ok());
+    ProgramStart& program = start_program();
+    QTRY_VERIFY_WITH_TIMEOUT(program.form1->Timer2->isActive(), 5000);
+    const std::string folder = home_.file("typed");
+    program.form1->Edit2->setText(QString::fromStdString(folder));
+    program.form1->Edit2->setFocus();
+    QTest::keyClicks(program.form1->Edit2, "/abc");
+    // The model has every keystroke at once; the store waits for the pause.
+    QCOMPARE(program.state->settings.dirtosave(), folder + "/abc");
+    program.state->settings.flush();
+    QVERIFY(!RegistryKey::open(kSettingsKey)->value_exists("dirtosave"));
+    QTRY_COMPARE_WITH_TIMEOUT(RegistryKey::open(kSettingsKey)->read_string("dirtosave"),
+                              std::optional<std::string>(folder + "/abc"), 5000);
+    // Closing the window while typing stores what is typed.
+    QTest::keyClicks(program.form1->Edit2, "d");
+    program.form1->close();
+    program.state->settings.flush();
+    QCOMPARE(RegistryKey::open(kSettingsKey)->read_string("dirtosave"),
+             std::optional<std::string>(folder + "/abcd"));
+  }
+
   // The settings' walk from the windows to the tick: one home, the model, between them.
   void save_to_shows_the_loaded_folder_and_stores_each_typed_text() {
     registry_test::TemporaryConfig fresh;
@@ -246,8 +336,8 @@ class MainWindowTest : public QObject {
     program.form1->Edit2->setFocus();
     QTest::keyClicks(program.form1->Edit2, "/a");
     QCOMPARE(program.state->settings.dirtosave(), stored_folder + "/a");
-    program.state->settings.flush();
-    QCOMPARE(RegistryKey::open(kSettingsKey)->read_string("dirtosave"), stored_folder + "/a");
+    QTRY_COMPARE_WITH_TIMEOUT(RegistryKey::open(kSettingsKey)->read_string("dirtosave"),
+                              std::optional<std::string>(stored_folder + "/a"), 5000);
   }
 
   void a_ticked_then_cancelled_execute_box_acts_at_the_next_tick() {
