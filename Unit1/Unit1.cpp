@@ -1,20 +1,42 @@
 #include "Unit1/Unit1.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+
+#include <mutex>
 
 #include "Unit1/download_list_delegate.h"
 #include "Unit2/Unit2.h"
 #include "Unit3/Unit3.h"
 #include "manager/settings_store.h"
 #include "platform/files.h"
+#include "qt/focus_ring.h"
 #include "qt/form_place.h"
 #include "qt/form_style.h"
 
 namespace zephyra {
 
+namespace {
+
+// A plain top-level widget reads as a nameless "filler" to a screen reader; the main window is
+// a frame.
+QAccessibleInterface* main_window_role(const QString& class_name, QObject* object) {
+  if (class_name != QLatin1String(TForm1::staticMetaObject.className())) return nullptr;
+  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+}
+
+bool presses(const QKeyEvent& key) {
+  return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Space;
+}
+
+}  // namespace
+
 TForm1::TForm1(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+  static std::once_flag role_installed;
+  std::call_once(role_installed, [] { QAccessible::installFactory(main_window_role); });
   build_layout();
   build_resolution_note();
   connect_handlers();
@@ -48,6 +70,7 @@ void TForm1::build_layout() {
   Label5 = place(white_text(new QLabel("Loading...", Panel1)), "Label5", {240, 128},
                  form_font(11, true, true));
   Label5->setCursor(Qt::PointingHandCursor);
+  Label5->setFocusPolicy(Qt::StrongFocus);  // the offer is pressed by Enter or Space too
   Label5->hide();
   BitBtn1 = place(new QPushButton("Download", Panel1), "BitBtn1", {16, 152, 121, 33},
                   form_font(13, true));
@@ -67,12 +90,26 @@ void TForm1::build_layout() {
   Label4 = place(white_text(new QLabel("Zephyra", Panel1)), "Label4", {8, 456},
                  form_font(11, false, true));
   Label4->setCursor(Qt::PointingHandCursor);
+  Label4->setFocusPolicy(Qt::StrongFocus);
   // Beside the vendor's link, where it covers nothing; its caption fits before the panel's edge.
   Label6 = place(white_text(new QLabel(kQueueNoteCaption, Panel1)), "Label6", {72, 456},
                  form_font(11));
   Label6->hide();
 
-  set_tab_order({Edit1, Edit2, BitBtn1, downloadlist, BitBtn3, pbar1});
+  set_tab_order({Edit1, Edit2, Label5, BitBtn1, downloadlist, BitBtn3, pbar1, Label4});
+  // Typing goes to the address entry from the start.
+  Edit1->setFocus();
+  new FocusRing({Edit1, Edit2, Label5, BitBtn1, downloadlist, BitBtn3, Label4}, this);
+  name_for_screen_readers();
+}
+
+void TForm1::name_for_screen_readers() {
+  // The entries are named by their labels' captions.
+  Label1->setBuddy(Edit1);
+  Label2->setBuddy(Edit2);
+  downloadlist->setAccessibleName(tr("Downloads"));
+  pbar1->setAccessibleName(Label3->text());  // "progress", the caption it starts with
+  wb1->setAccessibleName(tr("Zephyra news"));
 }
 
 void TForm1::connect_handlers() {
@@ -131,6 +168,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     if (watched == Label4) Label4Click();
     if (watched == Label5) Label5Click();
+  } else if (event->type() == QEvent::KeyPress && (watched == Label4 || watched == Label5) &&
+             presses(*static_cast<QKeyEvent*>(event))) {
+    if (watched == Label4) Label4Click();
+    if (watched == Label5) Label5Click();
+    return true;
   } else if (event->type() == QEvent::MouseButtonDblClick && watched == Edit2) {
     Edit2DblClick();
   } else if (event->type() == QEvent::KeyPress && watched == Edit1) {

@@ -111,12 +111,14 @@ class TForm1 : public QWidget {
   AppState& state() { return state_; }
 
  protected:
-  // Clicks on the two link labels, double clicks on "Save to:" and keys in the address entry.
+  // Clicks on the two link labels and Enter or Space on them, double clicks on "Save to:" and
+  // keys in the address entry.
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void build_layout();
+  void name_for_screen_readers();  // accessible names of the controls without a caption of their own
   void connect_handlers();  // the widgets' signals and the event filter
   void build_timers();
   void build_popup_menu();

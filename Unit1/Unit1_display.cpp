@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Unit1/Unit1.h"
+#include "Unit1/download_row.h"
 #include "manager/progress_text.h"
 #include "qt/user_locale.h"
 #include "platform/log.h"
@@ -58,11 +59,9 @@ void replace_rows(QListWidget& list, const std::vector<std::string>& names) {
   if (new_count < old_count) {
     list.model()->removeRows(new_count, old_count - new_count);
   } else if (new_count > old_count) {
-    QStringList added;
-    added.reserve(new_count - old_count);
+    // Rows of their own kind, which tell a screen reader their status and figures.
     for (int i = old_count; i < new_count; ++i)
-      added << QString::fromStdString(names[static_cast<std::size_t>(i)]);
-    list.addItems(added);
+      list.addItem(new DownloadRow(QString::fromStdString(names[static_cast<std::size_t>(i)])));
   }
 
   QItemSelectionModel& selection = *list.selectionModel();

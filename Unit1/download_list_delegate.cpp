@@ -145,6 +145,43 @@ bool DownloadListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
   return true;
 }
 
+QString DownloadListDelegate::status_word(Status status) {
+  switch (status) {
+    case Status::queued:
+      return tr("queued");
+    case Status::idle:
+      return tr("starting");
+    case Status::receiving:
+      return tr("receiving");
+    case Status::complete_new:
+    case Status::complete:
+      return tr("complete");
+    case Status::incomplete:
+      return tr("incomplete");
+    case Status::no_source:
+      return tr("no source");
+    case Status::open_failed:
+      return tr("can't be opened");
+    case Status::pause_request:
+      return tr("pausing");
+    case Status::delete_request:
+      return tr("deleting");
+  }
+  return tr("unknown");
+}
+
+QString DownloadListDelegate::accessible_text(int row) const {
+  const std::shared_ptr<Tinetfile> item = table_.at(row);
+  if (!item) return {};
+  const int64_t total = item->total.load();
+  const int64_t received = item->received.load();
+  // The same figures the row shows: the percentage and the megabytes received.
+  return tr("%1, %2, %3%, %4 Mb.")
+      .arg(QString::fromStdString(item->name), status_word(item->status.load()))
+      .arg(percent_of(received, total))
+      .arg(QString::fromStdString(megabyte_text(received, user_decimal_point())));
+}
+
 QString DownloadListDelegate::tooltip(int row) const {
   const std::shared_ptr<Tinetfile> item = table_.at(row);
   if (!item) return {};

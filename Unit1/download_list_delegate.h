@@ -33,8 +33,12 @@ class DownloadListDelegate : public QStyledItemDelegate {
   // The tooltip of a row: the reason of a failed item, the speed and time left of a receiving
   // one, empty otherwise.
   QString tooltip(int row) const;
+  // A row in words, as a screen reader reads it: "name, status, 42%, 1.5 Mb."; empty without an
+  // item at that row.
+  QString accessible_text(int row) const;
 
  private:
+  static QString status_word(Status status);
   void paint_row(QPainter& painter, const QStyleOptionViewItem& option, int row) const;
 
   const DownloadTable& table_;

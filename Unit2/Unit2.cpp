@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "manager/settings_store.h"
+#include "qt/focus_ring.h"
 #include "qt/form_place.h"
 #include "qt/form_style.h"
 
@@ -18,7 +19,7 @@ constexpr Setting kBoxFlags[] = {Setting::infoforeachfile, Setting::execafterdl,
 }  // namespace
 
 TForm2::TForm2(SettingsModel& settings, QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), settings_(settings) {
+    : QDialog(parent, Qt::MSWindowsFixedSizeDialogHint), settings_(settings) {
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("Settings"));
   // Only the main window's close ends the program, even while this dialog is open.
@@ -65,6 +66,14 @@ TForm2::TForm2(SettingsModel& settings, QWidget* parent)
   // In the gap between the entries and the buttons.
   Label3 = place(white_text(new QLabel(this)), "Label3", {16, 166, 441, 17}, form_font(11, true));
   Label3->hide();
+
+  BitBtn1->setDefault(true);
+  // The number fields are named by the captions beside them.
+  Label1->setBuddy(Edit1);
+  Label2->setBuddy(Edit2);
+  new FocusRing({radio_items->button(0), radio_items->button(1), radio_items->button(2), BitBtn1,
+                 CheckBox1, CheckBox2, CheckBox3, CheckBox4, Edit1, Edit2, BitBtn2},
+                this);
 
   // The radio items come first, as the group's place in the tab order.
   set_tab_order({radio_items->button(0), radio_items->button(1), radio_items->button(2), BitBtn1,
@@ -153,5 +162,7 @@ void TForm2::BitBtn1Click() {
 }
 
 void TForm2::BitBtn2Click() { hide(); }
+
+void TForm2::reject() { BitBtn2Click(); }
 
 }  // namespace zephyra

@@ -3,6 +3,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,7 +17,8 @@
 
 namespace zephyra {
 
-class TForm2 : public QWidget {
+// A dialog, so the keyboard works as in any other: Escape is Cancel, Enter is OK.
+class TForm2 : public QDialog {
   Q_OBJECT
  public:
   // An editor of `settings`, which must outlive the dialog.
@@ -40,6 +42,8 @@ class TForm2 : public QWidget {
 
   void BitBtn1Click();
   void BitBtn2Click();
+  // Escape and the window's close button: Cancel.
+  void reject() override;
 
  private:
   void show_quality();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "qt/focus_ring.h"
 #include "qt/form_place.h"
 #include "qt/form_style.h"
 
@@ -33,7 +34,7 @@ QString one_line(const std::string& title) {
 }  // namespace
 
 TForm3::TForm3(DownloadPicked download, QWidget* parent)
-    : QWidget(parent, Qt::Window), download_(std::move(download)) {
+    : QDialog(parent), download_(std::move(download)) {
   setObjectName(QStringLiteral("Form3"));
   setWindowTitle(QStringLiteral("Download list"));
   // Only the main window's close ends the program, even while this dialog is open.
@@ -66,6 +67,9 @@ TForm3::TForm3(DownloadPicked download, QWidget* parent)
   BitBtn1 = place(new QPushButton("Download", Panel1), "BitBtn1", {8, 24, 145, 33}, large);
   BitBtn2 = place(new QPushButton("Cancel", Panel1), "BitBtn2", {176, 24, 145, 33}, large);
   set_tab_order({clb1, BitBtn1, BitBtn2, BitBtn3, BitBtn4});
+  BitBtn1->setDefault(true);
+  clb1->setAccessibleName(windowTitle());  // the list is what the window's caption names
+  new FocusRing({BitBtn1, BitBtn2, BitBtn3, BitBtn4}, this);
 
   connect(BitBtn1, &QPushButton::clicked, this, &TForm3::BitBtn1Click);
   connect(BitBtn2, &QPushButton::clicked, this, &TForm3::BitBtn2Click);
@@ -102,6 +106,8 @@ void TForm3::BitBtn1Click() {
 }
 
 void TForm3::BitBtn2Click() { hide(); }
+
+void TForm3::reject() { BitBtn2Click(); }
 
 void TForm3::BitBtn3Click() {
   for (int i = 0; i < clb1->count(); ++i) clb1->item(i)->setCheckState(Qt::Checked);

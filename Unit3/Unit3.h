@@ -1,6 +1,7 @@
 // The pick dialog: the videos a listing page links, all ticked, to download or cancel.
 #pragma once
 
+#include <QDialog>
 #include <QFrame>
 #include <QListWidget>
 #include <QPushButton>
@@ -14,7 +15,8 @@
 
 namespace zephyra {
 
-class TForm3 : public QWidget {
+// A dialog, so the keyboard works as in any other: Escape is Cancel, Enter is Download.
+class TForm3 : public QDialog {
   Q_OBJECT
  public:
   // `download` receives the ticked ids in line order and runs them on a thread of its own.
@@ -36,6 +38,8 @@ class TForm3 : public QWidget {
   void BitBtn2Click();
   void BitBtn3Click();
   void BitBtn4Click();
+  // Escape and the window's close button: Cancel.
+  void reject() override;
 
  private:
   DownloadPicked download_;
