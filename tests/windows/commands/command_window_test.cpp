@@ -422,10 +422,14 @@ class CommandWindowTest : public QObject {
 
   // Ctrl+Del keeps its one key: the files go to the trash, where the desktop can restore them.
   void delete_file_moves_the_file_and_its_sidecar_to_the_trash() {
-    const std::string trash = home_.file("data/Trash");
+    testing::TempDir data;  // a trash of its own: earlier tests trashed files of the same names
+    const QByteArray data_home = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.path()));
+    const std::string trash = data.file("Trash");
     w_->add_rows(3, true);
     w_->click(1);
     QTest::keyClick(w_->list(), Qt::Key_Delete, Qt::ControlModifier);
+    qputenv("XDG_DATA_HOME", data_home);
     QCOMPARE(w_->ids(), (std::vector<std::string>{"v0", "v2"}));
     QVERIFY(!fs::exists(w_->output(1)) && !fs::exists(w_->sidecar(1)));
     QCOMPARE(testing::read_file(trash + "/files/t1.mp4"), std::string("video 1"));
