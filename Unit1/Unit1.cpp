@@ -219,11 +219,9 @@ void TForm1::Edit2DblClick() {
 
 void TForm1::Label4Click() { state_.shell.open(state_.vendor_site); }
 
-// The update runs here on the UI thread; the window takes no input until it has ended.
+// The update runs on a thread of its own: Label5 says "updating..." and ignores clicks until it
+// ends, and the window goes on taking input.
 void TForm1::Label5Click() {
-  Label5->setText("updating...");
-  Label5->adjustSize();
-  Label5->repaint();  // shown while the update holds the UI thread
   if (self_update) self_update();
 }
 

@@ -62,7 +62,8 @@ class TForm1 : public QWidget {
   QProgressBar* pbar1;           // progress of the focused row
   QLabel* Label3;                // the focused row's megabytes ("progress" before any)
   QLabel* Label4;                // "Zephyra": the vendor's site
-  QLabel* Label5;                // the update offer, hidden until the version check finds one
+  QLabel* Label5;                // the update offer, hidden until the version check finds one,
+                                 // or a note of a newer version the program can't install
   QLabel* Label6;                // the note that the queue can't be stored, hidden until a save fails
   QLabel* Label7;                // beside Download: "resolving..." while resolutions run, then why one failed
 
@@ -101,7 +102,8 @@ class TForm1 : public QWidget {
 
   // Started on a thread of its own at the first display tick; set by the vendor services.
   std::function<void()> check_version;
-  // Run by Label5Click on the UI thread; set by the vendor services.
+  // Run by Label5Click on the UI thread, starts the update on a thread (start_thread); set by the
+  // vendor services.
   std::function<void()> self_update;
   // Runs work on a detached thread of its own; throws as std::thread does when none can start.
   // Tests replace it to make a start fail.

@@ -4,11 +4,13 @@
 // the new statuses and removals.
 #include <QItemSelection>
 #include <QItemSelectionModel>
+#include <QMessageBox>
 
 #include <iterator>
 
 #include "Unit1/Unit1.h"
 #include "manager/item_commands.h"
+#include "qt/trash_disposal.h"
 
 namespace zephyra {
 
@@ -23,9 +25,15 @@ std::vector<int> selected_rows(const QListWidget& list) {
 
 CommandResult run(TForm1& form, ItemCommand command) {
   AppState& state = form.state();
+  // Files go to the trash, so the one key needs no question; only a file without a trash asks.
+  TrashDisposal trash([&form] {
+    return QMessageBox::question(&form, form.windowTitle(),
+                                 TForm1::tr("There is no trash for these files. Delete them for good?"),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+  });
   CommandContext context{state.table, focused_row(form.downloadlist->currentRow()),
                          selected_rows(*form.downloadlist), state.shell, state.resolver.site,
-                         &state.queue};
+                         &state.queue, &trash};
   return run_item_command(command, context);
 }
 

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include <future>
 #include <thread>
 
 #include "Unit1/Unit1.h"
@@ -81,9 +82,43 @@ void WindowVendorUi::hide_offer() {
 
 void WindowVendorUi::show_offer(const std::string& caption) {
   on_ui_thread([this, caption] {
+    note_ = false;
     set_caption(caption);
-    if (offer_) offer_->show();
+    if (!offer_) return;
+    offer_->setCursor(Qt::PointingHandCursor);
+    offer_->show();
   });
+}
+
+void WindowVendorUi::show_note(const std::string& text) {
+  on_ui_thread([this, text] {
+    note_ = true;
+    set_caption(text);
+    if (!offer_) return;
+    offer_->setCursor(Qt::ArrowCursor);  // nothing to click
+    offer_->show();
+  });
+}
+
+void WindowVendorUi::set_offer_reason(const std::string& reason) {
+  on_ui_thread([this, reason] {
+    if (!offer_) return;
+    offer_->setToolTip(QString::fromStdString(reason));
+    offer_->setAccessibleDescription(QString::fromStdString(reason));
+  });
+}
+
+bool WindowVendorUi::begin_update() {
+  if (updating_ || note_ || !offer_ || offer_->isHidden()) return false;
+  updating_ = true;
+  set_caption("updating...");
+  offer_->setToolTip({});
+  offer_->setAccessibleDescription({});
+  return true;
+}
+
+void WindowVendorUi::end_update() {
+  on_ui_thread([this] { updating_ = false; });
 }
 
 void WindowVendorUi::set_offer_caption(const std::string& caption) {
@@ -91,24 +126,65 @@ void WindowVendorUi::set_offer_caption(const std::string& caption) {
 }
 
 void WindowVendorUi::show_restart_message() {
-  on_ui_thread([this] {
+  // The update's next step (hiding the offer) waits for the user, as the modal message asks.
+  // A step dropped unrun (the program ending) breaks the promise, which ends the wait too.
+  auto closed = std::make_shared<std::promise<void>>();
+  std::future<void> done = closed->get_future();
+  on_ui_thread([this, closed] {
     QWidget* parent = offer_ ? offer_->window() : nullptr;
     QMessageBox::information(parent, QCoreApplication::applicationName(), "Please restart the application.",
                              QMessageBox::Ok);
+    closed->set_value();
   });
+  done.wait();
 }
+
+namespace {
+
+// The update thread's work; nothing escapes it, and the update always ends.
+void run_update(const std::shared_ptr<WindowVendorUi>& ui, const VendorSettings& vendor,
+                const std::string& program_path) {
+  try {
+    zephyra::self_update(vendor, *ui, program_path);
+  } catch (...) {
+    log::swallowed("self-update: the update's thread");
+    try {
+      ui->set_offer_caption(kUpdateRetryCaption);
+      ui->set_offer_reason("the update stopped unexpectedly");
+    } catch (...) {
+      log::swallowed("self-update: telling its failure");
+    }
+  }
+  try {
+    ui->end_update();
+  } catch (...) {
+    log::swallowed("self-update: ending it");  // Label5 stays "updating..."; nothing else is lost
+  }
+}
+
+}  // namespace
 
 void attach_vendor_services(TForm1& form, const VendorSettings& vendor, const std::string& program_path) {
   auto ui = std::make_shared<WindowVendorUi>(form.wb1, form.Label5);
-  form.check_version = [ui, vendor] {
+  form.check_version = [ui, vendor, program_path] {
     try {
-      zephyra::check_version(vendor, *ui);
+      zephyra::check_version(vendor, *ui, program_path);
     } catch (...) {
       log::swallowed("version check: the window's thread");
       // A failure ends the check silently; the offer stays as it was.
     }
   };
-  form.self_update = [ui, vendor, program_path] { zephyra::self_update(vendor, *ui, program_path); };
+  form.self_update = [ui, vendor, program_path, form = &form] {
+    if (!ui->begin_update()) return;  // a note, or an update already running
+    try {
+      form->start_thread([ui, vendor, program_path] { run_update(ui, vendor, program_path); });
+    } catch (...) {
+      log::swallowed("self-update: starting its thread");
+      ui->set_offer_caption(kUpdateRetryCaption);
+      ui->set_offer_reason("no thread could be started for the update");
+      ui->end_update();
+    }
+  };
 }
 
 }  // namespace zephyra

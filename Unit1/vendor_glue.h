@@ -1,6 +1,6 @@
 // The main window's side of the vendor services: the promotion pane wb1 and the update offer
-// Label5, driven by the core's version check (on its own thread) and self-update (on the UI
-// thread).
+// Label5, driven by the core's version check and self-update, each on a thread of its own, so
+// the window takes input while they wait on the vendor's server.
 #pragma once
 
 #include <QLabel>
@@ -33,7 +33,17 @@ class WindowVendorUi : public VendorUi, public std::enable_shared_from_this<Wind
   void hide_offer() override;
   void show_offer(const std::string& caption) override;
   void set_offer_caption(const std::string& caption) override;
+  // Label5's tool tip and accessible description.
+  void set_offer_reason(const std::string& reason) override;
+  void show_note(const std::string& text) override;
+  // Called off the UI thread, waits until the user has closed the message.
   void show_restart_message() override;
+
+  // UI thread. A click on Label5: false when it holds a note, is hidden, or an update runs;
+  // else Label5 says "updating..." until end_update.
+  bool begin_update();
+  // Any thread; runs after every step the update handed over before it.
+  void end_update();
 
   // What the pane shows when a page can't be loaded.
   static QString could_not_load_page(const std::string& address);
@@ -44,12 +54,14 @@ class WindowVendorUi : public VendorUi, public std::enable_shared_from_this<Wind
 
   QPointer<QTextBrowser> pane_;  // read on the UI thread only
   QPointer<QLabel> offer_;       // read on the UI thread only
+  bool note_ = false;            // UI thread only: Label5 holds a note, not the offer
+  bool updating_ = false;        // UI thread only: an update runs
   std::atomic<uint64_t> last_navigation_{0};
 };
 
 // Binds the vendor services to the main window: its check_version runs the version check, and a
-// click on Label5 updates the program file at `program_path` (the running program's own file in
-// the program; a copy in tests).
+// click on Label5 starts the update of the program file at `program_path` (the running program's
+// own file in the program; a copy in tests) on a thread of the form's start_thread.
 void attach_vendor_services(TForm1& form, const VendorSettings& vendor, const std::string& program_path);
 
 }  // namespace zephyra

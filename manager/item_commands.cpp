@@ -140,8 +140,45 @@ CommandResult delete_item_command(DownloadTable& table, const std::vector<int>& 
   return result;
 }
 
+namespace {
+
+// One delete-file command's way with its files: the disposal, and the user's one answer about
+// files that have no trash.
+class FileRemoval {
+ public:
+  FileRemoval(FileDisposal* disposal, CommandResult& result)
+      : disposal_(disposal != nullptr ? *disposal : plain_), result_(result) {}
+
+  // False when the file stays because the user declined to delete it for good.
+  bool remove(const std::string& path) {
+    if (!files::exists(path)) return true;
+    FileDisposal::Result done = disposal_.dispose(path);
+    if (done == FileDisposal::Result::no_trash) {
+      if (answer_ == Answer::not_asked)
+        answer_ = disposal_.confirm_delete_for_good() ? Answer::delete_for_good : Answer::keep;
+      if (answer_ == Answer::keep) return false;
+      done = disposal_.delete_for_good(path);
+    }
+    if (done == FileDisposal::Result::done)
+      ++result_.files_deleted;
+    else
+      ++result_.files_not_deleted;
+    return true;
+  }
+  bool declined() const { return answer_ == Answer::keep; }
+
+ private:
+  enum class Answer { not_asked, delete_for_good, keep };
+  PlainDelete plain_;
+  FileDisposal& disposal_;
+  CommandResult& result_;
+  Answer answer_ = Answer::not_asked;
+};
+
+}  // namespace
+
 CommandResult delete_file_command(DownloadTable& table, const std::vector<int>& rows,
-                                  QueueSaver* saver) {
+                                  QueueSaver* saver, FileDisposal* disposal) {
   CommandResult result;
   const Items targets = items_of(table, rows);
   // Another item of the same video in the same folder (another quality) shares the sidecar
@@ -150,17 +187,27 @@ CommandResult delete_file_command(DownloadTable& table, const std::vector<int>& 
   for (const auto& other : table.snapshot())
     if (!other->path.empty() && std::find(targets.begin(), targets.end(), other) == targets.end())
       kept_sidecars.insert(sidecar_path(folder_of(other->path), other->id));
+  FileRemoval removal(disposal, result);
   for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
     Tinetfile& item = **it;
+    // The user keeps the files without a trash: the items not reached yet stay as they are.
+    if (removal.declined()) {
+      ++result.items_kept;
+      continue;
+    }
     stop_transfer(item);  // the stopped run writes no file from here on
     // Without a path there is no file, and its folder would be the root's.
     if (!item.path.empty()) {
-      remove_if_exists(item.path, result);
+      if (!removal.remove(item.path)) {
+        settle_stop(item);  // stopped for the attempt: left idle, as a pause leaves it
+        ++result.items_kept;
+        continue;
+      }
       const std::string sidecar = sidecar_path(folder_of(item.path), item.id);
       if (kept_sidecars.count(sidecar) != 0)
         ++result.files_kept_shared;
       else
-        remove_if_exists(sidecar, result);
+        removal.remove(sidecar);  // its file is gone: the item goes even when this one stays
     }
     remove_from_table(table, item);
     ++result.items;
@@ -203,7 +250,7 @@ CommandResult run_item_command(ItemCommand command, CommandContext& context,
     case ItemCommand::delete_item:
       return delete_item_command(context.table, context.selected, context.saver);
     case ItemCommand::delete_file:
-      return delete_file_command(context.table, context.selected, context.saver);
+      return delete_file_command(context.table, context.selected, context.saver, context.disposal);
     case ItemCommand::pause:
       return pause_command(context.table, context.selected);
     case ItemCommand::start:

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "manager/file_disposal.h"
 #include "manager/queue_saver.h"
 #include "manager/scheduler.h"
 #include "manager/shell.h"
@@ -31,6 +32,8 @@ struct CommandResult {
   int files_deleted = 0;        // output and sidecar files removed
   int files_not_deleted = 0;    // existing files that could not be removed
   int files_kept_shared = 0;    // sidecar files left for another item in the table that uses them
+  int items_kept = 0;           // delete file: items left in the table, files and all, because
+                                // the user kept the files that had no trash to go to
   bool list_saved = true;       // the two delete commands: dllist was written
   bool operator==(const CommandResult&) const = default;
 };
@@ -63,10 +66,13 @@ CommandResult restart_command(const DownloadTable& table, const std::vector<int>
 // saves the download list, also when nothing was removed.
 CommandResult delete_item_command(DownloadTable& table, const std::vector<int>& rows,
                                   QueueSaver* saver = nullptr);
-// Stops each item, deletes its output file and its sidecar file, removes it from the table,
-// then saves the download list.
+// Stops each item, disposes of its output file and its sidecar file through `disposal` (the
+// desktop's trash in the window; deleted at once when none is given), removes it from the
+// table, then saves the download list. At the first file with no trash to go to, `disposal` asks
+// once whether to delete for good; when the user declines, that item (stopped, idle) and every
+// item after it stay in the table with their files.
 CommandResult delete_file_command(DownloadTable& table, const std::vector<int>& rows,
-                                  QueueSaver* saver = nullptr);
+                                  QueueSaver* saver = nullptr, FileDisposal* disposal = nullptr);
 
 // Windows virtual key codes, which the window maps its keys to; kept on purpose (README).
 inline constexpr int kKeyEnter = 13;
@@ -113,6 +119,7 @@ struct CommandContext {
   Shell& shell;
   const VideoSite& site;
   QueueSaver* saver = nullptr;  // the table's queue saver, for the delete commands
+  FileDisposal* disposal = nullptr;  // delete file: the trash; deleted at once when null
 };
 
 // Runs one command of the menu, a key or the double click (open_file).

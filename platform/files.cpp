@@ -162,6 +162,10 @@ bool exists(const std::string& path) {
   return is_usable_path(path) && ::stat(path.c_str(), &st) == 0;
 }
 
+bool is_writable_folder(const std::string& path) {
+  return is_usable_path(path) && is_directory(path) && ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
 bool is_directory(const std::string& path) {
   struct stat st {};
   return is_usable_path(path) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -59,6 +59,9 @@ bool is_usable_path(std::string_view path);
 
 bool exists(const std::string& path);
 bool is_directory(const std::string& path);
+// True when this user may create and rename entries in the folder (access W_OK and X_OK); false
+// when it is missing, not a folder, or on a read-only file system.
+bool is_writable_folder(const std::string& path);
 // True size of a file, -1 when it is missing or not a regular file.
 int64_t size_of(const std::string& path);
 // The same, and -1 too when the file can't be opened for reading.

@@ -10,7 +10,9 @@
 #include "talvik_proc/text.h"
 #include "text/hex.h"
 #include "text/utf8.h"
+#include "vendor/program_place.h"
 #include "vendor/vendor_internal.h"
+#include "vendor/version_order.h"
 #include "platform/log.h"
 
 namespace zephyra {
@@ -45,16 +47,23 @@ std::string read_version_page(const VendorSettings& vendor) {
   return std::move(page.content);
 }
 
-void check_version(const VendorSettings& vendor, VendorUi& ui) {
+std::string newer_version_note(const std::string& version) { return "Version " + version + " is available"; }
+
+void check_version(const VendorSettings& vendor, VendorUi& ui, const std::string& program_path) {
   require_intact_vendor_site(vendor);
   try {
     ui.navigate_pane(vendor.vendor_site + "/adv.php");
     std::string page = read_version_page(vendor);
     std::string published = version_page_value(page, "version=");
     ui.hide_offer();
-    // No ordering of versions: any published text that differs is offered.
-    if (!published.empty() && published != exe_version())
+    // An older or equal version is never offered: installing it would go back.
+    if (!is_newer_version(published, exe_version())) return;
+    // A program the update can't replace (a package's, or in a folder the user can't write)
+    // would fail or go behind the package manager: the user only learns of the newer version.
+    if (program_place(program_path) == ProgramPlace::replaceable)
       ui.show_offer("Update to new version " + published);
+    else
+      ui.show_note(newer_version_note(published));
   } catch (...) {
     // The thread ends silently; the rest of the program is not affected.
     log::swallowed("version check");

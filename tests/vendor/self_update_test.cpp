@@ -258,7 +258,8 @@ TEST_F(SelfUpdate, NoVersionPageHidesTheOffer) {
   EXPECT_EQ(entries(folder_.path()), std::vector<std::string>{"zephyra"});
 }
 
-TEST_F(SelfUpdate, DownloadThatCantBeWrittenEndsSilently) {
+// It used to end silently, leaving "updating..." for good; now it says why.
+TEST_F(SelfUpdate, DownloadThatCantBeWrittenSaysWhy) {
   serve_good();
   // The program's folder is a file, so nothing can be created in it.
   const std::string folder = staging_.file("not-a-folder");
@@ -266,9 +267,62 @@ TEST_F(SelfUpdate, DownloadThatCantBeWrittenEndsSilently) {
   ui_.calls.clear();
   EXPECT_EQ(self_update(local_vendor(site_, key_.public_key_hex), ui_, folder + "/zephyra"),
             UpdateOutcome::failed);
-  EXPECT_EQ(ui_.calls, (std::vector<std::string>{pane()}));  // "updating..." stays
+  EXPECT_EQ(ui_.calls, (std::vector<std::string>{pane(), "caption Error try again."}));
+  EXPECT_EQ(ui_.reasons, std::vector<std::string>{"the program's folder can't be written"});
   EXPECT_EQ(downloads_requested(), 0u);
   EXPECT_EQ(read_file(folder), "");
+}
+
+TEST_F(SelfUpdate, NoNewerVersionIsNeverDownloaded) {
+  const std::string bytes = served_file(key_.private_key_hex);
+  const std::string verb = "verb=" + check_value_of(bytes) + ";";
+  site_.add_page("/downloads/zephyra-new", bytes, 200, "application/octet-stream");
+  for (const char* version : {"1.1.2.6", "1.1.2.7", "01.1.2.7", "1.1.2.8B"}) {
+    SCOPED_TRACE(version);
+    site_.add_page("/version.php", std::string("version=") + version + ";exe=zephyra-new;" + verb);
+    EXPECT_EQ(update(), UpdateOutcome::no_file);
+    EXPECT_EQ(ui_.calls, (std::vector<std::string>{pane(), "hide"}));
+    EXPECT_EQ(downloads_requested(), 0u);
+    EXPECT_EQ(entries(folder_.path()), std::vector<std::string>{"zephyra"});
+    EXPECT_EQ(read_file(program_), kOldProgram);
+  }
+}
+
+TEST_F(SelfUpdate, APackagesProgramIsNeverReplaced) {
+  serve_good();
+  ui_.calls.clear();
+  EXPECT_EQ(self_update(local_vendor(site_, key_.public_key_hex), ui_, "/usr/bin/zephyra-test-absent"),
+            UpdateOutcome::failed);
+  EXPECT_EQ(ui_.calls, (std::vector<std::string>{pane(), "caption Error try again."}));
+  EXPECT_EQ(ui_.reasons,
+            std::vector<std::string>{"the program belongs to a package: update it with the package manager"});
+  EXPECT_EQ(downloads_requested(), 0u);
+}
+
+TEST_F(SelfUpdate, EveryFailureSaysWhy) {
+  struct Case {
+    const char* name;
+    const char* verb;  // nullptr: the true check value
+    bool backup_taken;
+    UpdateOutcome outcome;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"wrong check value", "verb=1;", false, UpdateOutcome::mismatch,
+       "the downloaded file failed its check value or signature"},
+      {"backup taken", nullptr, true, UpdateOutcome::mismatch, "an older backup holds the name old-zeph.exe"},
+  };
+  const std::string bytes = served_file(key_.private_key_hex);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.backup_taken) write_file(backup(), "older backup");
+    serve("zephyra-new", bytes, c.verb ? c.verb : "verb=" + check_value_of(bytes) + ";");
+    ui_.reasons.clear();
+    EXPECT_EQ(update(), c.outcome);
+    EXPECT_EQ(ui_.calls, (std::vector<std::string>{pane(), "caption Error try again."}));
+    EXPECT_EQ(ui_.reasons, std::vector<std::string>{c.reason});
+    EXPECT_EQ(read_file(program_), kOldProgram);
+  }
 }
 
 TEST_F(SelfUpdate, FolderAtTheDownloadNameIsLeftAlone) {

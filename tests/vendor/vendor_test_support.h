@@ -20,9 +20,13 @@ class RecordingUi : public VendorUi {
   void hide_offer() override { calls.push_back("hide"); }
   void show_offer(const std::string& caption) override { calls.push_back("show " + caption); }
   void set_offer_caption(const std::string& caption) override { calls.push_back("caption " + caption); }
+  void show_note(const std::string& text) override { calls.push_back("note " + text); }
   void show_restart_message() override { calls.push_back("restart"); }
+  // Kept apart from the calls, so that the steps of a failure read the same with or without it.
+  void set_offer_reason(const std::string& reason) override { reasons.push_back(reason); }
 
   std::vector<std::string> calls;
+  std::vector<std::string> reasons;
 };
 
 inline std::string sha256_hex(const std::string& text) {

@@ -5,6 +5,7 @@
 
 #include "build_config.h"
 #include "demo_site/demo_site.h"
+#include "support/temp_dir.h"
 #include "talvik_proc/exe_version.h"
 #include "vendor/vendor.h"
 #include "vendor_test_support.h"
@@ -56,7 +57,7 @@ TEST(VendorSiteDeathTest, AlteredSiteEndsTheProgramBeforeAnyRequest) {
   EXPECT_EXIT(
       {
         RecordingUi ui;
-        check_version(vendor, ui);
+        check_version(vendor, ui, "/nonexistent/zephyra");
       },
       ::testing::ExitedWithCode(1), "");
   EXPECT_EXIT(
@@ -72,15 +73,17 @@ class CheckVersion : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(site_.start()); }
 
-  std::vector<std::string> check_with_page(const std::string& body) {
+  std::vector<std::string> check_with_page(const std::string& body,
+                                          const std::string& program_path = {}) {
     site_.add_page("/version.php", body);
     RecordingUi ui;
-    check_version(local_vendor(site_), ui);
+    check_version(local_vendor(site_), ui, program_path.empty() ? folder_.file("zephyra") : program_path);
     return ui.calls;
   }
   std::string pane() const { return "navigate " + site_.base_url() + "/adv.php"; }
 
   demo::DemoSite site_;
+  testing::TempDir folder_;  // the program's folder, writable
 };
 
 TEST_F(CheckVersion, TheTestProgramCarriesTheProgramVersion) {
@@ -88,7 +91,7 @@ TEST_F(CheckVersion, TheTestProgramCarriesTheProgramVersion) {
   EXPECT_EQ(exe_version(), "1.1.2.7");
 }
 
-TEST_F(CheckVersion, OffersADifferentVersionAfterHiding) {
+TEST_F(CheckVersion, OffersANewerVersionAfterHiding) {
   EXPECT_EQ(check_with_page("version=1.1.2.8;exe=zephyra-new;verb=123;"),
             (std::vector<std::string>{pane(), "hide", "show Update to new version 1.1.2.8"}));
   ASSERT_EQ(site_.requests_for("/version.php").size(), 1u);
@@ -100,11 +103,14 @@ TEST_F(CheckVersion, PageForms) {
     const char* offered;  // nullptr: no offer
   };
   const Case cases[] = {
-      {"VERSION=1.1.2.9B;", "1.1.2.9B"},                       // key in capitals, value kept
+      {"VERSION=1.1.2.9;", "1.1.2.9"},                         // key in capitals
+      {"VERSION=1.1.2.9B;", nullptr},                          // not a dotted number
       {"<p>Version=2.0;</p>", "2.0"},                          // anywhere in the body
-      {"exe=a;version=1.0.0.1;version=1.1.2.9;", "1.0.0.1"},   // first key counts; older offered
-      {"version=1.1.2.7 ;", "1.1.2.7 "},                       // written differently: offered
-      {"version=01.1.2.7;", "01.1.2.7"},
+      {"version=1.1.2.10;", "1.1.2.10"},                       // numbers: 10 after 7
+      {"exe=a;version=1.0.0.1;version=1.1.2.9;", nullptr},     // first key counts; older: none
+      {"version=1.1.2.6;", nullptr},                           // older
+      {"version=1.1.2.7 ;", nullptr},                          // written differently, not newer
+      {"version=01.1.2.7;", nullptr},                          // the same version
       {"version=1.1.2.7;", nullptr},                           // equal to exe_version()
       {"version=1.1.2.8", nullptr},                            // no closing ";"
       {"version=;", nullptr},                                  // empty value
@@ -126,8 +132,33 @@ TEST_F(CheckVersion, NoNetworkShowsNoOffer) {
   VendorSettings vendor = local_vendor(gone);
   gone.stop();
   RecordingUi ui;
-  check_version(vendor, ui);
+  check_version(vendor, ui, folder_.file("zephyra"));
   EXPECT_EQ(ui.calls, (std::vector<std::string>{"navigate " + vendor.vendor_site + "/adv.php", "hide"}));
+}
+
+// A program the update can't replace gets a note of the newer version, never the offer; an
+// older version gets neither.
+TEST_F(CheckVersion, ProgramThatCantBeReplacedGetsANoteInstead) {
+  struct Case {
+    const char* name;
+    std::string program;
+    const char* body;
+    const char* shown;  // nullptr: nothing after "hide"
+  };
+  const Case cases[] = {
+      {"package", "/usr/bin/zephyra", "version=1.1.2.8;", "note Version 1.1.2.8 is available"},
+      {"no folder", folder_.file("missing/zephyra"), "version=1.1.2.8;",
+       "note Version 1.1.2.8 is available"},
+      {"package, older", "/usr/bin/zephyra", "version=1.1.2.6;", nullptr},
+      {"package, same", "/usr/bin/zephyra", "version=1.1.2.7;", nullptr},
+      {"writable", folder_.file("zephyra"), "version=1.1.2.8;", "show Update to new version 1.1.2.8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> expected{pane(), "hide"};
+    if (c.shown) expected.push_back(c.shown);
+    EXPECT_EQ(check_with_page(c.body, c.program), expected);
+  }
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "manager/file_disposal.h"
 #include "manager/item_commands.h"
 #include "manager/settings.h"
 #include "manager/settings_store.h"
+#include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/registry/registry_support.h"
 #include "support/file_bytes.h"
@@ -181,6 +184,74 @@ TEST_F(DeleteCommands, AFileThatCannotBeDeletedIsCountedAndTheRestGoesOn) {
   EXPECT_FALSE(fs::exists(sidecar(1)));
   EXPECT_EQ(table.download_count(), 0);
   EXPECT_EQ(dllist(), "");
+}
+
+// Moves files into a folder of its own, as a trash would, except the files it has no trash for;
+// the user's one answer is given in advance.
+class FolderTrash : public FileDisposal {
+ public:
+  FolderTrash(std::string folder, std::set<std::string> without_trash, bool answer)
+      : folder_(std::move(folder)), without_trash_(std::move(without_trash)), answer_(answer) {}
+  Result dispose(const std::string& path) override {
+    if (without_trash_.count(path) != 0) return Result::no_trash;
+    return files::rename(path, folder_ + "/" + fs::path(path).filename().string()) ? Result::done
+                                                                                    : Result::failed;
+  }
+  Result delete_for_good(const std::string& path) override { return plain_.delete_for_good(path); }
+  bool confirm_delete_for_good() override {
+    ++asked;
+    return answer_;
+  }
+  int asked = 0;
+
+ private:
+  std::string folder_;
+  std::set<std::string> without_trash_;
+  bool answer_;
+  PlainDelete plain_;
+};
+
+// Rows 0 to 3 of five selected; the files of v1 and v2 have no trash. Rows are taken bottom up.
+TEST_F(DeleteCommands, FilesWithoutATrashAreDeletedForGoodOnlyWhenTheUserSaysSoOnce) {
+  for (const bool answer : {true, false}) {
+    SCOPED_TRACE(answer ? "delete for good" : "keep them");
+    TempDir trash;
+    fill(5);
+    FolderTrash disposal(trash.path(), {output(1), output(2)}, answer);
+    const auto kept = table.snapshot();
+
+    const CommandResult result = delete_file_command(table, {0, 1, 2, 3}, nullptr, &disposal);
+
+    EXPECT_EQ(disposal.asked, 1);
+    EXPECT_TRUE(fs::exists(trash.file("t3.mp4")));  // before the question, in the trash
+    EXPECT_TRUE(fs::exists(trash.file("v3.info")));
+    if (answer) {
+      EXPECT_EQ(ids(), std::vector<std::string>{"v4"});
+      EXPECT_EQ(result.items, 4);
+      EXPECT_EQ(result.items_kept, 0);
+      for (int i : {1, 2}) {
+        EXPECT_FALSE(fs::exists(output(i))) << i;  // deleted for good
+        EXPECT_FALSE(fs::exists(trash.file("t" + std::to_string(i) + ".mp4"))) << i;
+        EXPECT_TRUE(fs::exists(trash.file("v" + std::to_string(i) + ".info"))) << i;
+      }
+      EXPECT_TRUE(fs::exists(trash.file("t0.mp4")));
+      EXPECT_EQ(dllist(), "v4\r\n");
+    } else {
+      // v3 went; v2 was stopped for the attempt and stays idle; v1 and v0 were not reached.
+      EXPECT_EQ(ids(), (std::vector<std::string>{"v0", "v1", "v2", "v4"}));
+      EXPECT_EQ(result.items, 1);
+      EXPECT_EQ(result.items_kept, 3);
+      for (int i : {0, 1, 2}) {
+        EXPECT_TRUE(fs::exists(output(i))) << i;
+        EXPECT_TRUE(fs::exists(sidecar(i))) << i;
+      }
+      EXPECT_EQ(kept[2]->status.load(), Status::idle);
+      EXPECT_EQ(kept[1]->status.load(), Status::incomplete);
+      EXPECT_EQ(kept[0]->status.load(), Status::incomplete);
+      EXPECT_EQ(dllist(), "v0\r\nv1\r\nv2\r\nv4\r\n");
+    }
+    while (table.download_count() > 0) table.remove(0);
+  }
 }
 
 TEST_F(DeleteCommands, TheDispatcherDeletesTheSelectedRows) {

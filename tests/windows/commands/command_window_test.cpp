@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QTimer>
 #include <QtTest>
 
 #include <filesystem>
@@ -127,7 +129,11 @@ class CommandWindowTest : public QObject {
   std::unique_ptr<Window> w_;
 
  private slots:
-  void initTestCase() { qputenv("HOME", QByteArray::fromStdString(home_.path())); }
+  void initTestCase() {
+    qputenv("HOME", QByteArray::fromStdString(home_.path()));
+    // "Delete with file" moves files to the freedesktop trash: $XDG_DATA_HOME/Trash, here.
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(home_.file("data")));
+  }
   void init() {
     w_ = std::make_unique<Window>();
     QVERIFY(w_->config.ok());
@@ -412,6 +418,74 @@ class CommandWindowTest : public QObject {
     QCOMPARE(w_->dllist(), std::string("v0\r\nv1\r\nv2\r\n"));
     QVERIFY(!fs::exists(w_->output(3)) && !fs::exists(w_->sidecar(3)));
     for (int n = 0; n < 3; ++n) QVERIFY(fs::exists(w_->output(n)) && fs::exists(w_->sidecar(n)));
+  }
+
+  // Ctrl+Del keeps its one key: the files go to the trash, where the desktop can restore them.
+  void delete_file_moves_the_file_and_its_sidecar_to_the_trash() {
+    testing::TempDir data;  // a trash of its own: earlier tests trashed files of the same names
+    const QByteArray data_home = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.path()));
+    const std::string trash = data.file("Trash");
+    w_->add_rows(3, true);
+    w_->click(1);
+    QTest::keyClick(w_->list(), Qt::Key_Delete, Qt::ControlModifier);
+    qputenv("XDG_DATA_HOME", data_home);
+    QCOMPARE(w_->ids(), (std::vector<std::string>{"v0", "v2"}));
+    QVERIFY(!fs::exists(w_->output(1)) && !fs::exists(w_->sidecar(1)));
+    QCOMPARE(testing::read_file(trash + "/files/t1.mp4"), std::string("video 1"));
+    QCOMPARE(testing::read_file(trash + "/files/v1.info"), std::string("sidecar 1"));
+    for (const std::string& name : {std::string("t1.mp4"), std::string("v1.info")}) {
+      const std::string info = testing::read_file(trash + "/info/" + name + ".trashinfo");
+      QVERIFY2(info.find("[Trash Info]") != std::string::npos, info.c_str());
+      QVERIFY2(info.find("Path=" + w_->dir.file(name)) != std::string::npos, info.c_str());
+    }
+    QVERIFY(fs::exists(w_->output(0)) && fs::exists(w_->output(2)));
+  }
+
+  // With no trash to go to (the data folder can't be made: a file holds its parent's name), one
+  // question for all the files; No keeps every file and its row, Yes deletes them for good.
+  void delete_file_without_a_trash_asks_once_data() {
+    QTest::addColumn<bool>("delete_for_good");
+    QTest::newRow("No") << false;
+    QTest::newRow("Yes") << true;
+  }
+  void delete_file_without_a_trash_asks_once() {
+    QFETCH(bool, delete_for_good);
+    testing::TempDir elsewhere;
+    testing::write_file(elsewhere.file("not-a-folder"), "");
+    const QByteArray data_home = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(elsewhere.file("not-a-folder/data")));
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(elsewhere.path()));  // where Qt 6.4 strays to
+    w_->add_rows(4, true);
+    w_->click(1);
+    w_->click(2, Qt::ControlModifier);
+
+    int questions = 0;
+    QTimer answer;
+    answer.setInterval(0);
+    connect(&answer, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      ++questions;
+      box->button(delete_for_good ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+    answer.start();
+    QTest::keyClick(w_->list(), Qt::Key_Delete, Qt::ControlModifier);
+    answer.stop();
+    QDir::setCurrent(cwd);
+    qputenv("XDG_DATA_HOME", data_home);
+
+    QCOMPARE(questions, 1);
+    for (int n : {1, 2}) {
+      QCOMPARE(fs::exists(w_->output(n)), !delete_for_good);
+      QCOMPARE(fs::exists(w_->sidecar(n)), !delete_for_good);
+    }
+    QCOMPARE(w_->ids(), delete_for_good ? (std::vector<std::string>{"v0", "v3"})
+                                        : (std::vector<std::string>{"v0", "v1", "v2", "v3"}));
+    // Nothing was left where Qt put the files it had no trash for.
+    QCOMPARE(fs::exists(elsewhere.file("files")), false);
+    QCOMPARE(fs::exists(elsewhere.file("info")), false);
   }
 
   void double_click_opens_the_file_of_the_row_clicked() {

@@ -4,12 +4,15 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 #include <QtTest>
 
 #include <openssl/evp.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "Unit1/Unit1.h"
@@ -201,7 +204,9 @@ class VendorWindowTest : public QObject {
     QVERIFY(r.form->Label5->isVisible());
 
     RestartMessageWatch watch(r.form->Label5);
-    QTest::mouseClick(r.form->Label5, Qt::LeftButton);  // returns once the update has ended
+    QTest::mouseClick(r.form->Label5, Qt::LeftButton);  // starts the update on its thread
+    // The offer goes once the restart message has been closed.
+    QTRY_VERIFY_WITH_TIMEOUT(!r.form->Label5->isVisible(), 30000);
 
     QVERIFY(watch.seen);
     QCOMPARE(watch.text, QString("Please restart the application."));
@@ -240,14 +245,123 @@ class VendorWindowTest : public QObject {
 
     RestartMessageWatch watch(r.form->Label5);  // must find nothing to close
     QTest::mouseClick(r.form->Label5, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(r.form->Label5->text(), QString("Error try again."), 30000);
     QCoreApplication::processEvents();
 
     QVERIFY(!watch.seen);
+    QCOMPARE(r.form->Label5->toolTip(), QString("the downloaded file failed its check value or signature"));
     QVERIFY(r.form->Label5->isVisible());
     QCOMPARE(r.form->Label5->text(), QString("Error try again."));
     QCOMPARE(r.form->Label5->size(), r.form->Label5->sizeHint());
     QVERIFY(testing::read_file(program) == old_bytes);
     QVERIFY(!fs::exists(folder + "/old-zeph.exe"));
+  }
+
+  // The vendor answers the download slowly: the window goes on handling events all the while,
+  // Label5 says "updating...", and further clicks on it start nothing.
+  void a_slow_vendor_never_blocks_the_window() {
+    const std::string folder = home_.file("slow");
+    const std::string program = program_copy(folder);
+    const std::string old_bytes = testing::read_file(program);
+    const std::string new_bytes = new_program_bytes(true);
+    QVERIFY(!new_bytes.empty());
+    demo::VendorPages pages;
+    pages.verb = check_value_of(new_bytes, home_.file("check-slow"));
+    VendorRig& r = rig(pages, new_bytes, program);
+    QVERIFY(r.started);
+    r.check_version_to_its_end();
+    QVERIFY(r.form->Label5->isVisible());
+    r.site.set_delay_for("/downloads/zephyra-new", 3000);
+
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start();
+    RestartMessageWatch watch(r.form->Label5);
+    QTest::mouseClick(r.form->Label5, Qt::LeftButton);
+    QCOMPARE(r.form->Label5->text(), QString("updating..."));
+    QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, 30000);
+    // Events were handled while the update still waits on the vendor.
+    QVERIFY(!watch.seen);
+    QVERIFY(testing::read_file(program) == old_bytes);
+    QCOMPARE(r.form->Label5->text(), QString("updating..."));
+    QTest::mouseClick(r.form->Label5, Qt::LeftButton);  // ignored: an update runs
+    QTest::mouseClick(r.form->Label5, Qt::LeftButton);
+
+    QTRY_VERIFY_WITH_TIMEOUT(watch.seen, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!r.form->Label5->isVisible(), 30000);
+    QCOMPARE(watch.offer_caption, QString("update finish."));
+    QVERIFY(testing::read_file(program) == new_bytes);
+    QCOMPARE(r.site.requests_for("/downloads/zephyra-new").size(), std::size_t{1});
+    QCOMPARE(r.site.requests_for("/version.php").size(), std::size_t{2});  // the check, the update
+  }
+
+  // Where the program can't replace itself, the check's result is a note, and a click on it
+  // downloads nothing.
+  void a_program_that_cant_be_replaced_gets_a_note_data() {
+    QTest::addColumn<QString>("place");
+    QTest::newRow("package") << "package";
+    QTest::newRow("read-only folder") << "read-only";
+    QTest::newRow("missing folder") << "missing";
+  }
+  void a_program_that_cant_be_replaced_gets_a_note() {
+    QFETCH(QString, place);
+    std::string program = "/usr/lib/zephyra-test-absent/zephyra";
+    if (place == "read-only") {
+      if (::geteuid() == 0) QSKIP("root writes any folder; the core tests cover it as another user");
+      const std::string folder = home_.file("read-only");
+      program = program_copy(folder);
+      fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    } else if (place == "missing") {
+      program = home_.file("missing/zephyra");
+    }
+    demo::VendorPages pages;
+    VendorRig& r = rig(pages, "new bytes", program);
+    QVERIFY(r.started);
+    r.check_version_to_its_end();
+    QVERIFY(r.form->Label5->isVisible());
+    QCOMPARE(r.form->Label5->text(), QString("Version 1.1.2.8 is available"));
+    QCOMPARE(r.form->Label5->size(), r.form->Label5->sizeHint());
+    QCOMPARE(r.form->Label5->cursor().shape(), Qt::ArrowCursor);
+    QTest::mouseClick(r.form->Label5, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(r.form->Label5->text(), QString("Version 1.1.2.8 is available"));
+    QCOMPARE(r.site.requests_for("/version.php").size(), std::size_t{1});  // no update started
+    QCOMPARE(r.site.requests_for("/downloads/zephyra-new").size(), std::size_t{0});
+    if (place == "read-only") fs::permissions(home_.file("read-only"), fs::perms::owner_all);
+  }
+
+  void an_older_version_is_not_offered() {
+    demo::VendorPages pages;
+    pages.version = "1.1.2.6";
+    VendorRig& r = rig(pages, "", home_.file("unused"));
+    QVERIFY(r.started);
+    r.form->Label5->show();
+    r.check_version_to_its_end();
+    QVERIFY(!r.form->Label5->isVisible());
+    QTest::mouseClick(r.form->Label5, Qt::LeftButton);  // a hidden label starts nothing
+    QCOMPARE(r.site.requests_for("/version.php").size(), std::size_t{1});
+  }
+
+  // No thread for the update: Label5 says so, and the next click tries again.
+  void an_update_without_a_thread_says_why() {
+    demo::VendorPages pages;
+    VendorRig& r = rig(pages, "", home_.file("no-thread/zephyra"));
+    fs::create_directories(home_.file("no-thread"));
+    QVERIFY(r.started);
+    r.check_version_to_its_end();
+    QCOMPARE(r.form->Label5->text(), QString("Update to new version 1.1.2.8"));
+    int starts = 0;
+    r.form->start_thread = [&starts](std::function<void()>) {
+      ++starts;
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    QTest::mouseClick(r.form->Label5, Qt::LeftButton);
+    QCOMPARE(r.form->Label5->text(), QString("Error try again."));
+    QCOMPARE(r.form->Label5->toolTip(), QString("no thread could be started for the update"));
+    QTest::mouseClick(r.form->Label5, Qt::LeftButton);
+    QCOMPARE(starts, 2);
   }
 };
 
