@@ -140,18 +140,19 @@ QString DownloadListDelegate::tooltip(int row) const {
   const Status status = item->status.load();
   if (failed(status)) {
     const std::string why = item->reason();
-    return QString::fromStdString(why.empty() ? std::string("failed") : why);
+    // The reason comes from the core, in English; only the bare word is translated.
+    return why.empty() ? tr("failed") : QString::fromStdString(why);
   }
   if (status != Status::receiving) return {};
 
   const auto meter = rates_.find(item);
   const auto rate = meter != rates_.end() ? meter->second.bytes_per_second() : std::nullopt;
-  if (!rate) return QStringLiteral("receiving");
+  if (!rate) return tr("receiving");
   const std::string point = user_decimal_point();
-  std::string text = speed_text(*rate, point);
+  const QString speed = QString::fromStdString(speed_text(*rate, point));
   if (const auto left = meter->second.seconds_left(item->total.load()))
-    text += ", " + duration_text(*left) + " left";
-  return QString::fromStdString(text);
+    return tr("%1, %2 left").arg(speed, QString::fromStdString(duration_text(*left)));
+  return speed;
 }
 
 }  // namespace zephyra
