@@ -26,7 +26,7 @@ void TForm1::build_layout() {
   setObjectName("Form1");
   setWindowTitle("Zephyra");
   setFont(form_font(11));
-  setGeometry(168, 127, 724, 476);
+  place_window(*this, {168, 127, 724, 476}, Corner::inside);  // the written place, when the screen holds it
   setFixedSize(724, 476);
   fill_background(this, QPalette::Highlight);
 
@@ -62,6 +62,7 @@ void TForm1::build_layout() {
   pbar1 = place(new QProgressBar(Panel1), "pbar1", {16, 424, 409, 22});
   pbar1->setRange(0, 100);
   pbar1->setValue(0);
+  keep_fill_visible(pbar1);  // a dark palette brings Highlight close to the groove
   Label4 = place(white_text(new QLabel("Zephyra", Panel1)), "Label4", {8, 456},
                  form_font(11, false, true));
   Label4->setCursor(Qt::PointingHandCursor);

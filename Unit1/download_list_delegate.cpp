@@ -76,8 +76,11 @@ void DownloadListDelegate::paint_row(QPainter& painter, const QStyleOptionViewIt
   const QModelIndex index = list_.model()->index(row, 0);
   const bool selected = (option.state & QStyle::State_Selected) &&
                         list_.selectionModel()->isSelected(index);
-  const QColor background = selected ? kSelectedBackground : QColor(Qt::white);
-  const QColor text = selected ? option.palette.color(QPalette::HighlightedText) : QColor(Qt::black);
+  // Rows take the list's own colours (white and black in a light palette), as the entries do, so
+  // a dark palette darkens both; the selection keeps its written green, under white text.
+  const QPalette& colours = list_.palette();
+  const QColor background = selected ? kSelectedBackground : colours.color(QPalette::Base);
+  const QColor text = selected ? QColor(Qt::white) : colours.color(QPalette::Text);
 
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setFont(option.font);
@@ -106,10 +109,10 @@ void DownloadListDelegate::paint_row(QPainter& painter, const QStyleOptionViewIt
 
   // Cuts a long name at the percentage column.
   painter.fillRect(QRect(QPoint(left + kNameCutX, top), QPoint(r.right(), r.bottom())), background);
-  painter.fillRect(QRect(left + kPercentLineX, top, 1, height), Qt::black);
+  painter.fillRect(QRect(left + kPercentLineX, top, 1, height), colours.color(QPalette::Text));
   text_at(painter, left + kPercentX, top, height,
           QString::number(percent_of(received, total)) + QLatin1Char('%'));
-  painter.fillRect(QRect(left + kSizeLineX, top, 1, height), Qt::black);
+  painter.fillRect(QRect(left + kSizeLineX, top, 1, height), colours.color(QPalette::Text));
   text_at(painter, left + kSizeX, top, height,
           QString::fromStdString(megabyte_text(received, user_decimal_point())) + QStringLiteral("Mb."));
 

@@ -25,7 +25,7 @@ TForm2::TForm2(SettingsModel& settings, QWidget* parent)
   setFont(form_font(11));
   fill_background(this, QPalette::Highlight);
   setFixedSize(465, 225);
-  move(213, 145);
+  place_window(*this, {213, 145, 465, 225}, Corner::frame);
 
   RadioGroup1 = place(white_text(new QGroupBox(tr("Quality to save"), this)),
                       "RadioGroup1", {16, 16, 185, 121}, form_font(13));

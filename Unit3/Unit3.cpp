@@ -41,8 +41,7 @@ TForm3::TForm3(DownloadPicked download, QWidget* parent)
   setFont(form_font(11));
   // clBackground, the desktop colour: the palette's dark Shadow colour stands in for it.
   fill_background(this, QPalette::Shadow);
-  move(303, 124);
-  resize(337, 560);
+  place_window(*this, {303, 124, 337, 560}, Corner::frame);
 
   clb1 = new QListWidget(this);
   clb1->setObjectName(QStringLiteral("clb1"));
