@@ -50,7 +50,7 @@ void TForm1::build_layout() {
   setObjectName("Form1");
   setWindowTitle("Zephyra");
   setFont(form_font(11));
-  setGeometry(168, 127, 724, 476);
+  place_window(*this, {168, 127, 724, 476}, Corner::inside);  // the written place, when the screen holds it
   setFixedSize(724, 476);
   fill_background(this, QPalette::Highlight);
 
@@ -60,21 +60,21 @@ void TForm1::build_layout() {
   Panel1->setFrameShape(QFrame::NoFrame);
   fill_background(Panel1, QPalette::Highlight);
 
-  Label1 = place(white_text(new QLabel("URL to Youtube video or keyword:", Panel1)), "Label1",
+  Label1 = place(white_text(new QLabel(tr("URL to Youtube video or keyword:"), Panel1)), "Label1",
                  {8, 8}, form_font(13));
   const QString videos = QString::fromStdString(videos_address(state_.resolver.site));
   Edit1 = place(new QLineEdit(videos, Panel1), "Edit1", {16, 32, 409, 28}, form_font(16));
-  Label2 = place(white_text(new QLabel("Save to:", Panel1)), "Label2", {8, 72}, form_font(13));
+  Label2 = place(white_text(new QLabel(tr("Save to:"), Panel1)), "Label2", {8, 72}, form_font(13));
   const QString save_to = QString::fromStdString(state_.settings.dirtosave());
   Edit2 = place(new QLineEdit(save_to, Panel1), "Edit2", {16, 96, 409, 28}, form_font(16));
-  Label5 = place(white_text(new QLabel("Loading...", Panel1)), "Label5", {240, 128},
+  Label5 = place(white_text(new QLabel(tr("Loading..."), Panel1)), "Label5", {240, 128},
                  form_font(11, true, true));
   Label5->setCursor(Qt::PointingHandCursor);
   Label5->setFocusPolicy(Qt::StrongFocus);  // the offer is pressed by Enter or Space too
   Label5->hide();
-  BitBtn1 = place(new QPushButton("Download", Panel1), "BitBtn1", {16, 152, 121, 33},
+  BitBtn1 = place(new QPushButton(tr("Download"), Panel1), "BitBtn1", {16, 152, 121, 33},
                   form_font(13, true));
-  BitBtn3 = place(new QPushButton("settings", Panel1), "BitBtn3", {350, 168, 75, 17});
+  BitBtn3 = place(new QPushButton(tr("settings"), Panel1), "BitBtn3", {350, 168, 75, 17});
 
   downloadlist = place(new DownloadListWidget(Panel1), "downloadlist", {16, 192, 409, 201},
                        form_font(11));
@@ -83,16 +83,17 @@ void TForm1::build_layout() {
   downloadlist->setItemDelegate(
       new DownloadListDelegate(state_.table, *downloadlist, drawing_, downloadlist));
 
-  Label3 = place(new QLabel("progress", Panel1), "Label3", {8, 409});
+  Label3 = place(new QLabel(tr("progress"), Panel1), "Label3", {8, 409});
   pbar1 = place(new QProgressBar(Panel1), "pbar1", {16, 424, 409, 22});
   pbar1->setRange(0, 100);
   pbar1->setValue(0);
+  keep_fill_visible(pbar1);  // a dark palette brings Highlight close to the groove
   Label4 = place(white_text(new QLabel("Zephyra", Panel1)), "Label4", {8, 456},
                  form_font(11, false, true));
   Label4->setCursor(Qt::PointingHandCursor);
   Label4->setFocusPolicy(Qt::StrongFocus);
   // Beside the vendor's link, where it covers nothing; its caption fits before the panel's edge.
-  Label6 = place(white_text(new QLabel(kQueueNoteCaption, Panel1)), "Label6", {72, 456},
+  Label6 = place(white_text(new QLabel(tr(kQueueNoteCaption), Panel1)), "Label6", {72, 456},
                  form_font(11));
   Label6->hide();
 

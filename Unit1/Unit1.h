@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "manager/app_state.h"
@@ -27,7 +28,11 @@ class TForm2;
 class TForm3;
 
 // Label6's caption; the reason is its tool tip.
-inline constexpr const char* kQueueNoteCaption = "The queue can't be stored; it won't be restored";
+inline constexpr const char* kQueueNoteCaption =
+    QT_TRANSLATE_NOOP("zephyra::TForm1", "The queue can't be stored; it won't be restored");
+
+// A caption of the list's popup menu (manager/item_commands.h) in the user's language.
+QString popup_caption(std::string_view caption);
 
 class TForm1 : public QWidget {
   Q_OBJECT

@@ -3,6 +3,7 @@
 // to one command of manager/item_commands.h. None rebuilds the rows: the display tick shows
 // the new statuses and removals.
 #include <QItemSelection>
+#include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QMessageBox>
 
@@ -51,7 +52,23 @@ void show_selection(QListWidget& list, const ListSelection& selection) {
   model->select(rows, QItemSelectionModel::ClearAndSelect);
 }
 
+// The menu's captions come from the core in English; listed here for the translators.
+[[maybe_unused]] constexpr const char* kMenuCaptions[] = {
+    QT_TRANSLATE_NOOP("zephyra::PopupMenu", "&open file (enter)"),
+    QT_TRANSLATE_NOOP("zephyra::PopupMenu", "&show file (ctrl+enter)"),
+    QT_TRANSLATE_NOOP("zephyra::PopupMenu", "&delete item (del)"),
+    QT_TRANSLATE_NOOP("zephyra::PopupMenu", "delete &file (ctrl+del)"),
+    QT_TRANSLATE_NOOP("zephyra::PopupMenu", "&pause"),
+    QT_TRANSLATE_NOOP("zephyra::PopupMenu", "s&tart"),
+    QT_TRANSLATE_NOOP("zephyra::PopupMenu", "&restart"),
+    QT_TRANSLATE_NOOP("zephyra::PopupMenu", "open on &youtube (shift+enter)"),
+};
+
 }  // namespace
+
+QString popup_caption(std::string_view caption) {
+  return QCoreApplication::translate("zephyra::PopupMenu", std::string(caption).c_str());
+}
 
 void TForm1::build_popup_menu() {
   popup1 = new QMenu(this);
@@ -65,8 +82,7 @@ void TForm1::build_popup_menu() {
   for (std::size_t i = 0; i < kPopupMenu.size(); ++i) {
     const PopupMenuEntry& entry = kPopupMenu[i];
     // The key names in the captions are text only; the list's key handler does the keys.
-    QAction* action = popup1->addAction(
-        QString::fromUtf8(entry.caption.data(), static_cast<qsizetype>(entry.caption.size())));
+    QAction* action = popup1->addAction(popup_caption(entry.caption));
     action->setObjectName(
         QString::fromUtf8(entry.name.data(), static_cast<qsizetype>(entry.name.size())));
     connect(action, &QAction::triggered, this, handlers[i]);

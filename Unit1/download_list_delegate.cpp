@@ -86,8 +86,11 @@ void DownloadListDelegate::paint_row(QPainter& painter, const QStyleOptionViewIt
   const QModelIndex index = list_.model()->index(row, 0);
   const bool selected = (option.state & QStyle::State_Selected) &&
                         list_.selectionModel()->isSelected(index);
-  const QColor background = selected ? kSelectedBackground : QColor(Qt::white);
-  const QColor text = selected ? option.palette.color(QPalette::HighlightedText) : QColor(Qt::black);
+  // Rows take the list's own colours (white and black in a light palette), as the entries do, so
+  // a dark palette darkens both; the selection keeps its written green, under white text.
+  const QPalette& colours = list_.palette();
+  const QColor background = selected ? kSelectedBackground : colours.color(QPalette::Base);
+  const QColor text = selected ? QColor(Qt::white) : colours.color(QPalette::Text);
 
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setFont(option.font);
@@ -117,10 +120,10 @@ void DownloadListDelegate::paint_row(QPainter& painter, const QStyleOptionViewIt
   // Cuts a long name at the percentage column.
   const int columns = left + right_shift;
   painter.fillRect(QRect(QPoint(columns + kNameCutX, top), QPoint(r.right(), r.bottom())), background);
-  painter.fillRect(QRect(columns + kPercentLineX, top, 1, height), Qt::black);
+  painter.fillRect(QRect(columns + kPercentLineX, top, 1, height), colours.color(QPalette::Text));
   text_at(painter, columns + kPercentX, top, height,
           QString::number(percent_of(received, total)) + QLatin1Char('%'));
-  painter.fillRect(QRect(columns + kSizeLineX, top, 1, height), Qt::black);
+  painter.fillRect(QRect(columns + kSizeLineX, top, 1, height), colours.color(QPalette::Text));
   text_at(painter, columns + kSizeX, top, height,
           QString::fromStdString(megabyte_text(received, user_decimal_point())) + QStringLiteral("Mb."));
 
@@ -188,18 +191,19 @@ QString DownloadListDelegate::tooltip(int row) const {
   const Status status = item->status.load();
   if (failed(status)) {
     const std::string why = item->reason();
-    return QString::fromStdString(why.empty() ? std::string("failed") : why);
+    // The reason comes from the core, in English; only the bare word is translated.
+    return why.empty() ? tr("failed") : QString::fromStdString(why);
   }
   if (status != Status::receiving) return {};
 
   const auto meter = rates_.find(item);
   const auto rate = meter != rates_.end() ? meter->second.bytes_per_second() : std::nullopt;
-  if (!rate) return QStringLiteral("receiving");
+  if (!rate) return tr("receiving");
   const std::string point = user_decimal_point();
-  std::string text = speed_text(*rate, point);
+  const QString speed = QString::fromStdString(speed_text(*rate, point));
   if (const auto left = meter->second.seconds_left(item->total.load()))
-    text += ", " + duration_text(*left) + " left";
-  return QString::fromStdString(text);
+    return tr("%1, %2 left").arg(speed, QString::fromStdString(duration_text(*left)));
+  return speed;
 }
 
 }  // namespace zephyra

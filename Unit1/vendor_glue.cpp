@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <future>
+#include <string_view>
 #include <thread>
 
 #include "Unit1/Unit1.h"
@@ -14,6 +15,23 @@
 namespace zephyra {
 
 namespace {
+
+constexpr char kContext[] = "zephyra::WindowVendorUi";
+
+// The vendor services write their captions in English; the window shows them in the user's
+// language. Listed here for the translators; a caption not listed stays as the core wrote it.
+[[maybe_unused]] constexpr const char* kOfferCaptions[] = {
+    QT_TRANSLATE_NOOP("zephyra::WindowVendorUi", "Error try again."),
+    QT_TRANSLATE_NOOP("zephyra::WindowVendorUi", "update finish."),
+};
+
+QString offer_caption(const std::string& caption) {
+  constexpr std::string_view kNewVersion = "Update to new version ";
+  if (caption.starts_with(kNewVersion))
+    return QCoreApplication::translate("zephyra::WindowVendorUi", "Update to new version %1")
+        .arg(QString::fromStdString(caption.substr(kNewVersion.size())));
+  return QCoreApplication::translate(kContext, caption.c_str());
+}
 
 bool on_the_ui_thread() {
   const QCoreApplication* app = QCoreApplication::instance();
@@ -39,13 +57,14 @@ void WindowVendorUi::on_ui_thread(std::function<void()> step) {
 
 void WindowVendorUi::set_caption(const std::string& caption) {
   if (!offer_) return;
-  offer_->setText(QString::fromStdString(caption));
+  offer_->setText(offer_caption(caption));
   offer_->adjustSize();  // the label is sized to its text
 }
 
 QString WindowVendorUi::could_not_load_page(const std::string& address) {
-  return QString("<html><body><h3>This page could not be loaded</h3><p>%1</p>"
-                 "<p>Check the network connection and try again later.</p></body></html>")
+  return QCoreApplication::translate("zephyra::WindowVendorUi",
+                                     "<html><body><h3>This page could not be loaded</h3><p>%1</p>"
+                                     "<p>Check the network connection and try again later.</p></body></html>")
       .arg(QString::fromStdString(address).toHtmlEscaped());
 }
 
@@ -132,7 +151,8 @@ void WindowVendorUi::show_restart_message() {
   std::future<void> done = closed->get_future();
   on_ui_thread([this, closed] {
     QWidget* parent = offer_ ? offer_->window() : nullptr;
-    QMessageBox::information(parent, QCoreApplication::applicationName(), "Please restart the application.",
+    QMessageBox::information(parent, QCoreApplication::applicationName(),
+                             QCoreApplication::translate("zephyra::WindowVendorUi", "Please restart the application."),
                              QMessageBox::Ok);
     closed->set_value();
   });

@@ -21,43 +21,43 @@ constexpr Setting kBoxFlags[] = {Setting::infoforeachfile, Setting::execafterdl,
 TForm2::TForm2(SettingsModel& settings, QWidget* parent)
     : QDialog(parent, Qt::MSWindowsFixedSizeDialogHint), settings_(settings) {
   setObjectName(QStringLiteral("Form2"));
-  setWindowTitle(QStringLiteral("Settings"));
+  setWindowTitle(tr("Settings"));
   // Only the main window's close ends the program, even while this dialog is open.
   setAttribute(Qt::WA_QuitOnClose, false);
   setFont(form_font(11));
   fill_background(this, QPalette::Highlight);
   setFixedSize(465, 225);
-  move(213, 145);
+  place_window(*this, {213, 145, 465, 225}, Corner::frame);
 
-  RadioGroup1 = place(white_text(new QGroupBox(QStringLiteral("Quality to save"), this)),
+  RadioGroup1 = place(white_text(new QGroupBox(tr("Quality to save"), this)),
                       "RadioGroup1", {16, 16, 185, 121}, form_font(13));
   fill_background(RadioGroup1, QPalette::Highlight);
   radio_items = new QButtonGroup(this);
   auto* items = new QVBoxLayout(RadioGroup1);
-  const char* const captions[] = {"large", "medium", "small"};
+  const char* const captions[] = {QT_TR_NOOP("large"), QT_TR_NOOP("medium"), QT_TR_NOOP("small")};
   for (int i = 0; i < 3; ++i) {
-    auto* item = new QRadioButton(QString::fromLatin1(captions[i]), RadioGroup1);
+    auto* item = new QRadioButton(tr(captions[i]), RadioGroup1);
     radio_items->addButton(item, i);
     items->addWidget(item);
   }
 
-  BitBtn1 = place(new QPushButton(QStringLiteral("OK"), this), "BitBtn1", {32, 184, 160, 33},
+  BitBtn1 = place(new QPushButton(tr("OK"), this), "BitBtn1", {32, 184, 160, 33},
                   form_font(13, true));
-  CheckBox1 = place(new QCheckBox(QStringLiteral("Make info file for each file"), this),
+  CheckBox1 = place(new QCheckBox(tr("Make info file for each file"), this),
                     "CheckBox1", {224, 24, 161, 17});
-  CheckBox2 = place(new QCheckBox(QStringLiteral("Execute file after download"), this),
+  CheckBox2 = place(new QCheckBox(tr("Execute file after download"), this),
                     "CheckBox2", {224, 48, 161, 17});
-  CheckBox3 = place(new QCheckBox(QStringLiteral("Rename files to original title"), this),
+  CheckBox3 = place(new QCheckBox(tr("Rename files to original title"), this),
                     "CheckBox3", {224, 72, 169, 17});
-  CheckBox4 = place(new QCheckBox(QStringLiteral("Download list of files"), this), "CheckBox4",
+  CheckBox4 = place(new QCheckBox(tr("Download list of files"), this), "CheckBox4",
                     {224, 96, 169, 17});
   Edit1 = place(new QLineEdit(QStringLiteral("5"), this), "Edit1", {432, 120, 25, 21});
   Edit2 = place(new QLineEdit(QStringLiteral("10"), this), "Edit2", {432, 144, 25, 21});
-  Label1 = place(new QLabel(QStringLiteral("Maximum number of active downloads"), this), "Label1",
+  Label1 = place(new QLabel(tr("Maximum number of active downloads"), this), "Label1",
                  {224, 128});
-  Label2 = place(new QLabel(QStringLiteral("Maximum number of downloads from page"), this),
+  Label2 = place(new QLabel(tr("Maximum number of downloads from page"), this),
                  "Label2", {224, 152});
-  BitBtn2 = place(new QPushButton(QStringLiteral("Cancel"), this), "BitBtn2",
+  BitBtn2 = place(new QPushButton(tr("Cancel"), this), "BitBtn2",
                   {272, 184, 160, 33}, form_font(13, true));
   // Whole numbers only: letters never reach the entries, and a number out of range is named
   // below them when OK is pressed.

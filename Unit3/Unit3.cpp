@@ -36,14 +36,13 @@ QString one_line(const std::string& title) {
 TForm3::TForm3(DownloadPicked download, QWidget* parent)
     : QDialog(parent), download_(std::move(download)) {
   setObjectName(QStringLiteral("Form3"));
-  setWindowTitle(QStringLiteral("Download list"));
+  setWindowTitle(tr("Download list"));
   // Only the main window's close ends the program, even while this dialog is open.
   setAttribute(Qt::WA_QuitOnClose, false);
   setFont(form_font(11));
   // clBackground, the desktop colour: the palette's dark Shadow colour stands in for it.
   fill_background(this, QPalette::Shadow);
-  move(303, 124);
-  resize(337, 560);
+  place_window(*this, {303, 124, 337, 560}, Corner::frame);
 
   clb1 = new QListWidget(this);
   clb1->setObjectName(QStringLiteral("clb1"));
@@ -62,10 +61,10 @@ TForm3::TForm3(DownloadPicked download, QWidget* parent)
   layout->addWidget(Panel1);
 
   const QFont small = form_font(11), large = form_font(13, true);
-  BitBtn3 = place(new QPushButton("select all", Panel1), "BitBtn3", {8, 0, 65, 17}, small);
-  BitBtn4 = place(new QPushButton("unselect all", Panel1), "BitBtn4", {88, 0, 65, 17}, small);
-  BitBtn1 = place(new QPushButton("Download", Panel1), "BitBtn1", {8, 24, 145, 33}, large);
-  BitBtn2 = place(new QPushButton("Cancel", Panel1), "BitBtn2", {176, 24, 145, 33}, large);
+  BitBtn3 = place(new QPushButton(tr("select all"), Panel1), "BitBtn3", {8, 0, 65, 17}, small);
+  BitBtn4 = place(new QPushButton(tr("unselect all"), Panel1), "BitBtn4", {88, 0, 65, 17}, small);
+  BitBtn1 = place(new QPushButton(tr("Download"), Panel1), "BitBtn1", {8, 24, 145, 33}, large);
+  BitBtn2 = place(new QPushButton(tr("Cancel"), Panel1), "BitBtn2", {176, 24, 145, 33}, large);
   set_tab_order({clb1, BitBtn1, BitBtn2, BitBtn3, BitBtn4});
   BitBtn1->setDefault(true);
   clb1->setAccessibleName(windowTitle());  // the list is what the window's caption names

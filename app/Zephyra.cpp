@@ -13,11 +13,17 @@
 #include "Unit3/Unit3.h"
 #include "build_config.h"
 #include "qt/desktop_shell.h"
+#include "qt/translation.h"
 #include "resolve/resolver.h"
 #include "platform/instance_lock.h"
 #include "platform/log.h"
 #include "platform/self_path.h"
 #include "vendor/vendor.h"
+
+// The core's message, listed for the translators.
+[[maybe_unused]] static constexpr const char* kTranslatedCoreTexts[] = {
+    QT_TRANSLATE_NOOP("zephyra::main", "Zephyra is already running"),
+};
 
 int main(int argc, char** argv) {
   using namespace zephyra;
@@ -30,6 +36,7 @@ int main(int argc, char** argv) {
   log::set_stderr_level(asked_log_level(argc, argv));
   ZephyraApplication app(argc, argv);  // my_except is in place before any window exists
   if (auto refused = refuse_leftover_arguments(QCoreApplication::arguments())) return print(*refused);
+  install_translation(user_language());  // before any window: captions are translated as built
 
   // A second program on the same store would restore and resume the same files beside the
   // first: it says so and ends before anything reads the queue. Held until the process ends.
@@ -37,7 +44,9 @@ int main(int argc, char** argv) {
   if (lock.outcome() == InstanceLock::Outcome::kHeld) {
     std::fprintf(stderr, "%s\n", kAlreadyRunningMessage);
     std::fflush(stderr);
-    QMessageBox::information(nullptr, "Zephyra", kAlreadyRunningMessage);
+    // stderr keeps the core's English; the box speaks the user's language.
+    QMessageBox::information(nullptr, "Zephyra",
+                             QCoreApplication::translate("zephyra::main", kAlreadyRunningMessage));
     std::_Exit(1);
   }
 

@@ -42,6 +42,18 @@ Widget* white_text(Widget* widget) {
   return widget;
 }
 
+// Where a window of the written rectangle goes on a screen whose free area (less panels and
+// docks) is `available`: the written place when the window fits there, else moved the least
+// distance that brings it inside, made smaller first where it is wider or taller than the area.
+QRect placed_inside(const QRect& written, const QRect& available);
+// Gives the window the written geometry, moved inside the available area of the screen that
+// holds the written place (the primary screen when none does). At a scale factor of 2 the
+// written place of a 1600x1000 screen's window would reach below its bottom. `Corner` says
+// whether the written top-left corner is the frame's (QWidget::move) or the inside's
+// (QWidget::setGeometry), as each window has always been placed.
+enum class Corner { frame, inside };
+void place_window(QWidget& window, const QRect& written, Corner corner);
+
 // Tab moves through the widgets in the order given.
 void set_tab_order(std::initializer_list<QWidget*> order);
 

@@ -1,6 +1,7 @@
 // Every caption of the three windows fits the place its layout writes for it, in the face the
-// written "MS Sans Serif" maps to. With ZEPHYRA_SCREENSHOTS=<folder> the windows are also saved
-// there as PNG files, to be looked at (scripts/screenshots runs this under a virtual display).
+// written "MS Sans Serif" maps to, in English and in the shipped German. With
+// ZEPHYRA_SCREENSHOTS=<folder> the windows are also saved there as PNG files, one folder per
+// language, to be looked at (scripts/screenshots runs this under a virtual display).
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
@@ -13,14 +14,17 @@
 #include <QStyleOptionButton>
 #include <QtTest>
 
+#include <map>
 #include <memory>
 
 #include "Unit1/Unit1.h"
 #include "Unit1/application.h"
 #include "Unit2/Unit2.h"
 #include "Unit3/Unit3.h"
+#include "manager/item_commands.h"
 #include "manager/shell.h"
 #include "platform/registry/registry_support.h"
+#include "qt/translation.h"
 
 namespace zephyra {
 namespace {
@@ -78,36 +82,45 @@ int caption_room(const QAbstractButton& button) {
 class CaptionFitTest : public QObject {
   Q_OBJECT
   registry_test::TemporaryConfig config_;
-  std::unique_ptr<Windows> windows_;
+  // The three windows in each language, built while its translation was installed.
+  std::map<QString, std::unique_ptr<Windows>> windows_;
   std::vector<QWidget*> controls_;  // every label and button of the three windows
 
-  QWidget* window(const QString& name) {
-    if (name == "Form1") return &windows_->form1;
-    if (name == "Form2") return &windows_->form2;
-    return &windows_->form3;
+  QWidget* window(const QString& language, const QString& name) {
+    Windows& w = *windows_.at(language);
+    if (name == "Form1") return &w.form1;
+    if (name == "Form2") return &w.form2;
+    return &w.form3;
   }
+  QWidget* window(const QString& name) { return window("en", name); }
 
  private slots:
   void initTestCase() {
     QVERIFY(config_.ok());
-    windows_ = std::make_unique<Windows>();
-    for (QWidget* form : {window("Form1"), window("Form2"), window("Form3")}) {
-      form->show();
-      QVERIFY(QTest::qWaitForWindowExposed(form));
+    for (const char* language : {"de", "en"}) {
+      // English is the source: no translation is installed for it.
+      QCOMPARE(install_translation(QLocale(language)), QString(language) == "de");
+      windows_[language] = std::make_unique<Windows>();
+      for (const char* form : {"Form1", "Form2", "Form3"}) {
+        window(language, form)->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window(language, form)));
+      }
     }
   }
 
   void captions_fit_their_places_data() {
     QTest::addColumn<int>("control");
-    for (const char* form : {"Form1", "Form2", "Form3"}) {
-      QWidget* w = window(form);
-      for (QLabel* label : w->findChildren<QLabel*>()) {
-        controls_.push_back(label);
-        QTest::addRow("%s %s", form, qPrintable(label->text())) << int(controls_.size() - 1);
-      }
-      for (QAbstractButton* button : w->findChildren<QAbstractButton*>()) {
-        controls_.push_back(button);
-        QTest::addRow("%s %s", form, qPrintable(button->text())) << int(controls_.size() - 1);
+    for (const char* language : {"en", "de"}) {
+      for (const char* form : {"Form1", "Form2", "Form3"}) {
+        QWidget* w = window(language, form);
+        for (QLabel* label : w->findChildren<QLabel*>()) {
+          controls_.push_back(label);
+          QTest::addRow("%s %s %s", language, form, qPrintable(label->text())) << int(controls_.size() - 1);
+        }
+        for (QAbstractButton* button : w->findChildren<QAbstractButton*>()) {
+          controls_.push_back(button);
+          QTest::addRow("%s %s %s", language, form, qPrintable(button->text())) << int(controls_.size() - 1);
+        }
       }
     }
   }
@@ -136,9 +149,9 @@ class CaptionFitTest : public QObject {
 
   // Qt appends an application display name to every title it shows; the titles stay the captions.
   void titles_are_the_captions() {
-    QCOMPARE(windows_->form1.windowTitle(), QString("Zephyra"));
-    QCOMPARE(windows_->form2.windowTitle(), QString("Settings"));
-    QCOMPARE(windows_->form3.windowTitle(), QString("Download list"));
+    QCOMPARE(windows_.at("en")->form1.windowTitle(), QString("Zephyra"));
+    QCOMPARE(windows_.at("en")->form2.windowTitle(), QString("Settings"));
+    QCOMPARE(windows_.at("en")->form3.windowTitle(), QString("Download list"));
     const QString name = QCoreApplication::applicationName();
     QCoreApplication::setApplicationName("probe");
     const QString shown = QGuiApplication::applicationDisplayName();
@@ -146,13 +159,84 @@ class CaptionFitTest : public QObject {
     QCOMPARE(shown, QString("probe"));  // follows the name: no display name of its own is set
   }
 
+  // A caption left out of tr() stays English in the German windows: every caption of them,
+  // and every entry of the list's menu, reads differently from its English one (but the
+  // program's name and "OK", which German shares).
+  void every_caption_is_translated_data() {
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("german");
+    for (const char* form : {"Form1", "Form2", "Form3"}) {
+      QTest::addRow("%s title", form) << window("en", form)->windowTitle() << window("de", form)->windowTitle();
+      const auto captions = [&](const char* language) {
+        QStringList texts;
+        for (QLabel* label : window(language, form)->findChildren<QLabel*>()) texts << label->text();
+        for (QAbstractButton* button : window(language, form)->findChildren<QAbstractButton*>())
+          texts << button->text();
+        return texts;
+      };
+      const QStringList english = captions("en"), german = captions("de");
+      QCOMPARE(german.size(), english.size());
+      for (qsizetype i = 0; i < english.size(); ++i)
+        QTest::addRow("%s %s", form, qPrintable(english[i])) << english[i] << german[i];
+    }
+    QVERIFY(install_translation(QLocale("de")));
+    for (const PopupMenuEntry& entry : kPopupMenu)
+      QTest::addRow("menu %s", entry.name.data())
+          << QString::fromUtf8(entry.caption.data(), entry.caption.size()) << popup_caption(entry.caption);
+    install_translation(QLocale(QLocale::English));
+  }
+
+  void every_caption_is_translated() {
+    QFETCH(QString, english);
+    QFETCH(QString, german);
+    if (english == "Zephyra" || english == "OK") QCOMPARE(german, english);
+    else QVERIFY2(german != english, qPrintable(german));
+  }
+
+  // The language comes from the environment as for the desktop's other programs.
+  void user_language_follows_the_environment_data() {
+    QTest::addColumn<QString>("language_list");
+    QTest::addColumn<QString>("lc_all");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("LANG") << "" << "" << "de_DE.UTF-8" << "de_DE";
+    QTest::newRow("LC_ALL over LANG") << "" << "de_AT.UTF-8" << "en_US.UTF-8" << "de_AT";
+    QTest::newRow("LANGUAGE's first entry") << "de:en" << "en_GB.UTF-8" << "en_US.UTF-8" << "de_DE";
+    QTest::newRow("modifier") << "" << "" << "de_DE@euro" << "de_DE";
+    QTest::newRow("English") << "" << "" << "en_US.UTF-8" << "en_US";
+  }
+
+  void user_language_follows_the_environment() {
+    QFETCH(QString, language_list);
+    QFETCH(QString, lc_all);
+    QFETCH(QString, lang);
+    QFETCH(QString, expected);
+    const char* names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+    std::map<const char*, QByteArray> kept;
+    for (const char* name : names) kept[name] = qgetenv(name);
+    const auto set = [](const char* name, const QString& value) {
+      if (value.isEmpty()) qunsetenv(name);
+      else qputenv(name, value.toUtf8());
+    };
+    set("LANGUAGE", language_list);
+    set("LC_ALL", lc_all);
+    set("LC_MESSAGES", {});
+    set("LANG", lang);
+    const QLocale locale = user_language();
+    for (const char* name : names) set(name, QString::fromUtf8(kept[name]));
+    QCOMPARE(locale.name(), expected);
+  }
+
   void screenshots() {
     const QByteArray folder = qgetenv("ZEPHYRA_SCREENSHOTS");
     if (folder.isEmpty()) QSKIP("ZEPHYRA_SCREENSHOTS is not set");
-    QVERIFY(QDir().mkpath(QString::fromLocal8Bit(folder)));
-    for (const char* form : {"Form1", "Form2", "Form3"}) {
-      const QString file = QString::fromLocal8Bit(folder) + "/" + form + ".png";
-      QVERIFY2(window(form)->grab().save(file), qPrintable(file));
+    for (const char* language : {"en", "de"}) {
+      const QString into = QString::fromLocal8Bit(folder) + "/" + language;
+      QVERIFY(QDir().mkpath(into));
+      for (const char* form : {"Form1", "Form2", "Form3"}) {
+        const QString file = into + "/" + form + ".png";
+        QVERIFY2(window(language, form)->grab().save(file), qPrintable(file));
+      }
     }
   }
 };

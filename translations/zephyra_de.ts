@@ -1,0 +1,245 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>zephyra::DownloadListDelegate</name>
+    <message>
+        <location filename="../Unit1/download_list_delegate.cpp" line="+147"/>
+        <source>failed</source>
+        <translation>fehlgeschlagen</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>receiving</source>
+        <translation>empfange</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1, %2 left</source>
+        <translation>%1, noch %2</translation>
+    </message>
+</context>
+<context>
+    <name>zephyra::PopupMenu</name>
+    <message>
+        <location filename="../Unit1/Unit1_commands.cpp" line="+49"/>
+        <source>&amp;open file (enter)</source>
+        <translation>Datei ö&amp;ffnen (Enter)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;show file (ctrl+enter)</source>
+        <translation>Datei &amp;zeigen (Strg+Enter)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;delete item (del)</source>
+        <translation>Eintrag &amp;löschen (Entf)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>delete &amp;file (ctrl+del)</source>
+        <translation>&amp;Datei löschen (Strg+Entf)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;pause</source>
+        <translation>&amp;Pause</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>s&amp;tart</source>
+        <translation>S&amp;tarten</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;restart</source>
+        <translation>&amp;Neu starten</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>open on &amp;youtube (shift+enter)</source>
+        <translation>Auf &amp;Youtube öffnen (Umschalt+Enter)</translation>
+    </message>
+</context>
+<context>
+    <name>zephyra::TForm1</name>
+    <message>
+        <location filename="../Unit1/Unit1.cpp" line="+39"/>
+        <source>URL to Youtube video or keyword:</source>
+        <translation>Adresse eines Youtube-Videos oder Suchwort:</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Save to:</source>
+        <translation>Speichern in:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Loading...</source>
+        <translation>Lade...</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Download</source>
+        <translation>Herunterladen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>settings</source>
+        <translation>Optionen</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+    <message>
+        <location line="+97"/>
+        <source>updating...</source>
+        <translation>aktualisiere...</translation>
+    </message>
+    <message>
+        <location filename="../Unit1/Unit1.h" line="+31"/>
+        <source>The queue can&apos;t be stored; it won&apos;t be restored</source>
+        <translation>Die Liste wird nicht gespeichert und nicht wiederhergestellt</translation>
+    </message>
+    <message>
+        <location filename="../Unit1/Unit1_display.cpp" line="+138"/>
+        <source>download complete</source>
+        <translation>Download abgeschlossen</translation>
+    </message>
+</context>
+<context>
+    <name>zephyra::TForm2</name>
+    <message>
+        <location filename="../Unit2/Unit2.cpp" line="+22"/>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Quality to save</source>
+        <translation>Qualität</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>large</source>
+        <translation>groß</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>medium</source>
+        <translation>mittel</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>small</source>
+        <translation>klein</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Make info file for each file</source>
+        <translation>Infodatei je Datei</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Execute file after download</source>
+        <translation>Nach Download öffnen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Rename files to original title</source>
+        <translation>Originaltitel als Name</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Download list of files</source>
+        <translation>Dateiliste laden</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Maximum number of active downloads</source>
+        <translation>Höchstzahl aktiver Downloads</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Maximum number of downloads from page</source>
+        <translation>Höchstzahl Downloads je Seite</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>zephyra::TForm3</name>
+    <message>
+        <location filename="../Unit3/Unit3.cpp" line="+38"/>
+        <source>Download list</source>
+        <translation>Downloadliste</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>select all</source>
+        <translation>alle an</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>unselect all</source>
+        <translation>alle aus</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Download</source>
+        <translation>Herunterladen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>zephyra::WindowVendorUi</name>
+    <message>
+        <location filename="../Unit1/vendor_glue.cpp" line="+23"/>
+        <source>Error try again.</source>
+        <translation>Fehler, bitte erneut.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>update finish.</source>
+        <translation>Update fertig.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Update to new version %1</source>
+        <translation>Auf Version %1 aktualisieren</translation>
+    </message>
+    <message>
+        <location line="+34"/>
+        <source>&lt;html&gt;&lt;body&gt;&lt;h3&gt;This page could not be loaded&lt;/h3&gt;&lt;p&gt;%1&lt;/p&gt;&lt;p&gt;Check the network connection and try again later.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;body&gt;&lt;h3&gt;Diese Seite konnte nicht geladen werden&lt;/h3&gt;&lt;p&gt;%1&lt;/p&gt;&lt;p&gt;Prüfen Sie die Netzwerkverbindung und versuchen Sie es später erneut.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location line="+52"/>
+        <source>Please restart the application.</source>
+        <translation>Bitte starten Sie das Programm neu.</translation>
+    </message>
+</context>
+<context>
+    <name>zephyra::main</name>
+    <message>
+        <location filename="../app/Zephyra.cpp" line="+25"/>
+        <source>Zephyra is already running</source>
+        <translation>Zephyra läuft bereits</translation>
+    </message>
+</context>
+</TS>
