@@ -11,12 +11,6 @@
 
 namespace zephyra {
 
-namespace {
-
-const QString kResolving = QStringLiteral("resolving...");
-
-}  // namespace
-
 void TForm1::post_to_window(QPointer<TForm1> form, std::function<void(TForm1&)> step) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return;  // the program is ending
@@ -33,7 +27,7 @@ void TForm1::build_resolution_note() {
   Label7 = place(white_text(new QLabel(Panel1)), "Label7", {145, 152, 200, 33}, form_font(11));
   Label7->setWordWrap(true);
   Label7->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  Label7->setAccessibleName(QStringLiteral("Download status"));
+  Label7->setAccessibleName(tr("Download status"));
   Label7->hide();
   reason_shown_ = new QTimer(this);
   reason_shown_->setSingleShot(true);
@@ -68,8 +62,9 @@ void TForm1::show_resolution_failure(const std::string& address, const std::stri
 void TForm1::show_resolution_note() {
   if (reason_shown_->isActive()) return;
   if (downloads_resolving_ > 0 || state_.resolving.load() > 0) {
-    if (Label7->text() != kResolving) {
-      Label7->setText(kResolving);
+    const QString resolving = tr("resolving...");
+    if (Label7->text() != resolving) {
+      Label7->setText(resolving);
       Label7->setToolTip(QString());
     }
     Label7->show();

@@ -23,6 +23,7 @@ constexpr char kContext[] = "zephyra::WindowVendorUi";
 [[maybe_unused]] constexpr const char* kOfferCaptions[] = {
     QT_TRANSLATE_NOOP("zephyra::WindowVendorUi", "Error try again."),
     QT_TRANSLATE_NOOP("zephyra::WindowVendorUi", "update finish."),
+    QT_TRANSLATE_NOOP("zephyra::WindowVendorUi", "updating..."),
 };
 
 QString offer_caption(const std::string& caption) {
@@ -30,6 +31,13 @@ QString offer_caption(const std::string& caption) {
   if (caption.starts_with(kNewVersion))
     return QCoreApplication::translate("zephyra::WindowVendorUi", "Update to new version %1")
         .arg(QString::fromStdString(caption.substr(kNewVersion.size())));
+  constexpr std::string_view kVersion = "Version ";
+  constexpr std::string_view kAvailable = " is available";
+  if (caption.starts_with(kVersion) && caption.ends_with(kAvailable) &&
+      caption.size() > kVersion.size() + kAvailable.size())
+    return QCoreApplication::translate("zephyra::WindowVendorUi", "Version %1 is available")
+        .arg(QString::fromStdString(
+            caption.substr(kVersion.size(), caption.size() - kVersion.size() - kAvailable.size())));
   return QCoreApplication::translate(kContext, caption.c_str());
 }
 

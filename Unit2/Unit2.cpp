@@ -137,7 +137,7 @@ void TForm2::refuse_limit(int number) {
   QLineEdit* entry = number == 1 ? Edit1 : Edit2;
   const QLabel* caption = number == 1 ? Label1 : Label2;
   const LimitRange range = number == 1 ? kMaxdlsRange : kMaxdls1pageRange;
-  Label3->setText(QStringLiteral("%1: a whole number from %2 to %3")
+  Label3->setText(tr("%1: a whole number from %2 to %3")
                       .arg(caption->text())
                       .arg(range.lowest)
                       .arg(range.highest));

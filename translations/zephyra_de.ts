@@ -4,17 +4,68 @@
 <context>
     <name>zephyra::DownloadListDelegate</name>
     <message>
-        <location filename="../Unit1/download_list_delegate.cpp" line="+147"/>
+        <location filename="../Unit1/download_list_delegate.cpp" line="+195"/>
         <source>failed</source>
         <translation>fehlgeschlagen</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="-37"/>
+        <location line="+43"/>
         <source>receiving</source>
         <translation>empfange</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="-47"/>
+        <source>queued</source>
+        <translation>wartet</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>starting</source>
+        <translation>startet</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>complete</source>
+        <translation>fertig</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>incomplete</source>
+        <translation>unvollständig</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>no source</source>
+        <translation>keine Quelle</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>can&apos;t be opened</source>
+        <translation>nicht zu öffnen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>pausing</source>
+        <translation>hält an</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>deleting</source>
+        <translation>wird gelöscht</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>%1, %2, %3%, %4 Mb.</source>
+        <translation>%1, %2, %3 %, %4 MB</translation>
+    </message>
+    <message>
+        <location line="+23"/>
         <source>%1, %2 left</source>
         <translation>%1, noch %2</translation>
     </message>
@@ -22,7 +73,7 @@
 <context>
     <name>zephyra::PopupMenu</name>
     <message>
-        <location filename="../Unit1/Unit1_commands.cpp" line="+49"/>
+        <location filename="../Unit1/Unit1_commands.cpp" line="+57"/>
         <source>&amp;open file (enter)</source>
         <translation>Datei ö&amp;ffnen (Enter)</translation>
     </message>
@@ -65,7 +116,7 @@
 <context>
     <name>zephyra::TForm1</name>
     <message>
-        <location filename="../Unit1/Unit1.cpp" line="+39"/>
+        <location filename="../Unit1/Unit1.cpp" line="+63"/>
         <source>URL to Youtube video or keyword:</source>
         <translation>Adresse eines Youtube-Videos oder Suchwort:</translation>
     </message>
@@ -80,7 +131,7 @@
         <translation>Lade...</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>Download</source>
         <translation>Herunterladen</translation>
     </message>
@@ -95,12 +146,17 @@
         <translation>Fortschritt</translation>
     </message>
     <message>
-        <location line="+97"/>
-        <source>updating...</source>
-        <translation>aktualisiere...</translation>
+        <location line="+25"/>
+        <source>Downloads</source>
+        <translation>Download-Liste</translation>
     </message>
     <message>
-        <location filename="../Unit1/Unit1.h" line="+31"/>
+        <location line="+2"/>
+        <source>Zephyra news</source>
+        <translation>Zephyra-Neuigkeiten</translation>
+    </message>
+    <message>
+        <location filename="../Unit1/Unit1.h" line="+32"/>
         <source>The queue can&apos;t be stored; it won&apos;t be restored</source>
         <translation>Die Liste wird nicht gespeichert und nicht wiederhergestellt</translation>
     </message>
@@ -109,11 +165,26 @@
         <source>download complete</source>
         <translation>Download abgeschlossen</translation>
     </message>
+    <message>
+        <location filename="../Unit1/Unit1_commands.cpp" line="-32"/>
+        <source>There is no trash for these files. Delete them for good?</source>
+        <translation>Für diese Dateien gibt es keinen Papierkorb. Endgültig löschen?</translation>
+    </message>
+    <message>
+        <location filename="../Unit1/Unit1_resolving.cpp" line="+30"/>
+        <source>Download status</source>
+        <translation>Download-Status</translation>
+    </message>
+    <message>
+        <location line="+35"/>
+        <source>resolving...</source>
+        <translation>wird aufgelöst...</translation>
+    </message>
 </context>
 <context>
     <name>zephyra::TForm2</name>
     <message>
-        <location filename="../Unit2/Unit2.cpp" line="+22"/>
+        <location filename="../Unit2/Unit2.cpp" line="+24"/>
         <source>Settings</source>
         <translation>Einstellungen</translation>
     </message>
@@ -177,11 +248,16 @@
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
+    <message>
+        <location line="+80"/>
+        <source>%1: a whole number from %2 to %3</source>
+        <translation>%1: eine ganze Zahl von %2 bis %3</translation>
+    </message>
 </context>
 <context>
     <name>zephyra::TForm3</name>
     <message>
-        <location filename="../Unit3/Unit3.cpp" line="+38"/>
+        <location filename="../Unit3/Unit3.cpp" line="+39"/>
         <source>Download list</source>
         <translation>Downloadliste</translation>
     </message>
@@ -209,7 +285,7 @@
 <context>
     <name>zephyra::WindowVendorUi</name>
     <message>
-        <location filename="../Unit1/vendor_glue.cpp" line="+23"/>
+        <location filename="../Unit1/vendor_glue.cpp" line="+24"/>
         <source>Error try again.</source>
         <translation>Fehler, bitte erneut.</translation>
     </message>
@@ -219,17 +295,27 @@
         <translation>Update fertig.</translation>
     </message>
     <message>
+        <location line="+1"/>
+        <source>updating...</source>
+        <translation>aktualisiere...</translation>
+    </message>
+    <message>
         <location line="+6"/>
         <source>Update to new version %1</source>
         <translation>Auf Version %1 aktualisieren</translation>
     </message>
     <message>
-        <location line="+34"/>
+        <location line="+6"/>
+        <source>Version %1 is available</source>
+        <translation>Version %1 ist verfügbar</translation>
+    </message>
+    <message>
+        <location line="+35"/>
         <source>&lt;html&gt;&lt;body&gt;&lt;h3&gt;This page could not be loaded&lt;/h3&gt;&lt;p&gt;%1&lt;/p&gt;&lt;p&gt;Check the network connection and try again later.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
         <translation>&lt;html&gt;&lt;body&gt;&lt;h3&gt;Diese Seite konnte nicht geladen werden&lt;/h3&gt;&lt;p&gt;%1&lt;/p&gt;&lt;p&gt;Prüfen Sie die Netzwerkverbindung und versuchen Sie es später erneut.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
-        <location line="+52"/>
+        <location line="+90"/>
         <source>Please restart the application.</source>
         <translation>Bitte starten Sie das Programm neu.</translation>
     </message>

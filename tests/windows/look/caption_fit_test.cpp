@@ -169,7 +169,9 @@ class CaptionFitTest : public QObject {
       QTest::addRow("%s title", form) << window("en", form)->windowTitle() << window("de", form)->windowTitle();
       const auto captions = [&](const char* language) {
         QStringList texts;
-        for (QLabel* label : window(language, form)->findChildren<QLabel*>()) texts << label->text();
+        // A note with nothing to say yet (the resolution note, the dialog's refusal) has no caption.
+        for (QLabel* label : window(language, form)->findChildren<QLabel*>())
+          if (!label->text().isEmpty()) texts << label->text();
         for (QAbstractButton* button : window(language, form)->findChildren<QAbstractButton*>())
           texts << button->text();
         return texts;
