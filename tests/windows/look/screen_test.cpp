@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "Unit1/Unit1.h"
+#include "windows/look/three_windows.h"
 #include "Unit1/application.h"
 #include "Unit2/Unit2.h"
 #include "Unit3/Unit3.h"
@@ -29,21 +30,8 @@
 namespace zephyra {
 namespace {
 
-struct Windows {
-  Windows()
-      : state(VideoSite{"127.0.0.1:9", "127.0.0.1:9"}, "http://vendor.invalid", shell),
-        form1(state),
-        form2(state.settings),
-        form3([](std::vector<std::string>) {}) {
-    form1.Timer2->stop();  // no scheduler: the queued row stays as added
-    form1.attach_dialogs(&form2, &form3);
-    form3.show_candidates({{"a1", "b2"}, {"First video", "Second video"}});
-  }
-  RecordingShell shell;
-  AppState state;
-  TForm1 form1;
-  TForm2 form2;
-  TForm3 form3;
+struct Windows : ThreeWindows {
+  Windows() { form1.Timer2->stop(); }  // no scheduler: the queued row stays as added
 };
 
 // GNOME's Adwaita-dark colours, a dark system palette as a desktop hands it to Qt.
