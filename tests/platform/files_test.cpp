@@ -100,21 +100,24 @@ TEST(Files, StatusAndMode) {
   EXPECT_EQ(error, ENOENT);
 }
 
+// A folder to make, and how the call must end.
+struct FolderRow {
+  const char* name;
+  std::string path;
+  bool ok;
+  int error;
+};
+
 TEST(Files, CreateDirectoryMakesOneLevel) {
   TempDir folder;
-  struct Row {
-    const char* name;
-    std::string path;
-    bool ok;
-    int error;
-  } rows[] = {
+  const FolderRow rows[] = {
       {"a new folder", folder.file("new"), true, 0},
       {"the same again", folder.file("new"), false, EEXIST},
       {"a file's name", folder.file("file"), false, EEXIST},
       {"under a missing folder", folder.file("missing/new"), false, ENOENT},
   };
   write_file(folder.file("file"), "x");
-  for (const Row& row : rows) {
+  for (const FolderRow& row : rows) {
     SCOPED_TRACE(row.name);
     int error = -1;
     EXPECT_EQ(files::create_directory(row.path, 0700, &error), row.ok);
@@ -127,12 +130,7 @@ TEST(Files, CreateDirectoryMakesOneLevel) {
 TEST(Files, CreateDirectoriesMakesEveryMissingLevel) {
   TempDir folder;
   write_file(folder.file("file"), "x");
-  struct Row {
-    const char* name;
-    std::string path;
-    bool ok;
-    int error;
-  } rows[] = {
+  const FolderRow rows[] = {
       {"two missing levels", folder.file("a/b"), true, 0},
       {"a trailing slash and a doubled one", folder.file("c//d/"), true, 0},
       {"a folder there already", folder.file("a"), true, 0},
@@ -140,7 +138,7 @@ TEST(Files, CreateDirectoriesMakesEveryMissingLevel) {
       {"a file's own name", folder.file("file"), false, EEXIST},
       {"the empty path", "", false, EINVAL},
   };
-  for (const Row& row : rows) {
+  for (const FolderRow& row : rows) {
     SCOPED_TRACE(row.name);
     int error = -1;
     EXPECT_EQ(files::create_directories(row.path, 0700, &error), row.ok);
