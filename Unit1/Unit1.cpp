@@ -200,16 +200,18 @@ void TForm1::Edit2Change() {
 
 void TForm1::store_save_folder() {
   save_folder_settles_->stop();
-  state_.settings.store({Setting::dirtosave});
+  save_to_changed(state_.settings, Edit2->text().toStdString());
 }
 
-TForm1::~TForm1() {
+void TForm1::store_pending_save_folder() {
   if (save_folder_settles_->isActive()) store_save_folder();
 }
+
+TForm1::~TForm1() { store_pending_save_folder(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
   // The program ends when this window closes: a folder still being typed is stored first.
-  if (save_folder_settles_->isActive()) store_save_folder();
+  store_pending_save_folder();
   QWidget::closeEvent(event);
 }
 

@@ -133,6 +133,7 @@ class TForm1 : public QWidget {
   void build_resolution_note();  // Label7 and the resolver's word on the failures of walks
   void resolution_ended(const std::string& address, const Resolution& result);  // a Download's
   void store_save_folder();  // writes dirtosave as "Save to:" now shows it
+  void store_pending_save_folder();  // the same, when typing hasn't paused yet
   // Runs `step` on the UI thread, from any thread, while the window still exists.
   static void post_to_window(QPointer<TForm1> form, std::function<void(TForm1&)> step);
   void first_tick_steps();   // the start-up work of the first display tick

@@ -63,8 +63,8 @@ std::optional<int> limit_entry_problem(const DialogEntries& entries);
 void save_settings(SettingsModel& settings, const DialogEntries& entries,
                    std::function<void(bool all_written, const SettingsLoad&)> done);
 
-// The "Save to:" entry's change handler: dirtosave takes the text, then the key gets it too (on
-// the store's thread; a failure is logged, the model keeps the text).
+// "Save to:" storing its folder (once typing pauses): dirtosave takes the text, then the key gets
+// it too (on the store's thread; a failure is logged, the model keeps the text).
 void save_to_changed(SettingsModel& settings, const std::string& text);
 
 // Every item's id followed by CR LF, in table order, read under the table's lock.
