@@ -43,6 +43,7 @@ TForm1::TForm1(AppState& state, QWidget* parent) : QWidget(parent), state_(state
   build_timers();
   build_popup_menu();
   watch_queue_saves();
+  listen_for_run_ends();
   FormCreate();
 }
 

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -137,6 +138,10 @@ class TForm1 : public QWidget {
   // Runs `step` on the UI thread, from any thread, while the window still exists.
   static void post_to_window(QPointer<TForm1> form, std::function<void(TForm1&)> step);
   void first_tick_steps();   // the start-up work of the first display tick
+  // The scheduler tick's work without its timer: Timer2 runs it, and so does every run's end,
+  // at once, so that a place that came free goes to the next queued item without a tick.
+  void scheduler_step();
+  void listen_for_run_ends();
   void show_save_folder();   // Edit2 from the model's dirtosave
   void show_focused_progress();
   void open_popup_from_keyboard();  // Menu key, Shift+F10: the right button's rule on the focused row
@@ -151,6 +156,10 @@ class TForm1 : public QWidget {
   bool first_tick_ = true;
   bool drawing_ = true;  // clear while a row is being drawn; the tick rebuilds rows only when set
   uint64_t shown_table_version_ = ~uint64_t{0};  // the table version the rows were last matched to
+  // Raised by a run's end (on its thread) when it posts a step, cleared by that step: runs that
+  // end together post one step.
+  std::atomic<bool> run_end_step_posted_{false};
+  RunEnds::Listening run_ends_watch_;  // last: ends first, before anything its listener touches
 };
 
 }  // namespace zephyra

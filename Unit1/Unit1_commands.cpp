@@ -35,7 +35,8 @@ CommandResult run(TForm1& form, ItemCommand command) {
   CommandContext context{state.table, focused_row(form.downloadlist->currentRow()),
                          selected_rows(*form.downloadlist), state.shell, state.resolver.site,
                          &state.queue, &trash};
-  return run_item_command(command, context);
+  // A run started here tells its end as the scheduler's runs do.
+  return run_item_command(command, context, state.run_ends.starter());
 }
 
 // Puts focus and selection on the list without other changes; `rows` ascending.

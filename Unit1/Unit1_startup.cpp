@@ -1,4 +1,6 @@
 // The first display tick's start-up work and the scheduler tick.
+#include <QPointer>
+
 #include <thread>
 
 #include "Unit1/Unit1.h"
@@ -48,6 +50,11 @@ void TForm1::restore_downloads() {
 
 void TForm1::Timer2Timer() {
   Timer2->stop();
+  scheduler_step();
+  Timer2->start();
+}
+
+void TForm1::scheduler_step() {
   try {
     const SettingsModel& settings = state_.settings;
     scheduler_tick(state_.table,
@@ -56,12 +63,23 @@ void TForm1::Timer2Timer() {
                    [this](CandidateList found) {
                      if (form3_) form3_->show_candidates(found);
                    },
-                   state_.shell);
+                   state_.shell, state_.run_ends.starter());
   } catch (...) {
     log::swallowed("Timer2: the scheduler tick");
-    // The walk stops for this tick; the next one starts over.
+    // The walk stops for this step; the next one starts over.
   }
-  Timer2->start();
+}
+
+void TForm1::listen_for_run_ends() {
+  // The step runs on this window's thread, as the tick's does, so no two steps ever race for
+  // one place. Timer2 stays as the safety net of a step that could not run.
+  run_ends_watch_ = state_.run_ends.listen([this, form = QPointer<TForm1>(this)] {
+    if (run_end_step_posted_.exchange(true)) return;
+    post_to_window(form, [](TForm1& window) {
+      window.run_end_step_posted_ = false;
+      window.scheduler_step();
+    });
+  });
 }
 
 }  // namespace zephyra
