@@ -22,6 +22,10 @@ struct Options {
   bool list = false;        // print what would be queued and download nothing
   bool verbose = false;     // every line of the log on standard error too
   std::vector<std::string> inputs;  // addresses or keywords
+  // Not on the command line: how often the views redraw while nothing ends, in ms. 0: only when
+  // something happens (a run's end, an item queued), which tests use to show that nothing waits
+  // for a redraw.
+  int32_t redraw_ms = 250;
 };
 
 struct ParseResult {

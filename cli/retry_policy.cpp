@@ -31,6 +31,7 @@ RetryPolicy::RetryPolicy(int32_t retries, Now now, double pause_scale)
 
 std::vector<ScheduledRetry> RetryPolicy::step(const std::vector<std::shared_ptr<Tinetfile>>& items) {
   std::vector<ScheduledRetry> scheduled;
+  requeued_ = 0;
   const Clock::time_point now = now_();
   for (const auto& item : items) {
     Status status = item->status.load();
@@ -43,7 +44,10 @@ std::vector<ScheduledRetry> RetryPolicy::step(const std::vector<std::shared_ptr<
       } else if (now >= *track.due) {
         track.due.reset();
         // Only from the ending we answer: a worker or command that got there first wins.
-        if (requeue_failed(*item, status)) ++track.used;
+        if (requeue_failed(*item, status)) {
+          ++track.used;
+          ++requeued_;
+        }
       }
       continue;
     }
@@ -60,6 +64,13 @@ std::vector<ScheduledRetry> RetryPolicy::step(const std::vector<std::shared_ptr<
 
 bool RetryPolicy::waiting() const {
   return std::any_of(tracks_.begin(), tracks_.end(), [](const auto& t) { return t.second.due.has_value(); });
+}
+
+std::optional<Clock::time_point> RetryPolicy::next_due() const {
+  std::optional<Clock::time_point> earliest;
+  for (const auto& [item, track] : tracks_)
+    if (track.due && (!earliest || *track.due < *earliest)) earliest = track.due;
+  return earliest;
 }
 
 }  // namespace zephyra::cli

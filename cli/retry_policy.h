@@ -42,6 +42,10 @@ class RetryPolicy {
 
   // A retry is still to come: the run is not over.
   bool waiting() const;
+  // When the earliest retry that waits is due; nullopt when none waits.
+  std::optional<Clock::time_point> next_due() const;
+  // How many items the last step queued again: their runs can start at once.
+  int requeued() const { return requeued_; }
 
  private:
   struct Track {
@@ -53,6 +57,7 @@ class RetryPolicy {
   Now now_;
   double scale_;
   std::map<std::shared_ptr<Tinetfile>, Track> tracks_;
+  int requeued_ = 0;  // by the last step
 };
 
 }  // namespace zephyra::cli

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -55,6 +56,8 @@ class RunView {
   virtual void refresh(const std::vector<std::shared_ptr<Tinetfile>>& /*items*/) {}
   virtual void item_event(const ItemEvent& /*event*/) {}
   virtual void summary(const RunSummary& /*summary*/) {}
+  // A line the resolution had to say, printed between the view's own lines.
+  virtual void note(std::FILE* to, const std::string& line);
 };
 
 class EventTracker {
