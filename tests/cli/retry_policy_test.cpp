@@ -121,5 +121,31 @@ TEST_F(Retries, AnItemMovedByAnotherHandWhileItWaitsIsNotQueuedAgain) {
   EXPECT_FALSE(policy.waiting());
 }
 
+// The run's loop sleeps until the earliest retry is due and steps again at once after one was
+// queued: a wrong due time would leave a retry waiting for a wake that never comes.
+TEST_F(Retries, TellsWhenTheEarliestRetryIsDueAndHowManyTheStepQueued) {
+  RetryPolicy policy(3, clock());
+  EXPECT_FALSE(policy.next_due());
+  auto first = item(Status::incomplete, 206);
+  ASSERT_EQ(policy.step(items).size(), 1u);
+  EXPECT_EQ(policy.next_due(), now + seconds(1));
+  EXPECT_EQ(policy.requeued(), 0);
+  now += std::chrono::milliseconds(500);
+  auto second = item(Status::open_failed, 503);
+  ASSERT_EQ(policy.step(items).size(), 1u);
+  EXPECT_EQ(policy.next_due(), now + std::chrono::milliseconds(500));  // the first one's
+  now += std::chrono::milliseconds(500);
+  policy.step(items);
+  EXPECT_EQ(policy.requeued(), 1);
+  EXPECT_EQ(first->status.load(), Status::queued);
+  EXPECT_EQ(policy.next_due(), now + std::chrono::milliseconds(500));  // now the second one's
+  policy.step(items);
+  EXPECT_EQ(policy.requeued(), 0);  // counted by the step that queued it only
+  now += seconds(1);
+  policy.step(items);
+  EXPECT_EQ(policy.requeued(), 1);
+  EXPECT_FALSE(policy.next_due());
+}
+
 }  // namespace
 }  // namespace zephyra::cli
