@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -142,6 +143,9 @@ class TForm1 : public QWidget {
   // at once, so that a place that came free goes to the next queued item without a tick.
   void scheduler_step();
   void listen_for_run_ends();
+  // From any thread: one scheduler step posted to the window's thread, unless one is posted
+  // already and has not run yet (runs that end together, items queued together).
+  static void request_scheduler_step(QPointer<TForm1> form, const std::shared_ptr<std::atomic<bool>>& posted);
   void show_save_folder();   // Edit2 from the model's dirtosave
   void show_focused_progress();
   void open_popup_from_keyboard();  // Menu key, Shift+F10: the right button's rule on the focused row
@@ -156,9 +160,9 @@ class TForm1 : public QWidget {
   bool first_tick_ = true;
   bool drawing_ = true;  // clear while a row is being drawn; the tick rebuilds rows only when set
   uint64_t shown_table_version_ = ~uint64_t{0};  // the table version the rows were last matched to
-  // Raised by a run's end (on its thread) when it posts a step, cleared by that step: runs that
-  // end together post one step.
-  std::atomic<bool> run_end_step_posted_{false};
+  // Raised when a step is posted (by a run's end or a queued item, on their threads), cleared
+  // by that step. Shared, so a thread that tells after the window went finds it still there.
+  const std::shared_ptr<std::atomic<bool>> step_posted_ = std::make_shared<std::atomic<bool>>(false);
   RunEnds::Listening run_ends_watch_;  // last: ends first, before anything its listener touches
 };
 

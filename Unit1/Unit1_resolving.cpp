@@ -34,8 +34,10 @@ void TForm1::build_resolution_note() {
   reason_shown_->setInterval(kReasonShownMs);
   connect(reason_shown_, &QTimer::timeout, this, [this] { show_resolution_note(); });
   // Picked videos and the restored queue are told one by one on their walking thread.
-  state_.resolver.on_resolved = [form = QPointer<TForm1>(this)](const std::string& address,
-                                                                 const Resolution& result) {
+  state_.resolver.on_resolved = [form = QPointer<TForm1>(this), posted = step_posted_](
+                                    const std::string& address, const Resolution& result) {
+    // A queued video starts at once when a place is free, not at the next tick.
+    if (result.outcome == Resolution::Outcome::queued) request_scheduler_step(form, posted);
     if (!result.failed()) return;
     post_to_window(form, [address, reason = result.reason](TForm1& window) {
       window.show_resolution_failure(address, reason);
@@ -45,6 +47,7 @@ void TForm1::build_resolution_note() {
 
 void TForm1::resolution_ended(const std::string& address, const Resolution& result) {
   --downloads_resolving_;
+  if (result.outcome == Resolution::Outcome::queued) scheduler_step();
   if (result.failed())
     show_resolution_failure(address, result.reason);
   else

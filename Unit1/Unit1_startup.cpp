@@ -70,15 +70,19 @@ void TForm1::scheduler_step() {
   }
 }
 
+void TForm1::request_scheduler_step(QPointer<TForm1> form, const std::shared_ptr<std::atomic<bool>>& posted) {
+  if (posted->exchange(true)) return;
+  post_to_window(std::move(form), [posted](TForm1& window) {
+    *posted = false;
+    window.scheduler_step();
+  });
+}
+
 void TForm1::listen_for_run_ends() {
   // The step runs on this window's thread, as the tick's does, so no two steps ever race for
   // one place. Timer2 stays as the safety net of a step that could not run.
-  run_ends_watch_ = state_.run_ends.listen([this, form = QPointer<TForm1>(this)] {
-    if (run_end_step_posted_.exchange(true)) return;
-    post_to_window(form, [](TForm1& window) {
-      window.run_end_step_posted_ = false;
-      window.scheduler_step();
-    });
+  run_ends_watch_ = state_.run_ends.listen([form = QPointer<TForm1>(this), posted = step_posted_] {
+    request_scheduler_step(form, posted);
   });
 }
 
