@@ -6,11 +6,13 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Unit1/Unit1.h"
 #include "demo_site/video_pages.h"
 #include "manager/item_commands.h"
+#include "resolve/resolver.h"
 #include "platform/registry/registry_support.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -97,7 +99,8 @@ class QueueWindowTest : public QObject {
     site_ = std::make_unique<demo::DemoSite>();
     demo::add_video_site(*site_, videos_);
     QVERIFY(site_->start());
-    state_ = std::make_unique<AppState>(VideoSite{"127.0.0.1:1", "127.0.0.1:1"}, "http://vendor.invalid", shell_);
+    const std::string host = "127.0.0.1:" + std::to_string(site_->port());
+    state_ = std::make_unique<AppState>(VideoSite{host, host}, "http://vendor.invalid", shell_);
     form_ = std::make_unique<TForm1>(*state_);
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
@@ -172,6 +175,29 @@ class QueueWindowTest : public QObject {
     const auto done = transfers();
     QCOMPARE(done.size(), std::size_t{3});
     QVERIFY(done[2].began > done[0].finished && done[2].began > done[1].finished);
+  }
+
+  // Picked videos, as the pick dialog hands them over: each starts once it is queued and a
+  // place is free, without waiting for the tick either.
+  void picked_videos_start_as_they_are_queued_without_the_tick() {
+    state_->settings.set(Setting::maxdls, 2);
+    state_->settings.set(Setting::dirtosave, dir_->path());
+    std::vector<std::string> ids;
+    for (const auto& video : videos_) ids.push_back(video.id);
+    std::jthread pick([this, ids] { start_download_list(state_->resolver, ids); });
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+          const auto items = table().snapshot();
+          if (items.size() != videos_.size()) return false;
+          for (const auto& item : items)
+            if (!completed(item->status.load())) return false;
+          return true;
+        }(),
+        30000);
+    QCOMPARE(timer2_fired_, 0);
+    const auto done = transfers();
+    QCOMPARE(done.size(), videos_.size());
+    QVERIFY(most_at_once(done) <= 2);
   }
 };
 
