@@ -5,7 +5,6 @@
 //
 //   bench_queue [--videos 200] [--kib 200] [--max 8] [--rounds 5] [--delays 0,50]
 //               [--dir /dev/shm/zephyra-bench-queue]
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,8 +30,18 @@ namespace {
 constexpr const char* kProgram = "bench_queue";
 using Clock = std::chrono::steady_clock;
 
-// Runs a program with its output dropped; its exit code, -1 when it could not run.
-int run(std::vector<std::string> args, const std::vector<std::string>& env) {
+// When a run's events came, from the program's start: its first transfer's start, its last
+// transfer's end, and its exit.
+struct Moments {
+  double first_started = -1;
+  double last_complete = -1;
+  double exit = -1;
+};
+
+// Runs a program with its standard output on a pipe, calling `line` with each line and the
+// seconds since the start; returns its exit code, -1 when it could not run.
+int run(std::vector<std::string> args, const std::vector<std::string>& env,
+        const std::function<void(const std::string&, double)>& line) {
   std::vector<char*> argv, envp;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -39,28 +49,52 @@ int run(std::vector<std::string> args, const std::vector<std::string>& env) {
   for (char** e = environ; *e; ++e) all_env.emplace_back(*e);
   for (auto& e : all_env) envp.push_back(e.data());
   envp.push_back(nullptr);
+  int out[2];
+  if (pipe(out) != 0) return -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  const auto start = Clock::now();
   pid_t pid = -1;
   const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
+  close(out[1]);
+  if (spawned != 0) {
+    close(out[0]);
+    return -1;
+  }
+  FILE* in = fdopen(out[0], "r");
+  std::string text;
+  for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in)) {
+    if (c != '\n') {
+      text += static_cast<char>(c);
+      continue;
+    }
+    line(text, std::chrono::duration<double>(Clock::now() - start).count());
+    text.clear();
+  }
+  std::fclose(in);
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Seconds a run took; fails the benchmark when it did not end well.
-double timed(const char* what, const std::vector<std::string>& args, const std::vector<std::string>& env) {
+// A run's moments; fails the benchmark when it did not end well.
+Moments timed(const char* what, const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  Moments moments;
   const auto start = Clock::now();
-  const int code = run(args, env);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const int code = run(args, env, [&](const std::string& line, double at) {
+    if (moments.first_started < 0 && line.find("\"event\":\"started\"") != std::string::npos)
+      moments.first_started = at;
+    if (line.find("\"event\":\"complete\"") != std::string::npos) moments.last_complete = at;
+  });
+  moments.exit = std::chrono::duration<double>(Clock::now() - start).count();
   if (code != 0) {
     std::fprintf(stderr, "%s: %s exited %d\n", kProgram, what, code);
     std::exit(1);
   }
-  return seconds;
+  return moments;
 }
 
 // Every file there, with the stream's bytes.
@@ -124,25 +158,29 @@ int main(int argc, char** argv) {
   std::printf("%d x %d KiB, %d at once, medians of %d rounds\n", videos_count, kib, max, rounds);
   for (const int delay : numbers(delays)) {
     site.set_delay(delay);
-    std::vector<double> ours, theirs;
+    std::vector<double> ours, theirs, first_started, last_complete;
     for (int r = 0; r < rounds; ++r) {
       const std::string round = dir + "/round";
       std::filesystem::remove_all(round);
       std::filesystem::create_directories(round + "/config");
-      ours.push_back(timed("zephyra-cli",
-                           {ZEPHYRA_CLI, "--quiet", "--retries", "0", "--max", jobs, "--dir",
-                            round + "/videos", "Bench"},
-                           {site_env, "XDG_CONFIG_HOME=" + round + "/config"}));
+      const Moments moments = timed("zephyra-cli",
+                                    {ZEPHYRA_CLI, "--json", "--retries", "0", "--max", jobs, "--dir",
+                                     round + "/videos", "Bench"},
+                                    {site_env, "XDG_CONFIG_HOME=" + round + "/config"});
+      ours.push_back(moments.exit);
+      first_started.push_back(moments.first_started);
+      last_complete.push_back(moments.last_complete);
       check_files(round + "/videos", videos, true, "zephyra-cli");
       std::filesystem::remove_all(round);
       std::filesystem::create_directories(round);
-      theirs.push_back(timed("aria2c",
-                             {"aria2c", "-q", "-j" + jobs, "-i", list, "-d", round + "/aria2"}, {}));
+      theirs.push_back(timed("aria2c", {"aria2c", "-q", "-j" + jobs, "-i", list, "-d", round + "/aria2"}, {}).exit);
       check_files(round + "/aria2", videos, false, "aria2c");
     }
     const double a = zephyra::bench::median(ours), b = zephyra::bench::median(theirs);
-    std::printf("delay %3d ms: zephyra-cli --max %d %.3f s, aria2c -j%d -i %.3f s: %.2fx\n", delay, max, a,
-                max, b, a / b);
+    std::printf("delay %3d ms: zephyra-cli --max %d %.3f s (first transfer at %.3f s, last complete at %.3f s), "
+                "aria2c -j%d -i %.3f s: %.2fx\n",
+                delay, max, a, zephyra::bench::median(first_started), zephyra::bench::median(last_complete), max,
+                b, a / b);
     std::fflush(stdout);
   }
   std::filesystem::remove_all(dir);
