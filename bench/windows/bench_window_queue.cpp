@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -96,6 +97,9 @@ int main(int argc, char** argv) {
               "2-second ticks alone: %.0f s; %.3fx of that\n",
               count, kib, limit, median, rounds, *std::min_element(seconds.begin(), seconds.end()),
               *std::max_element(seconds.begin(), seconds.end()), ticks_alone, median / ticks_alone);
-  std::filesystem::remove_all(folder);
+  std::fflush(stdout);
+  // The store's own thread may still write there: what it leaves is left.
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
   return 0;
 }
