@@ -34,7 +34,10 @@ bool presses(const QKeyEvent& key) {
 
 }  // namespace
 
-TForm1::TForm1(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+TForm1::TForm1(AppState& state, QWidget* parent, double retry_pause_scale)
+    : QWidget(parent),
+      state_(state),
+      retry_(state.settings.number(Setting::retries), RetryClock::now, retry_pause_scale) {
   static std::once_flag role_installed;
   std::call_once(role_installed, [] { QAccessible::installFactory(main_window_role); });
   build_layout();
@@ -81,7 +84,7 @@ void TForm1::build_layout() {
   downloadlist->setFrameShape(QFrame::NoFrame);
   downloadlist->setAttribute(Qt::WA_InputMethodEnabled, false);
   downloadlist->setItemDelegate(
-      new DownloadListDelegate(state_.table, *downloadlist, drawing_, downloadlist));
+      new DownloadListDelegate(state_.table, retry_, *downloadlist, drawing_, downloadlist));
 
   Label3 = place(new QLabel(tr("progress"), Panel1), "Label3", {8, 409});
   pbar1 = place(new QProgressBar(Panel1), "pbar1", {16, 424, 409, 22});
@@ -123,6 +126,8 @@ void TForm1::connect_handlers() {
   downloadlist->on_mouse_down = [this](Qt::MouseButton b, QPoint p) { downloadlistMouseDown(b, p); };
   downloadlist->on_double_click = [this] { downloadlistDblClick(); };
   downloadlist->on_menu_key = [this] { open_popup_from_keyboard(); };
+  downloadlist->on_paste = [this] { paste_addresses(); };
+  setAcceptDrops(true);
 }
 
 void TForm1::build_timers() {

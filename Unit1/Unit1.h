@@ -20,7 +20,10 @@
 #include <vector>
 
 #include "manager/app_state.h"
+#include "manager/retry_policy.h"
 #include "Unit1/download_list_widget.h"
+
+class QMimeData;
 
 namespace zephyra {
 
@@ -37,7 +40,8 @@ QString popup_caption(std::string_view caption);
 class TForm1 : public QWidget {
   Q_OBJECT
  public:
-  explicit TForm1(AppState& state, QWidget* parent = nullptr);
+  // `retry_pause_scale` shortens the pauses before failed downloads are queued again (tests).
+  explicit TForm1(AppState& state, QWidget* parent = nullptr, double retry_pause_scale = 1.0);
   // Stores a "Save to:" folder still waiting for typing to pause.
   ~TForm1() override;
   // The dialogs are created after the main window, as the program starts them.
@@ -64,6 +68,7 @@ class TForm1 : public QWidget {
   QAction* start1;
   QAction* restart1;
   QAction* Openonyoutube1;       //   open on the site (Shift+Enter)
+  QAction* pasteaddresses1;      //   after a separator: paste addresses (Ctrl+V)
   QProgressBar* pbar1;           // progress of the focused row
   QLabel* Label3;                // the focused row's megabytes ("progress" before any)
   QLabel* Label4;                // "Zephyra": the vendor's site
@@ -95,6 +100,15 @@ class TForm1 : public QWidget {
   void Edit2DblClick();
   void Label5Click();
   void restore_downloads();
+  // Each address resolved as a Download of it would be, one after another on one thread, so
+  // they are queued in this order.
+  void send_addresses(std::vector<std::string> addresses);
+  // Ctrl+V in the list and the menu's "paste addresses": the clipboard's addresses of the site.
+  void paste_addresses();
+  // The site's addresses among the lines of a paste or a drop go to send_addresses; Label7 lists
+  // the other lines, which are ignored.
+  void send_handed_lines(const QMimeData* data);
+  void show_ignored_lines(const std::vector<std::string>& lines);
   // Shows Label6 with the reason as its tool tip; the first failed save of the queue calls it.
   void show_queue_note(const std::string& reason);
   // Label7 says why the resolution of `address` failed, for kReasonShownMs. UI thread.
@@ -122,6 +136,10 @@ class TForm1 : public QWidget {
   // keys in the address entry.
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Links and text dropped anywhere on the window but on the two entries, which take text.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void build_layout();
@@ -140,8 +158,10 @@ class TForm1 : public QWidget {
   void show_save_folder();   // Edit2 from the model's dirtosave
   void show_focused_progress();
   void open_popup_from_keyboard();  // Menu key, Shift+F10: the right button's rule on the focused row
+  void retry_failed_items();  // the scheduler tick's first step: failed items queued again in time
 
   AppState& state_;
+  RetryPolicy retry_;  // UI thread only: the scheduler tick steps it, the rows' tooltips read it
   SettingsModel::Observation settings_watch_;  // ends before the widgets go
   QTimer* save_folder_settles_ = nullptr;  // "Save to:" is stored once typing pauses
   QTimer* reason_shown_ = nullptr;         // runs while Label7 shows a failure's reason

@@ -88,6 +88,11 @@ void TForm1::build_popup_menu() {
     connect(action, &QAction::triggered, this, handlers[i]);
     *members[i] = action;
   }
+  // Not a command on rows: it adds rows, so it stands apart.
+  popup1->addSeparator();
+  pasteaddresses1 = popup1->addAction(tr("p&aste addresses (ctrl+v)"));
+  pasteaddresses1->setObjectName(QStringLiteral("pasteaddresses1"));
+  connect(pasteaddresses1, &QAction::triggered, this, [this] { paste_addresses(); });
 }
 
 void TForm1::openfile1Click() { run(*this, ItemCommand::open_file); }

@@ -1,4 +1,5 @@
-// The first display tick's start-up work and the scheduler tick.
+// The first display tick's start-up work and the scheduler tick, with the retries of failed items
+// (manager/retry_policy.h, the same as zephyra-cli's).
 #include <thread>
 
 #include "Unit1/Unit1.h"
@@ -50,6 +51,8 @@ void TForm1::Timer2Timer() {
   Timer2->stop();
   try {
     const SettingsModel& settings = state_.settings;
+    // First, so an item whose pause is over is started by this very tick.
+    retry_failed_items();
     scheduler_tick(state_.table,
                    {settings.number(Setting::maxdls), settings.flag(Setting::execafterdl)},
                    state_.candidates,
@@ -62,6 +65,13 @@ void TForm1::Timer2Timer() {
     // The walk stops for this tick; the next one starts over.
   }
   Timer2->start();
+}
+
+void TForm1::retry_failed_items() {
+  // The stored count as it stands: a changed `retries` holds from an item's next failure on.
+  retry_.set_retries(state_.settings.number(Setting::retries));
+  // A paused or deleted item is no longer the failed item of the table: its retry never fires.
+  retry_.step(state_.table.snapshot());
 }
 
 }  // namespace zephyra

@@ -10,7 +10,7 @@
 #include "cli/json_events.h"
 #include "cli/list_run.h"
 #include "cli/progress_view.h"
-#include "cli/retry_policy.h"
+#include "manager/retry_policy.h"
 #include "cli/run_events.h"
 #include "cli/terminal_text.h"
 #include "manager/app_state.h"

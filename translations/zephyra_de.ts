@@ -4,18 +4,18 @@
 <context>
     <name>zephyra::DownloadListDelegate</name>
     <message>
-        <location filename="../Unit1/download_list_delegate.cpp" line="+195"/>
+        <location filename="../Unit1/download_list_delegate.cpp" line="+197"/>
         <source>failed</source>
         <translation>fehlgeschlagen</translation>
     </message>
     <message>
         <location line="-37"/>
-        <location line="+43"/>
+        <location line="+50"/>
         <source>receiving</source>
         <translation>empfange</translation>
     </message>
     <message>
-        <location line="-47"/>
+        <location line="-54"/>
         <source>queued</source>
         <translation>wartet</translation>
     </message>
@@ -65,7 +65,12 @@
         <translation>%1, %2, %3 %, %4 MB</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+20"/>
+        <source>retrying in %1 s (try %2 of %3)</source>
+        <translation>neuer Versuch in %1 s (Versuch %2 von %3)</translation>
+    </message>
+    <message>
+        <location line="+10"/>
         <source>%1, %2 left</source>
         <translation>%1, noch %2</translation>
     </message>
@@ -116,7 +121,7 @@
 <context>
     <name>zephyra::TForm1</name>
     <message>
-        <location filename="../Unit1/Unit1.cpp" line="+63"/>
+        <location filename="../Unit1/Unit1.cpp" line="+66"/>
         <source>URL to Youtube video or keyword:</source>
         <translation>Adresse eines Youtube-Videos oder Suchwort:</translation>
     </message>
@@ -156,7 +161,7 @@
         <translation>Zephyra-Neuigkeiten</translation>
     </message>
     <message>
-        <location filename="../Unit1/Unit1.h" line="+32"/>
+        <location filename="../Unit1/Unit1.h" line="+35"/>
         <source>The queue can&apos;t be stored; it won&apos;t be restored</source>
         <translation>Die Liste wird nicht gespeichert und nicht wiederhergestellt</translation>
     </message>
@@ -171,6 +176,11 @@
         <translation>Für diese Dateien gibt es keinen Papierkorb. Endgültig löschen?</translation>
     </message>
     <message>
+        <location line="+61"/>
+        <source>p&amp;aste addresses (ctrl+v)</source>
+        <translation>Adressen ein&amp;fügen (Strg+V)</translation>
+    </message>
+    <message>
         <location filename="../Unit1/Unit1_resolving.cpp" line="+30"/>
         <source>Download status</source>
         <translation>Download-Status</translation>
@@ -179,6 +189,16 @@
         <location line="+35"/>
         <source>resolving...</source>
         <translation>wird aufgelöst...</translation>
+    </message>
+    <message>
+        <location filename="../Unit1/Unit1_paste.cpp" line="+46"/>
+        <source>ignored, not video addresses: %1</source>
+        <translation>ignoriert, keine Videoadressen: %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>ignored, not video addresses:</source>
+        <translation>ignoriert, keine Videoadressen:</translation>
     </message>
 </context>
 <context>

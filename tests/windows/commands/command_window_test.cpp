@@ -162,14 +162,19 @@ class CommandWindowTest : public QObject {
                                          QUrl::fromLocalFile(QString::fromStdString(w_->dir.path()))}));
   }
 
+  // The eight item commands, then apart from them "paste addresses".
   void popup_menu_holds_the_eight_entries_in_order() {
     const QList<QAction*> actions = w_->form.popup1->actions();
-    QCOMPARE(actions.size(), qsizetype(kPopupMenu.size()));
+    QCOMPARE(actions.size(), qsizetype(kPopupMenu.size()) + 2);
+    QVERIFY(actions[8]->isSeparator());
+    QCOMPARE(actions[9], w_->form.pasteaddresses1);
+    QCOMPARE(actions[9]->text(), QStringLiteral("p&aste addresses (ctrl+v)"));
+    QVERIFY(actions[9]->isEnabled() && actions[9]->shortcuts().isEmpty());
     const std::vector<QAction*> members{w_->form.openfile1, w_->form.showfile1,
                                         w_->form.deletefile1, w_->form.deletefile2,
                                         w_->form.pause1, w_->form.start1,
                                         w_->form.restart1, w_->form.Openonyoutube1};
-    for (qsizetype i = 0; i < actions.size(); ++i) {
+    for (qsizetype i = 0; i < qsizetype(kPopupMenu.size()); ++i) {
       const PopupMenuEntry& entry = kPopupMenu[static_cast<std::size_t>(i)];
       QCOMPARE(actions[i], members[static_cast<std::size_t>(i)]);
       QCOMPARE(actions[i]->objectName().toStdString(), std::string(entry.name));
