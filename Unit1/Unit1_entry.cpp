@@ -4,16 +4,20 @@
 
 namespace zephyra {
 
-void TForm1::BitBtn1Click() {
+void TForm1::BitBtn1Click(bool force) {
   // Qt holds the text as Unicode; its UTF-8 form is what the resolver and the search want.
-  const std::string address = entry_address(state_.resolver.site, Edit1->text().toUtf8().toStdString());
+  download_address(entry_address(state_.resolver.site, Edit1->text().toUtf8().toStdString()), force);
+}
+
+void TForm1::download_address(const std::string& address, bool force) {
   ResolverContext* context = &state_.resolver;
   reason_shown_->stop();  // a new Download answers first
+  hide_again_offer();
   ++downloads_resolving_;
   show_resolution_note();
   try {
-    start_thread([context, address, form = QPointer<TForm1>(this)] {
-      const Resolution result = zephyra::dl_file(*context, address, true, true);
+    start_thread([context, address, force, form = QPointer<TForm1>(this)] {
+      const Resolution result = zephyra::dl_file(*context, address, true, true, force);
       post_to_window(form, [address, result](TForm1& window) { window.resolution_ended(address, result); });
     });
   } catch (...) {
@@ -22,8 +26,8 @@ void TForm1::BitBtn1Click() {
   }
 }
 
-void TForm1::Edit1KeyDown(int key, Qt::KeyboardModifiers) {
-  if (key == 13) BitBtn1Click();
+void TForm1::Edit1KeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  if (key == 13) BitBtn1Click(modifiers.testFlag(Qt::ShiftModifier));
 }
 
 }  // namespace zephyra
