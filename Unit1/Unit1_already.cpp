@@ -18,8 +18,9 @@ QString already_downloaded_text(const HistoryEntry& before) {
 }
 
 void TForm1::build_again_offer() {
-  // Right of the note, above "settings", as small as it: the note keeps its two lines.
-  BitBtn4 = place(new QPushButton(tr("download again"), Panel1), "BitBtn4", {350, 150, 75, 17});
+  // Right of the note, above "settings" and as high, ending where it ends: the note keeps its
+  // two lines.
+  BitBtn4 = place(new QPushButton(tr("download again"), Panel1), "BitBtn4", {346, 150, 79, 17});
   BitBtn4->hide();
   connect(BitBtn4, &QPushButton::clicked, this, [this] {
     const std::string address = again_address_;

@@ -163,7 +163,13 @@ class CommandWindowTest : public QObject {
   }
 
   void popup_menu_holds_the_eight_entries_in_order() {
-    const QList<QAction*> actions = w_->form.popup1->actions();
+    const QList<QAction*> all = w_->form.popup1->actions();
+    // After the eight item commands, set apart, the window's own "history...".
+    QCOMPARE(all.size(), qsizetype(kPopupMenu.size()) + 2);
+    QVERIFY(all[all.size() - 2]->isSeparator());
+    QCOMPARE(all.back(), w_->form.history1);
+    QCOMPARE(w_->form.history1->text(), QStringLiteral("history..."));
+    const QList<QAction*> actions = all.mid(0, qsizetype(kPopupMenu.size()));
     QCOMPARE(actions.size(), qsizetype(kPopupMenu.size()));
     const std::vector<QAction*> members{w_->form.openfile1, w_->form.showfile1,
                                         w_->form.deletefile1, w_->form.deletefile2,
