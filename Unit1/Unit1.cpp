@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -42,6 +43,7 @@ TForm1::TForm1(AppState& state, QWidget* parent, double retry_pause_scale)
   std::call_once(role_installed, [] { QAccessible::installFactory(main_window_role); });
   build_layout();
   build_resolution_note();
+  build_again_offer();
   connect_handlers();
   build_timers();
   build_popup_menu();
@@ -120,7 +122,9 @@ void TForm1::connect_handlers() {
   for (QObject* watched : std::initializer_list<QObject*>{Edit1, Edit2, Label5, Label4})
     watched->installEventFilter(this);
   connect(Edit2, &QLineEdit::textChanged, this, [this] { Edit2Change(); });
-  connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+  connect(BitBtn1, &QPushButton::clicked, this, [this] {
+    BitBtn1Click(QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
+  });
   connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
   downloadlist->on_key_down = [this](int key, Qt::KeyboardModifiers m) { downloadlistKeyDown(key, m); };
   downloadlist->on_mouse_down = [this](Qt::MouseButton b, QPoint p) { downloadlistMouseDown(b, p); };

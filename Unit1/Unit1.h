@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAction>
+#include <QDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +34,9 @@ class TForm3;
 // Label6's caption; the reason is its tool tip.
 inline constexpr const char* kQueueNoteCaption =
     QT_TRANSLATE_NOOP("zephyra::TForm1", "The queue can't be stored; it won't be restored");
+
+// "already downloaded on DATE: PATH", the date in the user's format.
+QString already_downloaded_text(const HistoryEntry& before);
 
 // A caption of the list's popup menu (manager/item_commands.h) in the user's language.
 QString popup_caption(std::string_view caption);
@@ -76,8 +80,14 @@ class TForm1 : public QWidget {
                                  // or a note of a newer version the program can't install
   QLabel* Label6;                // the note that the queue can't be stored, hidden until a save fails
   QLabel* Label7;                // beside Download: "resolving..." while resolutions run, then why one failed
+  QPushButton* BitBtn4;          // in Label7's note of a video already downloaded: download it again
+  QAction* history1;             // the popup menu's "history...": the history dialog
 
-  void BitBtn1Click();
+  // Shift+Download (`force`) downloads a video the history holds all the same.
+  void BitBtn1Click(bool force = false);
+  // The address to the resolver on a thread of its own; Label7 tells how it went.
+  void download_address(const std::string& address, bool force);
+  void history1Click();
   void Timer1Timer();
   void FormCreate();
   void Timer2Timer();
@@ -102,7 +112,7 @@ class TForm1 : public QWidget {
   void restore_downloads();
   // Each address resolved as a Download of it would be, one after another on one thread, so
   // they are queued in this order.
-  void send_addresses(std::vector<std::string> addresses);
+  void send_addresses(std::vector<std::string> addresses, bool force = false);
   // Ctrl+V in the list and the menu's "paste addresses": the clipboard's addresses of the site.
   void paste_addresses();
   // The site's addresses among the lines of a paste or a drop go to send_addresses; Label7 lists
@@ -116,6 +126,8 @@ class TForm1 : public QWidget {
   // Label7 as the resolutions stand: "resolving..." while any runs, hidden when none does,
   // unless a failure's reason is still shown.
   void show_resolution_note();
+  // Label7 says when and where the video was downloaded, with BitBtn4 to download it again.
+  void show_already_downloaded(const std::string& address, const HistoryEntry& before);
   static constexpr int kReasonShownMs = 8000;
   static constexpr int kSaveFolderSettlesMs = 700;  // "Save to:" unchanged this long is stored
 
@@ -149,6 +161,8 @@ class TForm1 : public QWidget {
   void build_popup_menu();
   void watch_queue_saves();  // the queue's first failed save shows Label6
   void build_resolution_note();  // Label7 and the resolver's word on the failures of walks
+  void build_again_offer();      // BitBtn4
+  void hide_again_offer();       // BitBtn4 goes, and Label7 takes its usual shape
   void resolution_ended(const std::string& address, const Resolution& result);  // a Download's
   void store_save_folder();  // writes dirtosave as "Save to:" now shows it
   void store_pending_save_folder();  // the same, when typing hasn't paused yet
@@ -168,6 +182,8 @@ class TForm1 : public QWidget {
   int downloads_resolving_ = 0;            // Download presses whose resolution hasn't ended
   TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;
+  std::string again_address_;  // what BitBtn4 downloads again; empty while it is hidden
+  QPointer<QDialog> history_;  // the HistoryDialog, made at its first opening
   bool first_tick_ = true;
   bool drawing_ = true;  // clear while a row is being drawn; the tick rebuilds rows only when set
   uint64_t shown_table_version_ = ~uint64_t{0};  // the table version the rows were last matched to

@@ -5,21 +5,24 @@
 
 namespace zephyra {
 
-void TForm1::BitBtn1Click() {
+void TForm1::BitBtn1Click(bool force) {
   // Qt holds the text as Unicode; its UTF-8 form is what the resolver and the search want.
-  send_addresses({entry_address(state_.resolver.site, Edit1->text().toUtf8().toStdString())});
+  send_addresses({entry_address(state_.resolver.site, Edit1->text().toUtf8().toStdString())}, force);
 }
 
-void TForm1::send_addresses(std::vector<std::string> addresses) {
+void TForm1::download_address(const std::string& address, bool force) { send_addresses({address}, force); }
+
+void TForm1::send_addresses(std::vector<std::string> addresses, bool force) {
   if (addresses.empty()) return;
   ResolverContext* context = &state_.resolver;
   reason_shown_->stop();  // a new Download answers first
+  hide_again_offer();
   downloads_resolving_ += static_cast<int>(addresses.size());
   show_resolution_note();
   try {
-    start_thread([context, addresses, form = QPointer<TForm1>(this)] {
+    start_thread([context, addresses, force, form = QPointer<TForm1>(this)] {
       for (const std::string& address : addresses) {
-        const Resolution result = zephyra::dl_file(*context, address, true, true);
+        const Resolution result = zephyra::dl_file(*context, address, true, true, force);
         post_to_window(form, [address, result](TForm1& window) { window.resolution_ended(address, result); });
       }
     });
@@ -30,8 +33,8 @@ void TForm1::send_addresses(std::vector<std::string> addresses) {
   }
 }
 
-void TForm1::Edit1KeyDown(int key, Qt::KeyboardModifiers) {
-  if (key == 13) BitBtn1Click();
+void TForm1::Edit1KeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  if (key == 13) BitBtn1Click(modifiers.testFlag(Qt::ShiftModifier));
 }
 
 }  // namespace zephyra

@@ -4,6 +4,7 @@
 
 #include "Unit1/Unit1.h"
 #include "Unit3/Unit3.h"
+#include "manager/history_record.h"
 #include "manager/scheduler.h"
 #include "manager/settings_store.h"
 #include "resolve/restore.h"
@@ -60,6 +61,8 @@ void TForm1::Timer2Timer() {
                      if (form3_) form3_->show_candidates(found);
                    },
                    state_.shell);
+    // What ended complete goes to the history on the store's thread.
+    record_completions_later(state_.settings, take_completions(state_.table.snapshot(), history_now()));
   } catch (...) {
     log::swallowed("Timer2: the scheduler tick");
     // The walk stops for this tick; the next one starts over.

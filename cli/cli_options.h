@@ -21,6 +21,9 @@ struct Options {
   bool json = false;        // one JSON object per event instead of the progress lines
   bool list = false;        // print what would be queued and download nothing
   bool verbose = false;     // every line of the log on standard error too
+  bool force = false;       // download videos the history or the archive holds all the same
+  std::optional<std::string> archive;  // the plain archive file read and appended
+  bool history = false;     // list the history (inputs: a title keyword) and download nothing
   std::vector<std::string> inputs;  // addresses or keywords
 };
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "build_config.h"
+#include "cli/history_keeper.h"
 #include "cli/interrupt_watch.h"
 #include "cli/json_events.h"
 #include "cli/list_run.h"
@@ -52,11 +53,17 @@ class ReceiveLimitScope {
 // the failures.
 class ResolutionReport {
  public:
-  ResolutionReport(const std::atomic<bool>& interrupted, std::FILE* out, bool notes)
-      : interrupted_(interrupted), out_(out), notes_(notes) {}
+  ResolutionReport(const std::atomic<bool>& interrupted, std::FILE* out, bool notes,
+                   const HistoryKeeper& keeper)
+      : interrupted_(interrupted), out_(out), notes_(notes), keeper_(keeper) {}
   void operator()(const std::string& address, const Resolution& result) {
     // A page cut short by a signal is no failure to report.
     if (interrupted_) return;
+    if (result.outcome == Resolution::Outcome::already_downloaded && result.downloaded) {
+      const HistoryEntry& before = *result.downloaded;
+      skipped(before.title.empty() ? before.id : before.title, before);
+      return;
+    }
     if (notes_ && !result.note.empty())
       std::fprintf(out_, "note: %s: %s\n", terminal_text(address).c_str(),
                    terminal_text(result.note).c_str());
@@ -65,13 +72,21 @@ class ResolutionReport {
     std::fprintf(out_, "failed: %s: %s\n", terminal_text(address).c_str(),
                  terminal_text(result.reason).c_str());
   }
+  // A video left out because it was downloaded before; said unless --quiet.
+  void skipped(const std::string& name, const HistoryEntry& before) {
+    ++skipped_;
+    if (notes_) std::fprintf(out_, "%s\n", skipped_line(name, before, keeper_.archive()).c_str());
+  }
   int failures() const { return failures_; }
+  int skipped() const { return skipped_; }
 
  private:
   const std::atomic<bool>& interrupted_;
   std::FILE* out_;
   bool notes_;
+  const HistoryKeeper& keeper_;
   int failures_ = 0;
+  int skipped_ = 0;
 };
 
 // Every transfer stopped, to be resumed by the next run; finished items stay as they are.
@@ -105,7 +120,7 @@ void resolve_input(ResolverContext& context, const std::string& input, const Opt
   const bool notes = !options.quiet && !options.json;
   const std::string address = entry_address(context.site, input);
   if (notes) std::fprintf(out, "resolving %s\n", terminal_text(address).c_str());
-  report(address, dl_file(context, address, true, true));
+  report(address, dl_file(context, address, true, true, options.force));
   auto found = context.candidates.take_pending();
   if (!found) return;
   if (notes)
@@ -118,7 +133,15 @@ void resolve_input(ResolverContext& context, const std::string& input, const Opt
     return;
   }
   std::vector<std::string> picked;
-  for (int line : *lines) picked.push_back(found->ids[static_cast<std::size_t>(line - 1)]);
+  for (int line : *lines) {
+    const auto at = static_cast<std::size_t>(line - 1);
+    // Picked videos downloaded before are left out unless --force.
+    const auto before = options.force ? std::nullopt : context.downloaded_before(found->ids[at]);
+    if (before)
+      report.skipped(found->titles[at], *before);
+    else
+      picked.push_back(found->ids[at]);
+  }
   start_download_list(context, picked);  // each failure told through context.on_resolved
 }
 
@@ -143,7 +166,15 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
                  terminal_text(reason).c_str());
   });
   // --quiet prints failures only.
-  ResolutionReport report(interrupted, options.json ? stderr : out, !options.quiet);
+  std::string unread;
+  auto archive = options.archive ? ArchiveFile::read(*options.archive, &unread) : std::nullopt;
+  if (options.archive && !archive) {
+    std::fprintf(stderr, "zephyra-cli: --archive %s\n", terminal_text(unread).c_str());
+    return kExitUsage;
+  }
+  HistoryKeeper keeper(std::move(archive));
+  context.downloaded_before = [&keeper](const std::string& id) { return keeper.downloaded_before(id); };
+  ResolutionReport report(interrupted, options.json ? stderr : out, !options.quiet, keeper);
   context.on_resolved = [&report](const std::string& address, const Resolution& result) {
     report(address, result);
   };
@@ -172,6 +203,7 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
   }
   if (table.download_count() == 0) {
     if (report.failures() > 0) return kExitSomeFailed;  // each one told above with its reason
+    if (report.skipped() > 0) return kExitComplete;     // each one told above
     std::fprintf(options.json ? stderr : out, "nothing to download\n");
     return kExitUsage;
   }
@@ -186,6 +218,7 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
     std::unique_lock loop(loop_mutex);
     if (interrupted) {
       stop_transfers(table);
+      keeper.record(table.snapshot(), stderr);  // what ended complete before the signal
       events.interrupt(table.snapshot());
       view.summary(events.summary());
       if (!options.json) std::fprintf(out, "interrupted: run again with --restore to resume\n");
@@ -197,6 +230,7 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
     const auto retries = retry.step(items);
     events.observe(items);
     events.retries(retries);
+    keeper.record(items, stderr);
     bool busy = retry.waiting();
     for (const auto& item : items) {
       const Status s = item->status.load();

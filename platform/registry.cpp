@@ -294,6 +294,10 @@ std::optional<std::filesystem::path> registry_file() {
   return *base / "Talvik" / "Zephyra" / "registry.sqlite3";
 }
 
+std::unique_ptr<sqlite3, RegistryKey::Closer> open_store_database(std::string* why) {
+  return connect(why);
+}
+
 void RegistryKey::Closer::operator()(sqlite3* db) const noexcept { sqlite3_close(db); }
 
 RegistryKey::RegistryKey(std::unique_ptr<sqlite3, Closer> db, std::string path)

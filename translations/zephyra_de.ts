@@ -76,9 +76,57 @@
     </message>
 </context>
 <context>
+    <name>zephyra::HistoryDialog</name>
+    <message>
+        <location filename="../Unit1/history_dialog.cpp" line="+26"/>
+        <source>History</source>
+        <translation>Verlauf</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Filter:</source>
+        <translation>Suchen:</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Saved to</source>
+        <translation>Gespeichert in</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>open</source>
+        <translation>öffnen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>show in folder</source>
+        <translation>im Ordner zeigen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>download again</source>
+        <translation>erneut herunterladen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+</context>
+<context>
     <name>zephyra::PopupMenu</name>
     <message>
-        <location filename="../Unit1/Unit1_commands.cpp" line="+57"/>
+        <location filename="../Unit1/Unit1_commands.cpp" line="+58"/>
         <source>&amp;open file (enter)</source>
         <translation>Datei ö&amp;ffnen (Enter)</translation>
     </message>
@@ -121,7 +169,7 @@
 <context>
     <name>zephyra::TForm1</name>
     <message>
-        <location filename="../Unit1/Unit1.cpp" line="+66"/>
+        <location filename="../Unit1/Unit1.cpp" line="+68"/>
         <source>URL to Youtube video or keyword:</source>
         <translation>Adresse eines Youtube-Videos oder Suchwort:</translation>
     </message>
@@ -161,7 +209,7 @@
         <translation>Zephyra-Neuigkeiten</translation>
     </message>
     <message>
-        <location filename="../Unit1/Unit1.h" line="+35"/>
+        <location filename="../Unit1/Unit1.h" line="+36"/>
         <source>The queue can&apos;t be stored; it won&apos;t be restored</source>
         <translation>Die Liste wird nicht gespeichert und nicht wiederhergestellt</translation>
     </message>
@@ -181,12 +229,17 @@
         <translation>Adressen ein&amp;fügen (Strg+V)</translation>
     </message>
     <message>
+        <location line="+3"/>
+        <source>history...</source>
+        <translation>Verlauf...</translation>
+    </message>
+    <message>
         <location filename="../Unit1/Unit1_resolving.cpp" line="+30"/>
         <source>Download status</source>
         <translation>Download-Status</translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+39"/>
         <source>resolving...</source>
         <translation>wird aufgelöst...</translation>
     </message>
@@ -199,6 +252,16 @@
         <location line="+1"/>
         <source>ignored, not video addresses:</source>
         <translation>ignoriert, keine Videoadressen:</translation>
+    </message>
+    <message>
+        <location filename="../Unit1/Unit1_already.cpp" line="+15"/>
+        <source>already downloaded on %1: %2</source>
+        <translation>bereits heruntergeladen am %1: %2</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>download again</source>
+        <translation>neu laden</translation>
     </message>
 </context>
 <context>
@@ -277,7 +340,12 @@
 <context>
     <name>zephyra::TForm3</name>
     <message>
-        <location filename="../Unit3/Unit3.cpp" line="+39"/>
+        <location filename="../Unit3/Unit3.cpp" line="+35"/>
+        <source>already downloaded</source>
+        <translation>bereits heruntergeladen</translation>
+    </message>
+    <message>
+        <location line="+14"/>
         <source>Download list</source>
         <translation>Downloadliste</translation>
     </message>
