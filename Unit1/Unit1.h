@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "manager/app_state.h"
+#include "platform/handover.h"
 #include "Unit1/download_list_widget.h"
 
 namespace zephyra {
@@ -73,6 +74,17 @@ class TForm1 : public QWidget {
   QLabel* Label7;                // beside Download: "resolving..." while resolutions run, then why one failed
 
   void BitBtn1Click();
+  // What Download does with the entry's text, for any text (UTF-8): an address is resolved, a
+  // keyword searched for.
+  void download_entry_text(const std::string& utf8_text);
+  // Addresses from outside the window (the command line, a second start): each one of the video
+  // site is sent as Download sends a typed one; anything else is left out (logged), never
+  // searched for.
+  void take_addresses(const std::vector<std::string>& addresses);
+  // A second start's handover: the window comes to the front and takes the addresses.
+  void take_handover(const std::vector<std::string>& addresses);
+  // Every handover the listener hears reaches take_handover on the UI thread.
+  void listen_for_handovers(HandoverListener& listener);
   void Timer1Timer();
   void FormCreate();
   void Timer2Timer();

@@ -6,7 +6,11 @@ namespace zephyra {
 
 void TForm1::BitBtn1Click() {
   // Qt holds the text as Unicode; its UTF-8 form is what the resolver and the search want.
-  const std::string address = entry_address(state_.resolver.site, Edit1->text().toUtf8().toStdString());
+  download_entry_text(Edit1->text().toUtf8().toStdString());
+}
+
+void TForm1::download_entry_text(const std::string& utf8_text) {
+  const std::string address = entry_address(state_.resolver.site, utf8_text);
   ResolverContext* context = &state_.resolver;
   reason_shown_->stop();  // a new Download answers first
   ++downloads_resolving_;
