@@ -42,6 +42,7 @@ TForm1::TForm1(AppState& state, QWidget* parent) : QWidget(parent), state_(state
   connect_handlers();
   build_timers();
   build_popup_menu();
+  build_notices();
   watch_queue_saves();
   FormCreate();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,8 @@
 #include <vector>
 
 #include "manager/app_state.h"
+#include "manager/ending_watch.h"
+#include "manager/item_commands.h"
 #include "platform/handover.h"
 #include "Unit1/download_list_widget.h"
 
@@ -27,6 +30,7 @@ namespace zephyra {
 
 class TForm2;
 class TForm3;
+class DesktopNotifier;
 
 // Label6's caption; the reason is its tool tip.
 inline constexpr const char* kQueueNoteCaption =
@@ -72,6 +76,7 @@ class TForm1 : public QWidget {
                                  // or a note of a newer version the program can't install
   QLabel* Label6;                // the note that the queue can't be stored, hidden until a save fails
   QLabel* Label7;                // beside Download: "resolving..." while resolutions run, then why one failed
+  DesktopNotifier* notifier;     // tells of downloads that end while the window is inactive
 
   void BitBtn1Click();
   // What Download does with the entry's text, for any text (UTF-8): an address is resolved, a
@@ -116,6 +121,7 @@ class TForm1 : public QWidget {
   void show_resolution_note();
   static constexpr int kReasonShownMs = 8000;
   static constexpr int kSaveFolderSettlesMs = 700;  // "Save to:" unchanged this long is stored
+  static constexpr int kEndingsGatherMs = 1500;  // endings this close together make one notice
 
   // Started on a thread of its own at the first display tick; set by the vendor services.
   std::function<void()> check_version;
@@ -149,6 +155,11 @@ class TForm1 : public QWidget {
   // Runs `step` on the UI thread, from any thread, while the window still exists.
   static void post_to_window(QPointer<TForm1> form, std::function<void(TForm1&)> step);
   void first_tick_steps();   // the start-up work of the first display tick
+  void build_notices();
+  void notice_endings();     // the display tick's look for items that ended
+  void send_gathered_notice();
+  // A notice's action: the popup menu's command (open_file or show_file) on the item's row.
+  std::function<void()> item_command(const std::shared_ptr<Tinetfile>& item, ItemCommand command);
   void show_save_folder();   // Edit2 from the model's dirtosave
   void show_focused_progress();
   void open_popup_from_keyboard();  // Menu key, Shift+F10: the right button's rule on the focused row
@@ -163,6 +174,10 @@ class TForm1 : public QWidget {
   bool first_tick_ = true;
   bool drawing_ = true;  // clear while a row is being drawn; the tick rebuilds rows only when set
   uint64_t shown_table_version_ = ~uint64_t{0};  // the table version the rows were last matched to
+  EndingWatch ending_watch_;
+  std::vector<ItemEnding> gathered_;  // endings waiting for endings_gather_
+  QTimer* endings_gather_ = nullptr;  // restarted by each ending of a notice until it is sent
+  QElapsedTimer gathering_since_;     // since the first ending of the notice being gathered
 };
 
 }  // namespace zephyra

@@ -87,6 +87,8 @@ class HandoverWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(form1_.get()));
     QVERIFY(!form1_->isMinimized());
     QTRY_VERIFY_WITH_TIMEOUT(has_item(static_cast<std::size_t>(video)), 20000);
+    // Its resolution has ended ("resolving..." gone): no thread of it uses the state any more.
+    QTRY_VERIFY_WITH_TIMEOUT(form1_->Label7->isHidden(), 20000);
     // What the site was asked: the watch page only; no search, nothing elsewhere.
     QVERIFY(site_.requests_for("/results?search_query=kiwi").empty());
     QCOMPARE(state_->table.download_count(), video);  // one item a handover
