@@ -135,12 +135,14 @@ class NotificationTest : public QObject {
   std::string watch(std::size_t video) const {
     return "http://" + host() + "/watch?v=" + catalog_.at(video).id;
   }
-  // Sends the addresses as Download does and waits until each is an item of the table.
+  // Sends the addresses as Download does, waits until each is an item of the table, and runs
+  // the scheduler tick now rather than in up to two seconds.
   static void queue(ProgramStart& program, const std::vector<std::string>& addresses) {
     const int before = program.state->table.download_count();
     for (const std::string& address : addresses) program.form1->download_entry_text(address);
     QTRY_COMPARE_WITH_TIMEOUT(program.state->table.download_count(),
                               before + static_cast<int>(addresses.size()), 20000);
+    program.form1->Timer2Timer();
   }
   // Returns once the display tick has looked at the table as it is now.
   static void next_tick(ProgramStart& program) {
@@ -243,7 +245,6 @@ class NotificationTest : public QObject {
     // Queued while the scheduler waits, then started by one tick, so they end together.
     program.form1->Timer2->stop();
     queue(program, {watch(1), watch(2), watch(3), watch(5)});
-    program.form1->Timer2Timer();
     QTRY_VERIFY_WITH_TIMEOUT(ended(program, 0) && ended(program, 1) && ended(program, 2) && ended(program, 3),
                              30000);
     QTRY_COMPARE_WITH_TIMEOUT(service_.calls.size(), 1, 10000);
