@@ -54,7 +54,9 @@ HandoverResult hand_over(const std::filesystem::path& file, const std::vector<st
   }
   // A socket another user put there would learn our addresses: it is never spoken to.
   if (local_socket::peer_uid(socket.get()) != ::geteuid()) return HandoverResult::refused;
-  if (!local_socket::write_all(socket.get(), *message, deadline)) return HandoverResult::no_answer;
+  // A write that fails may meet a listener that answered before it read (a refusal): the
+  // answer is read all the same.
+  local_socket::write_all(socket.get(), *message, deadline);
   ::shutdown(socket.get(), SHUT_WR);
   // A listener that refuses before reading closes on unread bytes, and the kernel then resets
   // the connection after its answer: the answer counts however the reading ended.

@@ -53,6 +53,8 @@ class HandoverWindowTest : public QObject {
     state_ = std::make_unique<AppState>(VideoSite{host(), host()}, "http://vendor.invalid", shell_);
     form1_ = std::make_unique<TForm1>(*state_);
     form1_->show();
+    // The first tick's restore finds the empty list before any handover stores one.
+    QTRY_VERIFY_WITH_TIMEOUT(form1_->Timer2->isActive(), 5000);
     form1_->Edit2->setText(QString::fromStdString(home_.file("videos")));
     listener_ = HandoverListener::open(std::filesystem::path(home_.file("zephyra.sock")));
     QVERIFY(listener_ != nullptr);
