@@ -47,6 +47,7 @@ TForm1::TForm1(AppState& state, QWidget* parent, double retry_pause_scale)
   connect_handlers();
   build_timers();
   build_popup_menu();
+  build_notices();
   watch_queue_saves();
   FormCreate();
 }

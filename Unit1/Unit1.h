@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,9 @@
 
 #include "manager/app_state.h"
 #include "manager/retry_policy.h"
+#include "manager/ending_watch.h"
+#include "manager/item_commands.h"
+#include "platform/handover.h"
 #include "Unit1/download_list_widget.h"
 
 class QMimeData;
@@ -30,6 +34,7 @@ namespace zephyra {
 
 class TForm2;
 class TForm3;
+class DesktopNotifier;
 
 // Label6's caption; the reason is its tool tip.
 inline constexpr const char* kQueueNoteCaption =
@@ -88,6 +93,18 @@ class TForm1 : public QWidget {
   // The address to the resolver on a thread of its own; Label7 tells how it went.
   void download_address(const std::string& address, bool force);
   void history1Click();
+  DesktopNotifier* notifier;     // tells of downloads that end while the window is inactive
+  // What Download does with the entry's text, for any text (UTF-8): an address is resolved, a
+  // keyword searched for.
+  void download_entry_text(const std::string& utf8_text);
+  // Addresses from outside the window (the command line, a second start): those of the video
+  // site are sent as Download sends a typed one, in order; anything else is left out (logged),
+  // never searched for.
+  void take_addresses(const std::vector<std::string>& addresses);
+  // A second start's handover: the window comes to the front and takes the addresses.
+  void take_handover(const std::vector<std::string>& addresses);
+  // Every handover the listener hears reaches take_handover on the UI thread.
+  void listen_for_handovers(HandoverListener& listener);
   void Timer1Timer();
   void FormCreate();
   void Timer2Timer();
@@ -130,6 +147,7 @@ class TForm1 : public QWidget {
   void show_already_downloaded(const std::string& address, const HistoryEntry& before);
   static constexpr int kReasonShownMs = 8000;
   static constexpr int kSaveFolderSettlesMs = 700;  // "Save to:" unchanged this long is stored
+  static constexpr int kEndingsGatherMs = 1500;  // endings this close together make one notice
 
   // Started on a thread of its own at the first display tick; set by the vendor services.
   std::function<void()> check_version;
@@ -169,6 +187,11 @@ class TForm1 : public QWidget {
   // Runs `step` on the UI thread, from any thread, while the window still exists.
   static void post_to_window(QPointer<TForm1> form, std::function<void(TForm1&)> step);
   void first_tick_steps();   // the start-up work of the first display tick
+  void build_notices();
+  void notice_endings();     // the display tick's look for items that ended
+  void send_gathered_notice();
+  // A notice's action: the popup menu's command (open_file or show_file) on the item's row.
+  std::function<void()> item_command(const std::shared_ptr<Tinetfile>& item, ItemCommand command);
   void show_save_folder();   // Edit2 from the model's dirtosave
   void show_focused_progress();
   void open_popup_from_keyboard();  // Menu key, Shift+F10: the right button's rule on the focused row
@@ -187,6 +210,10 @@ class TForm1 : public QWidget {
   bool first_tick_ = true;
   bool drawing_ = true;  // clear while a row is being drawn; the tick rebuilds rows only when set
   uint64_t shown_table_version_ = ~uint64_t{0};  // the table version the rows were last matched to
+  EndingWatch ending_watch_;
+  std::vector<ItemEnding> gathered_;  // endings waiting for endings_gather_
+  QTimer* endings_gather_ = nullptr;  // restarted by each ending of a notice until it is sent
+  QElapsedTimer gathering_since_;     // since the first ending of the notice being gathered
 };
 
 }  // namespace zephyra

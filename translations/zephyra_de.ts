@@ -169,7 +169,7 @@
 <context>
     <name>zephyra::TForm1</name>
     <message>
-        <location filename="../Unit1/Unit1.cpp" line="+68"/>
+        <location filename="../Unit1/Unit1.cpp" line="+69"/>
         <source>URL to Youtube video or keyword:</source>
         <translation>Adresse eines Youtube-Videos oder Suchwort:</translation>
     </message>
@@ -209,12 +209,12 @@
         <translation>Zephyra-Neuigkeiten</translation>
     </message>
     <message>
-        <location filename="../Unit1/Unit1.h" line="+36"/>
+        <location filename="../Unit1/Unit1.h" line="+41"/>
         <source>The queue can&apos;t be stored; it won&apos;t be restored</source>
         <translation>Die Liste wird nicht gespeichert und nicht wiederhergestellt</translation>
     </message>
     <message>
-        <location filename="../Unit1/Unit1_display.cpp" line="+138"/>
+        <location filename="../Unit1/Unit1_display.cpp" line="+139"/>
         <source>download complete</source>
         <translation>Download abgeschlossen</translation>
     </message>
@@ -262,6 +262,63 @@
         <location line="+8"/>
         <source>download again</source>
         <translation>neu laden</translation>
+    </message>
+    <message>
+        <location filename="../Unit1/Unit1_notices.cpp" line="+67"/>
+        <source>Show in folder</source>
+        <translation>Im Ordner zeigen</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Download failed</source>
+        <translation>Download fehlgeschlagen</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Download complete</source>
+        <translation>Download abgeschlossen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+6"/>
+        <source>%n downloads complete</source>
+        <translation>
+            <numerusform>%n Download abgeschlossen</numerusform>
+            <numerusform>%n Downloads abgeschlossen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+2"/>
+        <source>%n downloads failed</source>
+        <translation>
+            <numerusform>%n Download fehlgeschlagen</numerusform>
+            <numerusform>%n Downloads fehlgeschlagen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+2"/>
+        <source>%n downloads ended</source>
+        <translation>
+            <numerusform>%n Download beendet</numerusform>
+            <numerusform>%n Downloads beendet</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 complete, %2 failed</source>
+        <translation>%1 abgeschlossen, %2 fehlgeschlagen</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+4"/>
+        <source>and %n more</source>
+        <translation>
+            <numerusform>und %n weiterer</numerusform>
+            <numerusform>und %n weitere</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -411,7 +468,7 @@
 <context>
     <name>zephyra::main</name>
     <message>
-        <location filename="../app/Zephyra.cpp" line="+25"/>
+        <location filename="../app/Zephyra.cpp" line="+28"/>
         <source>Zephyra is already running</source>
         <translation>Zephyra läuft bereits</translation>
     </message>

@@ -25,7 +25,8 @@ namespace {
 // The names in the order a load must read them.
 constexpr const char* kLoadOrder[] = {"qualitytosave", "infoforeachfile", "execafterdl",
                                       "renametoor",    "dllistB",         "maxdls",
-                                      "maxdls1page",   "dirtosave",       "retries"};
+                                      "maxdls1page",   "dirtosave",       "retries",
+                                      "notify"};
 
 const char* const kStoredDir = "/stored/videos";
 
@@ -34,7 +35,7 @@ class SettingsLoadTest : public SettingsStoreTest {
   // Stores every setting with a value unlike its default and unlike the start state of
   // start_elsewhere(); the value at `wrong_type` (if any) with the other registry type.
   static void store_all(std::optional<std::size_t> wrong_type = std::nullopt) {
-    const int32_t numbers[] = {2, 1, 1, 0, 0, 7, 3, 0, 6};  // dirtosave's 0 unused
+    const int32_t numbers[] = {2, 1, 1, 0, 0, 7, 3, 0, 6, 0};  // dirtosave's 0 unused
     RegistryKey k = key();
     for (std::size_t i = 0; i < std::size(kLoadOrder); ++i) {
       const bool is_text = i == 7;
@@ -56,6 +57,7 @@ class SettingsLoadTest : public SettingsStoreTest {
     for (int n = 1; n <= 4; ++n) settings_.set(kFlags[n - 1], n >= 3);
     settings_.set(Setting::dirtosave, "/before");
     settings_.set(Setting::retries, 8);
+    settings_.set(Setting::notify, 1);
   }
 
   static constexpr Setting kFlags[] = {Setting::infoforeachfile, Setting::execafterdl,
@@ -85,6 +87,7 @@ TEST_F(SettingsLoadTest, FirstStartCreatesAnEmptyKeyAndShowsTheDefaults) {
   EXPECT_EQ(settings_.number(Setting::maxdls1page), 10);
   EXPECT_EQ(settings_.dirtosave(), default_download_dir());
   EXPECT_EQ(settings_.number(Setting::retries), 3);
+  EXPECT_TRUE(settings_.flag(Setting::notify));
   EXPECT_FALSE(flag(1));
   EXPECT_FALSE(flag(2));
   EXPECT_TRUE(flag(3));
@@ -143,6 +146,7 @@ TEST_F(SettingsLoadTest, StoredValuesReachEveryHomeAndTheRefresh) {
   EXPECT_EQ(settings_.dirtosave(), kStoredDir);
   EXPECT_EQ(key().read_string("dirtosave"), kStoredDir);
   EXPECT_EQ(settings_.number(Setting::retries), 6);
+  EXPECT_FALSE(settings_.flag(Setting::notify));
 }
 
 TEST_F(SettingsLoadTest, WrongTypeStopsTheLoadAtThatValue) {
@@ -166,6 +170,7 @@ TEST_F(SettingsLoadTest, WrongTypeStopsTheLoadAtThatValue) {
     EXPECT_EQ(settings_.number(Setting::maxdls1page), applied(6) ? 3 : 60);
     EXPECT_EQ(settings_.dirtosave(), applied(7) ? kStoredDir : "/before");
     EXPECT_EQ(settings_.number(Setting::retries), applied(8) ? 6 : 8);
+    EXPECT_EQ(settings_.flag(Setting::notify), !applied(9));
     // The load wrote nothing: the wrong value is still there with its type.
     const auto type = key().value_type(kLoadOrder[wrong]);
     EXPECT_EQ(type, wrong == 7 ? RegistryType::kInteger : RegistryType::kString);
