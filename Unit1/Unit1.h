@@ -87,16 +87,13 @@ class TForm1 : public QWidget {
   QLabel* Label7;                // beside Download: "resolving..." while resolutions run, then why one failed
   QPushButton* BitBtn4;          // in Label7's note of a video already downloaded: download it again
   QAction* history1;             // the popup menu's "history...": the history dialog
+  DesktopNotifier* notifier;     // tells of downloads that end while the window is inactive
 
   // Shift+Download (`force`) downloads a video the history holds all the same.
   void BitBtn1Click(bool force = false);
   // The address to the resolver on a thread of its own; Label7 tells how it went.
   void download_address(const std::string& address, bool force);
   void history1Click();
-  DesktopNotifier* notifier;     // tells of downloads that end while the window is inactive
-  // What Download does with the entry's text, for any text (UTF-8): an address is resolved, a
-  // keyword searched for.
-  void download_entry_text(const std::string& utf8_text);
   // Addresses from outside the window (the command line, a second start): those of the video
   // site are sent as Download sends a typed one, in order; anything else is left out (logged),
   // never searched for.

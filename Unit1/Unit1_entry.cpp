@@ -10,10 +10,6 @@ void TForm1::BitBtn1Click(bool force) {
   send_addresses({entry_address(state_.resolver.site, Edit1->text().toUtf8().toStdString())}, force);
 }
 
-void TForm1::download_entry_text(const std::string& utf8_text) {
-  send_addresses({entry_address(state_.resolver.site, utf8_text)});
-}
-
 void TForm1::download_address(const std::string& address, bool force) { send_addresses({address}, force); }
 
 void TForm1::send_addresses(std::vector<std::string> addresses, bool force) {

@@ -135,11 +135,12 @@ class NotificationTest : public QObject {
   std::string watch(std::size_t video) const {
     return "http://" + host() + "/watch?v=" + catalog_.at(video).id;
   }
-  // Sends the addresses as Download does, waits until each is an item of the table, and runs
-  // the scheduler tick now rather than in up to two seconds.
+  // Sends the addresses as Shift+Download does (the history remembers the videos of earlier
+  // tests), waits until each is an item of the table, and runs the scheduler tick now rather
+  // than in up to two seconds.
   static void queue(ProgramStart& program, const std::vector<std::string>& addresses) {
     const int before = program.state->table.download_count();
-    for (const std::string& address : addresses) program.form1->download_entry_text(address);
+    program.form1->send_addresses(addresses, true);
     QTRY_COMPARE_WITH_TIMEOUT(program.state->table.download_count(),
                               before + static_cast<int>(addresses.size()), 20000);
     program.form1->Timer2Timer();
