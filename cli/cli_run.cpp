@@ -10,12 +10,13 @@
 #include <thread>
 
 #include "build_config.h"
+#include "cli/history_keeper.h"
 #include "cli/interrupt_watch.h"
 #include "cli/json_events.h"
 #include "cli/list_run.h"
 #include "cli/note_queue.h"
 #include "cli/progress_view.h"
-#include "cli/retry_policy.h"
+#include "manager/retry_policy.h"
 #include "cli/run_events.h"
 #include "cli/run_wake.h"
 #include "cli/terminal_text.h"
@@ -70,19 +71,31 @@ class ReceiveLimitScope {
 class ResolutionReport {
  public:
   ResolutionReport(const std::atomic<bool>& interrupted, NoteQueue& lines, std::FILE* out,
-                   bool notes, RunWake& wake)
-      : interrupted_(interrupted), lines_(lines), out_(out), notes_(notes), wake_(wake) {}
+                   bool notes, RunWake& wake, const HistoryKeeper& keeper)
+      : interrupted_(interrupted), lines_(lines), out_(out), notes_(notes), wake_(wake),
+        keeper_(keeper) {}
   void operator()(const std::string& address, const Resolution& result) {
     wake_.wake();
     // A page cut short by a signal is no failure to report.
     if (interrupted_) return;
+    if (result.outcome == Resolution::Outcome::already_downloaded && result.downloaded) {
+      const HistoryEntry& before = *result.downloaded;
+      skipped(before.title.empty() ? before.id : before.title, before);
+      return;
+    }
     if (notes_ && !result.note.empty())
       lines_.say(out_, "note: " + terminal_text(address) + ": " + terminal_text(result.note));
     if (!result.failed()) return;
     ++failures_;
     lines_.say(out_, "failed: " + terminal_text(address) + ": " + terminal_text(result.reason));
   }
+  // A video left out because it was downloaded before; said unless --quiet.
+  void skipped(const std::string& name, const HistoryEntry& before) {
+    ++skipped_;
+    if (notes_) lines_.say(out_, keeper_.skipped_line(name, before));
+  }
   int failures() const { return failures_.load(); }
+  int skipped() const { return skipped_.load(); }
 
  private:
   const std::atomic<bool>& interrupted_;
@@ -90,7 +103,9 @@ class ResolutionReport {
   std::FILE* out_;
   bool notes_;
   RunWake& wake_;
+  const HistoryKeeper& keeper_;
   std::atomic<int> failures_{0};
+  std::atomic<int> skipped_{0};
 };
 
 // Every transfer stopped, to be resumed by the next run; finished items stay as they are.
@@ -127,7 +142,7 @@ void resolve_input(ResolverContext& context, const std::string& input, const Opt
   const bool notes = !options.quiet && !options.json;
   const std::string address = entry_address(context.site, input);
   if (notes) lines.say(out, "resolving " + terminal_text(address));
-  report(address, dl_file(context, address, true, true));
+  report(address, dl_file(context, address, true, true, options.force));
   auto found = context.candidates.take_pending();
   if (!found) return;
   if (notes)
@@ -144,7 +159,15 @@ void resolve_input(ResolverContext& context, const std::string& input, const Opt
     return;
   }
   std::vector<std::string> picked;
-  for (int line : *lines_picked) picked.push_back(found->ids[static_cast<std::size_t>(line - 1)]);
+  for (int line : *lines_picked) {
+    const auto at = static_cast<std::size_t>(line - 1);
+    // Picked videos downloaded before are left out unless --force.
+    const auto before = options.force ? std::nullopt : context.downloaded_before(found->ids[at]);
+    if (before)
+      report.skipped(found->titles[at], *before);
+    else
+      picked.push_back(found->ids[at]);
+  }
   // Each video is queued as soon as it and those before it are resolved, while the loop already
   // transfers the first ones; each failure told through context.on_resolved.
   start_download_list(context, picked);
@@ -194,6 +217,14 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
                  "zephyra-cli: the queue can't be stored: %s; downloads go on but won't be restored\n",
                  terminal_text(reason).c_str());
   });
+  std::string unread;
+  auto archive = options.archive ? ArchiveFile::read(*options.archive, &unread) : std::nullopt;
+  if (options.archive && !archive) {
+    std::fprintf(stderr, "zephyra-cli: --archive %s\n", terminal_text(unread).c_str());
+    return kExitUsage;
+  }
+  HistoryKeeper keeper(std::move(archive));
+  context.downloaded_before = [&keeper](const std::string& id) { return keeper.downloaded_before(id); };
   RestoreRead stored = read_restore_list_and_settings(settings);
   if (!stored.settings_loaded) load_settings(settings);
   if (options.dir) settings.set(Setting::dirtosave, *options.dir);
@@ -215,10 +246,12 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
   const RunEnds::Listening run_ends = state.run_ends.listen([&wake] { wake.wake(); });
   const WorkerStarter starter = state.run_ends.starter();
   // --quiet prints failures only.
-  ResolutionReport report(interrupted, lines, options.json ? stderr : out, !options.quiet, wake);
+  ResolutionReport report(interrupted, lines, options.json ? stderr : out, !options.quiet, wake,
+                          keeper);
   context.on_resolved = [&report](const std::string& address, const Resolution& result) {
     report(address, result);
   };
+
 
   const ReceiveLimitScope limit(options.limit_rate);
   JsonView json(out);
@@ -252,6 +285,7 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
     print_lines();
     if (interrupted) {
       stop_transfers(table);
+      keeper.record(table.snapshot(), stderr);  // what ended complete before the signal
       if (table.download_count() == 0) {
         std::fprintf(options.json ? stderr : out, "interrupted: run again with --restore to resume\n");
         return kExitInterrupted;
@@ -263,6 +297,7 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
     }
     if (!resolving && table.download_count() == 0) {
       if (report.failures() > 0) return kExitSomeFailed;  // each one told above with its reason
+      if (report.skipped() > 0) return kExitComplete;     // each one told above
       std::fprintf(options.json ? stderr : out, "nothing to download\n");
       return kExitUsage;
     }
@@ -273,6 +308,7 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
     const auto retries = retry.step(items);
     events.observe(items);
     events.retries(retries);
+    keeper.record(items, stderr);
     bool busy = resolving || retry.waiting();
     for (const auto& item : items) {
       const Status s = item->status.load();

@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/retry_policy.h"
+#include "manager/retry_policy.h"
 #include "talvik_proc/tinetfile.h"
 
 namespace zephyra::cli {
+
+using Clock = RetryClock;
+using Now = RetryNow;
 
 enum class EventKind { queued, started, progress, retry, complete, failed, interrupted };
 
