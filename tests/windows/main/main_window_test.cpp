@@ -307,7 +307,8 @@ class MainWindowTest : public QObject {
     ProgramStart& program = start_program();
     TForm1& form = *program.form1;
     QTRY_VERIFY_WITH_TIMEOUT(form.Timer2->isActive(), 5000);
-    form.Edit2->setText(QString::fromStdString(home_.file("again")));
+    // A folder per row: a video found whole through its sidecar is not fetched at all.
+    form.Edit2->setText(QString::fromStdString(home_.file("again-" + again.toStdString())));
     site_.clear_requests();
     const std::string watch = "/watch?v=" + video.id;
     form.Edit1->setText(QString::fromStdString("http://" + host() + watch));
@@ -333,7 +334,14 @@ class MainWindowTest : public QObject {
     QVERIFY(!site_.requests_for(watch).empty());
     QVERIFY(!form.BitBtn4->isVisible());
     QCOMPARE(program.state->table.at(0)->id, video.id);
-    form.Timer2->stop();  // the transfer itself is not this test's concern
+    // The new download replaces the history's entry as soon as its run ends, and within this
+    // row: the next row's store must not receive it.
+    QTRY_VERIFY_WITH_TIMEOUT(history::find(video.id) &&
+                                 history::find(video.id)->path.find("/again-") != std::string::npos,
+                             30000);
+    form.Timer1->stop();
+    form.Timer2->stop();
+    program.state->settings.flush();
   }
 
   // The popup menu's "history..." lists the history newest first; the filter box narrows it by
