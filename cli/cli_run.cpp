@@ -147,9 +147,9 @@ void resolve_input(ResolverContext& context, const std::string& input, const Opt
   if (!found) return;
   if (notes)
     for (std::size_t i = 0; i < found->ids.size(); ++i) {
-      char number[16];
-      std::snprintf(number, sizeof number, "%3zu. ", i + 1);
-      lines.say(out, number + terminal_text(found->titles[i]));
+      std::string number = std::to_string(i + 1);
+      if (number.size() < 3) number.insert(0, 3 - number.size(), ' ');
+      lines.say(out, number + ". " + terminal_text(found->titles[i]));
     }
   auto lines_picked = parse_pick(options.pick, static_cast<int>(found->ids.size()));
   if (!lines_picked) {
