@@ -7,6 +7,7 @@
 #include "manager/settings_store.h"
 #include "resolve/restore.h"
 #include "talvik_proc/exe_version.h"
+#include "talvik_proc/segment_policy.h"
 #include "platform/log.h"
 
 namespace zephyra {
@@ -50,6 +51,7 @@ void TForm1::Timer2Timer() {
   Timer2->stop();
   try {
     const SettingsModel& settings = state_.settings;
+    set_connections(settings.number(Setting::connections));  // for the runs this tick starts
     scheduler_tick(state_.table,
                    {settings.number(Setting::maxdls), settings.flag(Setting::execafterdl)},
                    state_.candidates,

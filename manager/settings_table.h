@@ -22,6 +22,7 @@ enum class Setting : std::size_t {
   maxdls,           // maximum number of active downloads
   maxdls1page,      // maximum number of downloads from a page
   dirtosave,        // the download folder, as typed
+  connections,      // connections per file: 0 as many as help, 1 one, N up to N
 };
 
 struct SettingEntry {
@@ -36,7 +37,7 @@ struct SettingEntry {
   int32_t initial_number;
 };
 
-inline constexpr std::array<SettingEntry, 8> kSettingTable{{
+inline constexpr std::array<SettingEntry, 9> kSettingTable{{
     {Setting::qualitytosave, "qualitytosave", RegistryType::kInteger, 0, 0},
     {Setting::infoforeachfile, "infoforeachfile", RegistryType::kInteger, 0, 0},
     {Setting::execafterdl, "execafterdl", RegistryType::kInteger, 0, 0},
@@ -45,6 +46,7 @@ inline constexpr std::array<SettingEntry, 8> kSettingTable{{
     {Setting::maxdls, "maxdls", RegistryType::kInteger, 5, 5},
     {Setting::maxdls1page, "maxdls1page", RegistryType::kInteger, 10, 10},
     {Setting::dirtosave, "dirtosave", RegistryType::kString, 0, 0},
+    {Setting::connections, "connections", RegistryType::kInteger, 0, 0},
 }};
 
 inline constexpr std::size_t index_of(Setting setting) { return static_cast<std::size_t>(setting); }

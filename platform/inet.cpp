@@ -180,6 +180,7 @@ struct Request::Impl {
   std::string last_modified;
   std::string content_type;
   std::optional<std::string> content_range;
+  bool accepts_ranges = false;
   bool has_location = false;
   bool headers_only = false;  // set before the first perform
   // True while open() waits for the headers: the body waits in the socket until it is read, so
@@ -295,6 +296,7 @@ struct Request::Impl {
       self.last_modified.clear();
       self.content_type.clear();
       self.content_range.reset();
+      self.accepts_ranges = false;
       self.has_location = false;
     } else if (line.empty()) {
       const bool interim = self.status >= 100 && self.status < 200;
@@ -314,6 +316,8 @@ struct Request::Impl {
         if (self.content_type.empty()) self.content_type = std::string(value);
       } else if (iequals(name, "content-range")) {
         if (!self.content_range) self.content_range = std::string(value);
+      } else if (iequals(name, "accept-ranges")) {
+        self.accepts_ranges = self.accepts_ranges || iequals(value, "bytes");
       } else if (iequals(name, "location")) {
         self.has_location = self.has_location || !value.empty();
       }
@@ -492,6 +496,8 @@ std::string Request::validator() const {
 std::string Request::content_type() const { return impl_->content_type; }
 
 std::optional<std::string> Request::content_range() const { return impl_->content_range; }
+
+bool Request::accepts_ranges() const { return impl_->accepts_ranges; }
 
 bool Request::failed() const {
   return impl_->finished && impl_->result != CURLE_OK && !impl_->closed.load();

@@ -73,6 +73,8 @@ class Request {
   std::string validator() const;
   // The Content-Type header as sent ("video/mp4", "text/html; charset=utf-8"); empty without one.
   std::string content_type() const;
+  // True when the answer says "Accept-Ranges: bytes": the server serves parts of the body.
+  bool accepts_ranges() const;
   // The Content-Range header as sent ("bytes 100-199/1000"), when the answer carries one.
   std::optional<std::string> content_range() const;
 
