@@ -505,7 +505,7 @@ bool Request::failed() const {
 
 std::string Request::failure_reason() const { return failed() ? impl_->failure_reason() : std::string(); }
 
-std::size_t Request::read(char* buffer, std::size_t capacity) {
+std::size_t Request::paced(std::size_t capacity) {
   Impl& self = *impl_;
   if (capacity == 0 || self.closed.load()) return 0;
   const int64_t rate = self.share.bytes_per_second();
@@ -513,10 +513,29 @@ std::size_t Request::read(char* buffer, std::size_t capacity) {
                                    rate * kLimitedHoldSeconds, kCurlBufferSize, kPullCapacity))
                              : kPullCapacity;
   capacity = self.pacer.allow(capacity, rate, [&self](auto pause) { return self.pace_wait(pause); });
-  if (capacity == 0 || self.closed.load()) return 0;
+  return self.closed.load() ? 0 : capacity;
+}
+
+std::size_t Request::read(char* buffer, std::size_t capacity) {
+  capacity = paced(capacity);
+  if (capacity == 0) return 0;
   const std::size_t given = take(buffer, capacity);
-  self.pacer.spend(given);
+  impl_->pacer.spend(given);
   return given;
+}
+
+std::string_view Request::read_view(std::size_t capacity) {
+  Impl& self = *impl_;
+  capacity = paced(capacity);
+  if (capacity == 0) return {};
+  // Everything curl hands over lands in the pull buffer once, and is read from there in place.
+  if (self.empty()) self.fill(nullptr, 0);
+  if (self.closed.load() || self.empty()) return {};
+  const std::size_t n = std::min(capacity, self.write_pos - self.read_pos);
+  const std::string_view view(self.buffer.get() + self.read_pos, n);
+  self.read_pos += n;
+  self.pacer.spend(n);
+  return view;
 }
 
 std::size_t Request::take(char* buffer, std::size_t capacity) {

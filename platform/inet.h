@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zephyra::inet {
 
@@ -90,6 +91,10 @@ class Request {
   // time. Called by the owning thread only.
   std::size_t read(char* buffer, std::size_t capacity);
 
+  // The same bytes without a copy into the caller's buffer: a view of up to `capacity` bytes
+  // held in the request, valid until the next read or read_view; empty where read() gives 0.
+  std::string_view read_view(std::size_t capacity);
+
   // Safe from any thread: a read blocked in another thread returns 0 at once. The handle itself
   // is freed by whoever drops the last reference.
   void close();
@@ -101,6 +106,8 @@ class Request {
  private:
   // read() without the pacing.
   std::size_t take(char* buffer, std::size_t capacity);
+  // How much a read may give now under the receive limit; 0 when closed meanwhile.
+  std::size_t paced(std::size_t capacity);
 
   std::unique_ptr<Impl> impl_;
 };

@@ -255,7 +255,7 @@ void Run::start_segments() {
     if (stored_parts) remove_side_files(item_.path);
     return;
   }
-  SidecarInfo base = *stored_;
+  SidecarInfo base = stored_ ? *stored_ : SidecarInfo{total, item_.path, item_.name, extension_of(item_.path), validator_};
   segments_ = std::make_unique<Segments>(SegmentContext{keep_, id_, service_, total, validator_, std::move(base)},
                                          policy, may_add);
   segments_->set_main_open(true);
@@ -335,6 +335,8 @@ bool Run::take_output() {
 // The whole stream's answer is in: the file starts again from byte 0 under it.
 bool Run::start_output(const std::string& reason) {
   if (!take_output()) return false;
+  // Parts of what the file held before are no part of it now: the sidecar is written anew.
+  if (stored_ && !stored_->segments.empty()) stored_.reset();
   verify_left_ = 0;
   // Emptied before the sidecar names the new stream: a kill between the two leaves a sidecar
   // that does not match, never old bytes under the new stream's name.
@@ -441,7 +443,6 @@ bool Run::compare_overlap(const char* data, std::size_t count) {
 }
 
 void Run::read_loop() {
-  std::vector<char> buffer(inet::kReadChunk);
   for (;;) {
     const Status seen = item_.status.load();
     if (is_request(seen)) {
@@ -463,7 +464,9 @@ void Run::read_loop() {
         continue;
       }
     }
-    const std::size_t count = request_->read(buffer.data(), buffer.size());
+    // Read in place: the bytes go from the request's buffer to the file with no copy between.
+    const std::string_view got = request_->read_view(inet::kReadChunk);
+    const std::size_t count = got.size();
     {
       // Under the lock with the owner check: a run stopped meanwhile must not mark as
       // receiving an item that its stopper has just left idle.
@@ -475,7 +478,7 @@ void Run::read_loop() {
     std::size_t skip = 0;
     if (verify_left_ > 0) {
       skip = static_cast<std::size_t>(std::min<int64_t>(verify_left_, static_cast<int64_t>(count)));
-      if (!compare_overlap(buffer.data(), skip)) {
+      if (!compare_overlap(got.data(), skip)) {
         if (!restart(kResourceChanged)) return;
         continue;
       }
@@ -493,7 +496,7 @@ void Run::read_loop() {
       fresh = allowed;
     }
     const bool written = fresh == 0 || guarded([&] {
-      if (!file_->write_all(buffer.data() + skip, fresh)) return false;
+      if (!file_->write_all(got.data() + skip, fresh)) return false;
       // Counted once they are in the file: a reader that sees the whole size finds the whole file.
       item_.received += static_cast<int64_t>(fresh);
       item_.fetched += static_cast<int64_t>(fresh);

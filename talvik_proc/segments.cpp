@@ -19,6 +19,7 @@ constexpr const char* kWhere = "segments";
 constexpr auto kJoinWait = std::chrono::milliseconds(100);
 // Parts refused or cut before the run stops adding connections.
 constexpr int kMostFailures = 3;
+constexpr int64_t kJoinStep = int64_t{8} << 20;
 
 }  // namespace
 
@@ -38,7 +39,8 @@ Segments::Segments(SegmentContext context, SegmentPolicy policy, bool may_add)
       policy_(policy),
       host_(host_of(context_.item->url)),
       sidecar_path_(sidecar_path(folder_of(context_.item->path), context_.item->id)),
-      most_(policy.connections == 0 ? kMaxConnectionsPerFile : policy.connections) {
+      most_(policy.connections == 0 ? kMaxConnectionsPerFile : policy.connections),
+      service_(std::make_shared<inet::Service>(context_.service ? context_.service->agent() : std::string())) {
   adding_ = may_add && most_ > 1;
   window_start_ = Clock::now();
 }
@@ -144,7 +146,8 @@ Segments::Join Segments::join(int64_t position, files::OutputFile& out, int& err
   if (parts_.empty() || parts_.front()->start > position) return Join::taken;
   const std::shared_ptr<Lane> head = parts_.front();
   const int64_t offset = position - head->start;
-  const int64_t ready = head->done - offset;
+  // At most a step at a time: the parts' writes wait for the item's write lock meanwhile.
+  const int64_t ready = std::min(head->done - offset, kJoinStep);
   if (ready > 0) {
     const std::shared_ptr<files::OutputFile> file = head->file;
     lock.unlock();
@@ -190,8 +193,7 @@ void Segments::tick(int64_t position) {
       const int64_t from = part->start + part->done;
       part->state = Lane::State::opening;
       ++opening_;
-      lock.unlock();
-      launch(part, from, false);
+      launch(lock, part, from, false);
       return;
     }
   }
@@ -204,59 +206,69 @@ void Segments::tick(int64_t position) {
   window_start_ = now;
   window_bytes_ = moved;
   if (!adding_) return;
-  if (settling_) {
-    settling_ = false;
+  if (warming_) {
+    warming_ = false;
     return;
   }
-  // Only "as many as help" asks whether the last one helped; a number the user chose is used.
-  if (judging_ && policy_.connections == 0 &&
-      rate * 100 < baseline_ * static_cast<double>(100 + policy_.gain_percent)) {
-    adding_ = false;
-    log::info(kWhere, "a connection more did not raise the rate of " + context_.item->name + ": " +
-                          std::to_string(open_connections(lock)) + " kept");
-    return;
+  // Only "as many as help" asks whether the last step helped; a number the user chose is used.
+  if (added_ > 0 && policy_.connections == 0) {
+    const double wanted = baseline_ * (1.0 + policy_.gain_percent / 100.0 * added_ / std::max(before_, 1));
+    if (rate < wanted) {
+      adding_ = false;
+      log::info(kWhere, std::to_string(added_) + " connection(s) more did not raise the rate of " +
+                            context_.item->name + " enough: " + std::to_string(open_connections(lock)) + " open");
+      return;
+    }
   }
-  judging_ = false;
+  added_ = 0;
   baseline_ = rate;
-  if (add_connection(lock, position)) {
-    settling_ = true;
-    judging_ = true;
-  }
+  // A file done soon gains nothing from another connection's round trips.
+  const int64_t left = context_.total - position;
+  if (left < policy_.min_left) return;
+  if (rate > 0 && static_cast<double>(left) / rate < 8 * std::chrono::duration<double>(policy_.measure).count()) return;
+  const int open = open_connections(lock);
+  const int step = policy_.connections == 0 ? std::min(open, most_ - open) : most_ - open;
+  for (int i = 0; i < step && add_connection(lock); ++i) ++added_;
+  before_ = open;
 }
 
 // Splits the largest stretch still to fetch in two; its second half goes to a new connection.
-bool Segments::add_connection(const Lock& lock, int64_t position) {
+bool Segments::add_connection(const Lock& lock) {
   if (failures_ >= kMostFailures || open_connections(lock) >= most_) return false;
-  if (context_.total - position < policy_.min_left) return false;
+  // Parts still being opened already claim their place: they are split like the others.
+  std::vector<int64_t> bounds = pending_;
+  for (const auto& part : parts_) bounds.push_back(part->start);
+  std::sort(bounds.begin(), bounds.end());
+  const auto next_bound = [&](int64_t at) {
+    const auto next = std::upper_bound(bounds.begin(), bounds.end(), at);
+    return next == bounds.end() ? context_.total : *next;
+  };
   int64_t best_from = 0, best_size = 0;
-  if (main_open_) {
-    const int64_t end = parts_.empty() ? context_.total : parts_.front()->start;
-    best_from = main_reserved_;
-    best_size = end - main_reserved_;
-  }
-  for (const auto& part : parts_) {
-    if (part->state != Lane::State::running) continue;
-    const int64_t from = part->start + part->reserved;
-    const int64_t size = end_of(lock, *part) - from;
-    if (size > best_size) best_from = from, best_size = size;
-  }
+  const auto consider = [&](int64_t from, int64_t end) {
+    if (end - from > best_size) best_from = from, best_size = end - from;
+  };
+  if (main_open_) consider(main_reserved_, next_bound(main_reserved_));
+  for (const auto& part : parts_)
+    if (part->state == Lane::State::running) consider(part->start + part->reserved, next_bound(part->start));
+  for (const int64_t start : pending_) consider(start, next_bound(start));
   if (best_size / 2 < policy_.min_part) return false;
   if (!HostConnections::try_add(host_)) return false;
   auto lane = std::make_shared<Lane>(best_from + best_size / 2);
+  pending_.push_back(lane->start);
   ++opening_;
   most_open_ = std::max(most_open_, open_connections(lock));
-  launch(lane, lane->start, true);
+  launch(lock, lane, lane->start, true);
   return true;
 }
 
-void Segments::launch(const std::shared_ptr<Lane>& lane, int64_t from, bool fresh) {
+void Segments::launch(const Lock&, const std::shared_ptr<Lane>& lane, int64_t from, bool fresh) {
   try {
     threads_.emplace_back(&Segments::lane_thread, this, lane, from, fresh);
   } catch (...) {
     log::swallowed(kWhere);
-    Lock lock(plan_mutex_);
     --opening_;
     ++failures_;
+    if (fresh) std::erase(pending_, lane->start);
     if (!fresh) lane->state = Lane::State::stopped;
     HostConnections::release(host_);
   }
@@ -273,6 +285,7 @@ void Segments::lane_thread(std::shared_ptr<Lane> lane, int64_t from, bool fresh)
     if (lane->state == Lane::State::opening) {
       --opening_;
       ++failures_;
+      if (fresh) std::erase(pending_, lane->start);
       lane->state = Lane::State::stopped;
     } else if (lane->state == Lane::State::running) {
       const bool whole = lane->done == end_of(lock, *lane) - lane->start;
@@ -313,7 +326,7 @@ void Segments::lane_transfer(const std::shared_ptr<Lane>& lane, int64_t from, bo
   const SegmentContext& c = context_;
   std::string headers = "Range: bytes=" + std::to_string(from) + "-" + std::to_string(c.total - 1);
   if (!c.validator.empty()) headers += "\r\nIf-Range: " + c.validator;
-  auto request = inet::Request::open(*c.service, c.item->url, headers, inet::kNoFlags);
+  auto request = inet::Request::open(*service_, c.item->url, headers, inet::kNoFlags);
   // The checks of every answer: the exact part asked for, of the same version, and no page.
   const bool exact = request && request->http_status() == 206 &&
                      is_exact_part(request->content_range(), from, c.total - 1, c.total) &&
@@ -337,6 +350,10 @@ void Segments::lane_transfer(const std::shared_ptr<Lane>& lane, int64_t from, bo
       return;
     }
     --opening_;
+    if (fresh) std::erase(pending_, lane->start);
+    // The rate is measured afresh from the moment the new connection brings bytes.
+    window_start_ = Clock::now();
+    window_bytes_ = moved_.load();
     lane->state = Lane::State::running;
     lane->request = request;
     most_open_ = std::max(most_open_, open_connections(lock));
@@ -360,10 +377,10 @@ void Segments::lane_transfer(const std::shared_ptr<Lane>& lane, int64_t from, bo
 // Reads the part into its side file until the part's end (which a split may bring closer).
 bool Segments::read_part(const std::shared_ptr<Lane>& lane, inet::Request& request) {
   Tinetfile& item = *context_.item;
-  std::vector<char> buffer(inet::kReadChunk);
   for (;;) {
     if (is_request(item.status.load())) return false;
-    const std::size_t count = request.read(buffer.data(), buffer.size());
+    const std::string_view got = request.read_view(inet::kReadChunk);
+    const std::size_t count = got.size();
     if (count == 0) return false;
     int64_t take = 0;
     bool last = false;
@@ -375,7 +392,7 @@ bool Segments::read_part(const std::shared_ptr<Lane>& lane, inet::Request& reque
       lane->reserved += take;
       last = take == room;
     }
-    if (take > 0 && !guarded([&] { return lane->file->write_all(buffer.data(), static_cast<std::size_t>(take)); }))
+    if (take > 0 && !guarded([&] { return lane->file->write_all(got.data(), static_cast<std::size_t>(take)); }))
       return false;
     {
       Lock lock(plan_mutex_);
@@ -392,6 +409,7 @@ void Segments::stop() {
   {
     Lock lock(plan_mutex_);
     stopping_ = true;
+    service_->close();
     for (const auto& part : parts_)
       if (part->request) part->request->close();
     changed_.notify_all();

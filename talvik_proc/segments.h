@@ -80,8 +80,8 @@ class Segments {
   void lane_transfer(const std::shared_ptr<Lane>& lane, int64_t from, bool fresh);
   bool commit(const Lock&, const std::shared_ptr<Lane>& lane, int64_t from, bool fresh);
   bool read_part(const std::shared_ptr<Lane>& lane, inet::Request& request);
-  void launch(const std::shared_ptr<Lane>& lane, int64_t from, bool fresh);
-  bool add_connection(const Lock&, int64_t position);
+  void launch(const Lock&, const std::shared_ptr<Lane>& lane, int64_t from, bool fresh);
+  bool add_connection(const Lock&);
   int64_t end_of(const Lock&, const Lane& lane) const;
   int open_connections(const Lock&) const;
   void record(const Lock&);
@@ -102,6 +102,7 @@ class Segments {
   int64_t main_reserved_ = 0;                // plan_mutex_: how far the main connection may have written
   bool main_open_ = false;                   // plan_mutex_
   int opening_ = 0;                          // plan_mutex_: connections added, not yet answered
+  std::vector<int64_t> pending_;             // plan_mutex_: starts of new parts not yet answered
   int failures_ = 0;                         // plan_mutex_: parts refused or cut
   bool adding_ = true;                       // plan_mutex_: false once adding stopped helping
   bool stopping_ = false;                    // plan_mutex_
@@ -109,13 +110,18 @@ class Segments {
 
   std::atomic<int64_t> moved_{0};  // bytes written by every connection of the run
 
-  // The run's thread only.
-  std::vector<std::thread> threads_;
+  // The rate's measuring; plan_mutex_ (a new connection's answer starts a window afresh).
   Clock::time_point window_start_;
   int64_t window_bytes_ = 0;
-  double baseline_ = 0;     // bytes per second before the last connection was added
-  bool settling_ = false;   // the window after an addition: the new connection still ramps up
-  bool judging_ = false;    // the next window decides whether the last addition helped
+  bool warming_ = true;   // the first window: a start (slow start, a server's first burst) tells nothing
+  double baseline_ = 0;   // bytes per second before the last connections were added
+  int before_ = 0;        // connections then
+  int added_ = 0;         // connections the next window judges; 0: none to judge
+
+  // Added connections open their own requests on this service; stop() closes it, so an answer
+  // that never comes holds no stop.
+  const std::shared_ptr<inet::Service> service_;
+  std::vector<std::thread> threads_;  // plan_mutex_ to add; joined by the run's thread after stopping_
 };
 
 }  // namespace zephyra

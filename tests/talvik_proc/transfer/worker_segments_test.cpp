@@ -16,6 +16,7 @@ namespace {
 constexpr int64_t kSize = 3 << 20;
 constexpr uint32_t kSeed = 21;
 constexpr int64_t kRate = 1 << 20;  // per connection: one connection alone takes 3 s
+constexpr int64_t kSmall = 2 << 20;
 const std::string kEtag = "\"s1\"";
 
 class Segmented : public TransferTest {
@@ -51,8 +52,8 @@ class Segmented : public TransferTest {
     return found;
   }
 
-  void expect_exact_and_clean() {
-    EXPECT_TRUE(read_file(output()) == demo::stream_bytes(kSeed, 0, kSize));
+  void expect_exact_and_clean(int64_t size = kSize) {
+    EXPECT_TRUE(read_file(output()) == demo::stream_bytes(kSeed, 0, size));
     EXPECT_TRUE(side_files().empty());
     const auto info = read_sidecar(sidecar());
     ASSERT_TRUE(info);
@@ -122,17 +123,18 @@ TEST_F(Segmented, AServerThatGetsPartsWrongGetsOneConnection) {
     use_policy(0);
     c.options.seed = kSeed;
     c.options.etag = kEtag;
-    c.options.drip_bytes_per_second = 4 * kRate;
-    site.add_stream("/v/clip", kSize, c.options);
+    // Slow enough that a second connection is tried; small, so the one connection ends soon.
+    c.options.drip_bytes_per_second = 3 * kRate / 2;
+    site.add_stream("/v/clip", kSmall, c.options);
     DownloadTable own;
     ASSERT_EQ(own.add_download(site.base_url() + "/v/clip", dir.path(), "clip", "mp4", "vid", 0, "clip.mp4"),
               AddResult::added);
     auto item = own.at(0);
     run_once(item);
     EXPECT_EQ(item->status.load(), Status::complete_new) << item->reason();
-    expect_exact_and_clean();
-    // One try at most, and none where the server said it serves no parts.
-    EXPECT_LE(ranged_requests().size(), c.options.honour_range ? 1u : 0u);
+    expect_exact_and_clean(kSmall);
+    // One try, then no more; none where the server said it serves no parts.
+    EXPECT_EQ(ranged_requests().size(), c.options.honour_range ? 1u : 0u);
   }
 }
 
