@@ -55,6 +55,9 @@ struct StreamRoute {
   // Body bytes written to sockets, over every answer.
   std::shared_ptr<std::atomic<int64_t>> sent = std::make_shared<std::atomic<int64_t>>(0);
   std::shared_ptr<std::atomic<int>> ended = std::make_shared<std::atomic<int>>(0);
+  // Answers being sent now, and the most there were at once.
+  std::shared_ptr<std::atomic<int>> sending = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<int>> most_sending = std::make_shared<std::atomic<int>>(0);
 };
 struct PageRoute {
   std::string body;
@@ -304,9 +307,17 @@ class StreamBody {
  public:
   StreamBody(const SiteState& site, const StreamOptions& options, int64_t first, int64_t count,
              const StreamRoute& route)
-      : site_(site), options_(options), first_(first), count_(count), counted_(route.sent), ended_(route.ended) {}
+      : site_(site), options_(options), first_(first), count_(count), counted_(route.sent), ended_(route.ended),
+        sending_(route.sending) {
+    const int now = ++*sending_;
+    for (int most = route.most_sending->load(); now > most && !route.most_sending->compare_exchange_weak(most, now);) {
+    }
+  }
   // httplib lets go of the body once the answer is over, however it ended.
-  ~StreamBody() { ++*ended_; }
+  ~StreamBody() {
+    --*sending_;
+    ++*ended_;
+  }
   StreamBody(const StreamBody&) = delete;
   StreamBody& operator=(const StreamBody&) = delete;
 
@@ -343,6 +354,7 @@ class StreamBody {
   int64_t sent_ = 0;
   std::shared_ptr<std::atomic<int64_t>> counted_;
   std::shared_ptr<std::atomic<int>> ended_;
+  std::shared_ptr<std::atomic<int>> sending_;
   Clock::time_point started_;
   std::string buffer_;
 };
@@ -628,6 +640,12 @@ int64_t DemoSite::body_bytes_sent(const std::string& path) const {
 int64_t DemoSite::bytes_acked() const { return impl_->site.bytes_acked(); }
 
 int DemoSite::connections_closed() const { return impl_->site.connections_closed(); }
+
+int DemoSite::most_answers_at_once(const std::string& path) const {
+  const auto route = impl_->site.find_route(path);
+  const auto* stream = route ? std::get_if<StreamRoute>(&*route) : nullptr;
+  return stream ? stream->most_sending->load() : 0;
+}
 
 int DemoSite::stream_answers_ended(const std::string& path) const {
   const auto route = impl_->site.find_route(path);

@@ -455,8 +455,12 @@ void Run::read_loop() {
         // A part used up is let go (its side file removed) before the file counts as whole.
         if (segments_->part_at(item_.received)) {
           int error = 0;
-          if (segments_->join(item_.received, *file_, error) == Segments::Join::failed)
-            return end(Status::incomplete, file_reason(error));
+          const Segments::Join joined = segments_->join(item_.received, *file_, error);
+          if (joined == Segments::Join::failed) return end(Status::incomplete, file_reason(error));
+          if (joined == Segments::Join::progressed) {
+            auto l = lock();
+            if (owns(l)) mark_receiving(item_);  // a run that began with parts on disk receives too
+          }
           continue;
         }
         if (item_.received >= item_.total) break;

@@ -20,12 +20,13 @@ struct SegmentPolicy {
   // A new part is at least this long.
   int64_t min_part = int64_t{1} << 20;
   // The file's rate is measured over this span, once with each number of connections; nothing
-  // is added to a file that would be done within eight spans at its rate.
-  std::chrono::milliseconds measure{250};
-  // Connections are added in steps that double their number; a step stays only when each added
-  // connection raised the file's rate by at least this many percent of what one connection
+  // is added to a file that would be done within four spans at its rate. A second at least:
+  // servers (nginx's limit_rate) send each connection's share in bursts once a second.
+  std::chrono::milliseconds measure{1000};
+  // Connections are added in steps (one to four, then doubling); adding goes on only when each
+  // added connection raised the file's rate by at least this many percent of what one connection
   // brought before it (a server that holds each connection to a rate gains 100 %, one that
-  // shares a fixed rate among them about 0), else adding stops.
+  // shares a fixed rate among them about 0).
   int gain_percent = 25;
 };
 

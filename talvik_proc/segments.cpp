@@ -197,6 +197,9 @@ void Segments::tick(int64_t position) {
       return;
     }
   }
+  // A part that ended leaves its connection's place to the largest stretch left: the number
+  // found to help stays until the end.
+  if (open_connections(lock) < kept_ && add_connection(lock)) return;
   const auto now = Clock::now();
   const auto span = now - window_start_;
   if (span < policy_.measure) return;
@@ -206,30 +209,33 @@ void Segments::tick(int64_t position) {
   window_start_ = now;
   window_bytes_ = moved;
   if (!adding_) return;
-  if (warming_) {
-    warming_ = false;
-    return;
-  }
   // Only "as many as help" asks whether the last step helped; a number the user chose is used.
   if (added_ > 0 && policy_.connections == 0) {
     const double wanted = baseline_ * (1.0 + policy_.gain_percent / 100.0 * added_ / std::max(before_, 1));
     if (rate < wanted) {
       adding_ = false;
+      // Those open stay (a burst may have misled the measure); only adding stops.
+      kept_ = open_connections(lock);
       log::info(kWhere, std::to_string(added_) + " connection(s) more did not raise the rate of " +
                             context_.item->name + " enough: " + std::to_string(open_connections(lock)) + " open");
       return;
     }
   }
+  if (added_ > 0) kept_ = before_ + added_;
   added_ = 0;
   baseline_ = rate;
   // A file done soon gains nothing from another connection's round trips.
   const int64_t left = context_.total - position;
   if (left < policy_.min_left) return;
-  if (rate > 0 && static_cast<double>(left) / rate < 8 * std::chrono::duration<double>(policy_.measure).count()) return;
+  if (rate > 0 && static_cast<double>(left) / rate < 4 * std::chrono::duration<double>(policy_.measure).count()) return;
   const int open = open_connections(lock);
-  const int step = policy_.connections == 0 ? std::min(open, most_ - open) : most_ - open;
+  // From one straight to four, then doubling: a server that holds each connection to a rate is
+  // met at full speed within two spans.
+  const int step = policy_.connections != 0 ? most_ - open : std::min(open == 1 ? 3 : open, most_ - open);
   for (int i = 0; i < step && add_connection(lock); ++i) ++added_;
   before_ = open;
+  // A number the user chose needs no judging.
+  if (policy_.connections != 0) kept_ = open + added_;
 }
 
 // Splits the largest stretch still to fetch in two; its second half goes to a new connection.

@@ -113,10 +113,10 @@ class Segments {
   // The rate's measuring; plan_mutex_ (a new connection's answer starts a window afresh).
   Clock::time_point window_start_;
   int64_t window_bytes_ = 0;
-  bool warming_ = true;   // the first window: a start (slow start, a server's first burst) tells nothing
   double baseline_ = 0;   // bytes per second before the last connections were added
   int before_ = 0;        // connections then
   int added_ = 0;         // connections the next window judges; 0: none to judge
+  int kept_ = 1;          // connections found to help: a part that ends is replaced up to this
 
   // Added connections open their own requests on this service; stop() closes it, so an answer
   // that never comes holds no stop.

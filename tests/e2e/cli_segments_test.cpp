@@ -81,10 +81,11 @@ struct Connections {
   const char* name;
   std::string value;
   bool parts;  // ranged requests expected
+  int most_at_once;  // connections the site served at once, at most
 };
 
 TEST_F(CliSegments, ConnectionsOptionChoosesHowManyOpen) {
-  const Connections cases[] = {{"one", "1", false}, {"auto", "auto", true}, {"three", "3", true}};
+  const Connections cases[] = {{"one", "1", false, 1}, {"auto", "auto", true, 8}, {"three", "3", true, 3}};
   for (const Connections& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(videos);
@@ -97,6 +98,8 @@ TEST_F(CliSegments, ConnectionsOptionChoosesHowManyOpen) {
     EXPECT_TRUE(read_file(done[0]) == demo::stream_bytes(kSeed, 0, kSize));
     EXPECT_TRUE(files_in(true).empty());
     EXPECT_EQ(ranged_requests() > 0, c.parts);
+    EXPECT_LE(site.most_answers_at_once(stream()), c.most_at_once);
+    EXPECT_GE(site.most_answers_at_once(stream()), c.parts ? 2 : 1);
     // With one connection: the size probe and the one transfer, as always.
     if (!c.parts) {
       EXPECT_EQ(site.requests_for(stream()).size(), 2u);

@@ -66,16 +66,16 @@ class Segmented : public TransferTest {
 struct Throttled {
   const char* name;
   int connections;
-  std::size_t least_parts;  // ranged requests at least
-  std::size_t most_parts;
+  int least_at_once;  // connections the site served at once, at least
+  int most_at_once;
 };
 
 // A server that holds each connection to 1 MiB/s: more connections, every byte at its place.
 TEST_F(Segmented, AThrottledStreamGetsSeveralConnectionsAndEndsExact) {
   const Throttled cases[] = {
-      {"as many as help", 0, 2, kMaxConnectionsPerFile - 1},
-      {"up to four", 4, 3, 3},
-      {"one", 1, 0, 0},
+      {"as many as help", 0, 2, kMaxConnectionsPerFile},
+      {"up to four", 4, 3, 4},
+      {"one", 1, 1, 1},
   };
   for (const Throttled& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,10 +92,9 @@ TEST_F(Segmented, AThrottledStreamGetsSeveralConnectionsAndEndsExact) {
     run_once(item);
     EXPECT_EQ(item->status.load(), Status::complete_new) << item->reason();
     expect_exact_and_clean();
-    const auto ranged = ranged_requests();
-    EXPECT_GE(ranged.size(), c.least_parts);
-    EXPECT_LE(ranged.size(), c.most_parts);
-    for (const auto& r : ranged) EXPECT_EQ(r.header("If-Range"), kEtag);
+    EXPECT_GE(site.most_answers_at_once("/v/clip"), c.least_at_once);
+    EXPECT_LE(site.most_answers_at_once("/v/clip"), c.most_at_once);
+    for (const auto& r : ranged_requests()) EXPECT_EQ(r.header("If-Range"), kEtag);
     if (c.connections == 1) {
       EXPECT_EQ(site.requests_for("/v/clip").size(), 1u);
     }
