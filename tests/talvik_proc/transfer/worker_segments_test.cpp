@@ -93,7 +93,9 @@ TEST_F(Segmented, AThrottledStreamGetsSeveralConnectionsAndEndsExact) {
     EXPECT_EQ(item->status.load(), Status::complete_new) << item->reason();
     expect_exact_and_clean();
     EXPECT_GE(site.most_answers_at_once("/v/clip"), c.least_at_once);
-    EXPECT_LE(site.most_answers_at_once("/v/clip"), c.most_at_once);
+    // A part that ended is replaced at once, while its answer may still be winding down at the
+    // site (a trickling answer notices its client gone at its next write).
+    EXPECT_LE(site.most_answers_at_once("/v/clip"), c.connections == 1 ? 1 : c.most_at_once + 1);
     for (const auto& r : ranged_requests()) EXPECT_EQ(r.header("If-Range"), kEtag);
     if (c.connections == 1) {
       EXPECT_EQ(site.requests_for("/v/clip").size(), 1u);
@@ -132,8 +134,14 @@ TEST_F(Segmented, AServerThatGetsPartsWrongGetsOneConnection) {
     run_once(item);
     EXPECT_EQ(item->status.load(), Status::complete_new) << item->reason();
     expect_exact_and_clean(kSmall);
-    // One try, then no more; none where the server said it serves no parts.
-    EXPECT_EQ(ranged_requests().size(), c.options.honour_range ? 1u : 0u);
+    // One step of tries (one connection to four), then no more; none where the server said it
+    // serves no parts.
+    if (c.options.honour_range) {
+      EXPECT_GE(ranged_requests().size(), 1u);
+      EXPECT_LE(ranged_requests().size(), 3u);
+    } else {
+      EXPECT_TRUE(ranged_requests().empty());
+    }
   }
 }
 
