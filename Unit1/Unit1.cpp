@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -34,15 +35,21 @@ bool presses(const QKeyEvent& key) {
 
 }  // namespace
 
-TForm1::TForm1(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+TForm1::TForm1(AppState& state, QWidget* parent, double retry_pause_scale)
+    : QWidget(parent),
+      state_(state),
+      retry_(state.settings.number(Setting::retries), RetryClock::now, retry_pause_scale) {
   static std::once_flag role_installed;
   std::call_once(role_installed, [] { QAccessible::installFactory(main_window_role); });
   build_layout();
   build_resolution_note();
+  build_again_offer();
   connect_handlers();
   build_timers();
   build_popup_menu();
+  build_notices();
   watch_queue_saves();
+  listen_for_run_ends();
   FormCreate();
 }
 
@@ -81,7 +88,7 @@ void TForm1::build_layout() {
   downloadlist->setFrameShape(QFrame::NoFrame);
   downloadlist->setAttribute(Qt::WA_InputMethodEnabled, false);
   downloadlist->setItemDelegate(
-      new DownloadListDelegate(state_.table, *downloadlist, drawing_, downloadlist));
+      new DownloadListDelegate(state_.table, retry_, *downloadlist, drawing_, downloadlist));
 
   Label3 = place(new QLabel(tr("progress"), Panel1), "Label3", {8, 409});
   pbar1 = place(new QProgressBar(Panel1), "pbar1", {16, 424, 409, 22});
@@ -117,12 +124,16 @@ void TForm1::connect_handlers() {
   for (QObject* watched : std::initializer_list<QObject*>{Edit1, Edit2, Label5, Label4})
     watched->installEventFilter(this);
   connect(Edit2, &QLineEdit::textChanged, this, [this] { Edit2Change(); });
-  connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+  connect(BitBtn1, &QPushButton::clicked, this, [this] {
+    BitBtn1Click(QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
+  });
   connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
   downloadlist->on_key_down = [this](int key, Qt::KeyboardModifiers m) { downloadlistKeyDown(key, m); };
   downloadlist->on_mouse_down = [this](Qt::MouseButton b, QPoint p) { downloadlistMouseDown(b, p); };
   downloadlist->on_double_click = [this] { downloadlistDblClick(); };
   downloadlist->on_menu_key = [this] { open_popup_from_keyboard(); };
+  downloadlist->on_paste = [this] { paste_addresses(); };
+  setAcceptDrops(true);
 }
 
 void TForm1::build_timers() {

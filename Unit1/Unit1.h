@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QAction>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,22 +16,34 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "manager/app_state.h"
+#include "manager/retry_policy.h"
+#include "manager/ending_watch.h"
+#include "manager/item_commands.h"
+#include "platform/handover.h"
 #include "Unit1/download_list_widget.h"
+
+class QMimeData;
 
 namespace zephyra {
 
 class TForm2;
 class TForm3;
+class DesktopNotifier;
 
 // Label6's caption; the reason is its tool tip.
 inline constexpr const char* kQueueNoteCaption =
     QT_TRANSLATE_NOOP("zephyra::TForm1", "The queue can't be stored; it won't be restored");
+
+// "already downloaded on DATE: PATH", the date in the user's format.
+QString already_downloaded_text(const HistoryEntry& before);
 
 // A caption of the list's popup menu (manager/item_commands.h) in the user's language.
 QString popup_caption(std::string_view caption);
@@ -37,7 +51,8 @@ QString popup_caption(std::string_view caption);
 class TForm1 : public QWidget {
   Q_OBJECT
  public:
-  explicit TForm1(AppState& state, QWidget* parent = nullptr);
+  // `retry_pause_scale` shortens the pauses before failed downloads are queued again (tests).
+  explicit TForm1(AppState& state, QWidget* parent = nullptr, double retry_pause_scale = 1.0);
   // Stores a "Save to:" folder still waiting for typing to pause.
   ~TForm1() override;
   // The dialogs are created after the main window, as the program starts them.
@@ -64,6 +79,7 @@ class TForm1 : public QWidget {
   QAction* start1;
   QAction* restart1;
   QAction* Openonyoutube1;       //   open on the site (Shift+Enter)
+  QAction* pasteaddresses1;      //   after a separator: paste addresses (Ctrl+V)
   QProgressBar* pbar1;           // progress of the focused row
   QLabel* Label3;                // the focused row's megabytes ("progress" before any)
   QLabel* Label4;                // "Zephyra": the vendor's site
@@ -71,8 +87,23 @@ class TForm1 : public QWidget {
                                  // or a note of a newer version the program can't install
   QLabel* Label6;                // the note that the queue can't be stored, hidden until a save fails
   QLabel* Label7;                // beside Download: "resolving..." while resolutions run, then why one failed
+  QPushButton* BitBtn4;          // in Label7's note of a video already downloaded: download it again
+  QAction* history1;             // the popup menu's "history...": the history dialog
+  DesktopNotifier* notifier;     // tells of downloads that end while the window is inactive
 
-  void BitBtn1Click();
+  // Shift+Download (`force`) downloads a video the history holds all the same.
+  void BitBtn1Click(bool force = false);
+  // The address to the resolver on a thread of its own; Label7 tells how it went.
+  void download_address(const std::string& address, bool force);
+  void history1Click();
+  // Addresses from outside the window (the command line, a second start): those of the video
+  // site are sent as Download sends a typed one, in order; anything else is left out (logged),
+  // never searched for.
+  void take_addresses(const std::vector<std::string>& addresses);
+  // A second start's handover: the window comes to the front and takes the addresses.
+  void take_handover(const std::vector<std::string>& addresses);
+  // Every handover the listener hears reaches take_handover on the UI thread.
+  void listen_for_handovers(HandoverListener& listener);
   void Timer1Timer();
   void FormCreate();
   void Timer2Timer();
@@ -95,6 +126,15 @@ class TForm1 : public QWidget {
   void Edit2DblClick();
   void Label5Click();
   void restore_downloads();
+  // Each address resolved as a Download of it would be, one after another on one thread, so
+  // they are queued in this order.
+  void send_addresses(std::vector<std::string> addresses, bool force = false);
+  // Ctrl+V in the list and the menu's "paste addresses": the clipboard's addresses of the site.
+  void paste_addresses();
+  // The site's addresses among the lines of a paste or a drop go to send_addresses; Label7 lists
+  // the other lines, which are ignored.
+  void send_handed_lines(const QMimeData* data);
+  void show_ignored_lines(const std::vector<std::string>& lines);
   // Shows Label6 with the reason as its tool tip; the first failed save of the queue calls it.
   void show_queue_note(const std::string& reason);
   // Label7 says why the resolution of `address` failed, for kReasonShownMs. UI thread.
@@ -102,8 +142,11 @@ class TForm1 : public QWidget {
   // Label7 as the resolutions stand: "resolving..." while any runs, hidden when none does,
   // unless a failure's reason is still shown.
   void show_resolution_note();
+  // Label7 says when and where the video was downloaded, with BitBtn4 to download it again.
+  void show_already_downloaded(const std::string& address, const HistoryEntry& before);
   static constexpr int kReasonShownMs = 8000;
   static constexpr int kSaveFolderSettlesMs = 700;  // "Save to:" unchanged this long is stored
+  static constexpr int kEndingsGatherMs = 1500;  // endings this close together make one notice
 
   // Started on a thread of its own at the first display tick; set by the vendor services.
   std::function<void()> check_version;
@@ -122,6 +165,10 @@ class TForm1 : public QWidget {
   // keys in the address entry.
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Links and text dropped anywhere on the window but on the two entries, which take text.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void build_layout();
@@ -131,26 +178,52 @@ class TForm1 : public QWidget {
   void build_popup_menu();
   void watch_queue_saves();  // the queue's first failed save shows Label6
   void build_resolution_note();  // Label7 and the resolver's word on the failures of walks
+  void build_again_offer();      // BitBtn4
+  void hide_again_offer();       // BitBtn4 goes, and Label7 takes its usual shape
   void resolution_ended(const std::string& address, const Resolution& result);  // a Download's
   void store_save_folder();  // writes dirtosave as "Save to:" now shows it
   void store_pending_save_folder();  // the same, when typing hasn't paused yet
   // Runs `step` on the UI thread, from any thread, while the window still exists.
   static void post_to_window(QPointer<TForm1> form, std::function<void(TForm1&)> step);
   void first_tick_steps();   // the start-up work of the first display tick
+  void build_notices();
+  void notice_endings();     // the display tick's look for items that ended
+  void send_gathered_notice();
+  // A notice's action: the popup menu's command (open_file or show_file) on the item's row.
+  std::function<void()> item_command(const std::shared_ptr<Tinetfile>& item, ItemCommand command);
+  // The scheduler tick's work without its timer: Timer2 runs it, and so does every run's end,
+  // at once, so that a place that came free goes to the next queued item without a tick.
+  void scheduler_step();
+  void listen_for_run_ends();
+  // From any thread: one scheduler step posted to the window's thread, unless one is posted
+  // already and has not run yet (runs that end together, items queued together).
+  static void request_scheduler_step(QPointer<TForm1> form, const std::shared_ptr<std::atomic<bool>>& posted);
   void show_save_folder();   // Edit2 from the model's dirtosave
   void show_focused_progress();
   void open_popup_from_keyboard();  // Menu key, Shift+F10: the right button's rule on the focused row
+  void retry_failed_items();  // the scheduler tick's first step: failed items queued again in time
 
   AppState& state_;
+  RetryPolicy retry_;  // UI thread only: the scheduler tick steps it, the rows' tooltips read it
   SettingsModel::Observation settings_watch_;  // ends before the widgets go
   QTimer* save_folder_settles_ = nullptr;  // "Save to:" is stored once typing pauses
   QTimer* reason_shown_ = nullptr;         // runs while Label7 shows a failure's reason
   int downloads_resolving_ = 0;            // Download presses whose resolution hasn't ended
   TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;
+  std::string again_address_;  // what BitBtn4 downloads again; empty while it is hidden
+  QPointer<QDialog> history_;  // the HistoryDialog, made at its first opening
   bool first_tick_ = true;
   bool drawing_ = true;  // clear while a row is being drawn; the tick rebuilds rows only when set
   uint64_t shown_table_version_ = ~uint64_t{0};  // the table version the rows were last matched to
+  EndingWatch ending_watch_;
+  std::vector<ItemEnding> gathered_;  // endings waiting for endings_gather_
+  QTimer* endings_gather_ = nullptr;  // restarted by each ending of a notice until it is sent
+  QElapsedTimer gathering_since_;     // since the first ending of the notice being gathered
+  // Raised when a step is posted (by a run's end or a queued item, on their threads), cleared
+  // by that step. Shared, so a thread that tells after the window went finds it still there.
+  const std::shared_ptr<std::atomic<bool>> step_posted_ = std::make_shared<std::atomic<bool>>(false);
+  RunEnds::Listening run_ends_watch_;  // last: ends first, before anything its listener touches
 };
 
 }  // namespace zephyra

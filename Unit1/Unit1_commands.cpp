@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "Unit1/Unit1.h"
+#include "Unit1/history_dialog.h"
 #include "manager/item_commands.h"
 #include "qt/trash_disposal.h"
 
@@ -35,7 +36,8 @@ CommandResult run(TForm1& form, ItemCommand command) {
   CommandContext context{state.table, focused_row(form.downloadlist->currentRow()),
                          selected_rows(*form.downloadlist), state.shell, state.resolver.site,
                          &state.queue, &trash};
-  return run_item_command(command, context);
+  // A run started here tells its end as the scheduler's runs do.
+  return run_item_command(command, context, state.run_ends.starter());
 }
 
 // Puts focus and selection on the list without other changes; `rows` ascending.
@@ -88,6 +90,31 @@ void TForm1::build_popup_menu() {
     connect(action, &QAction::triggered, this, handlers[i]);
     *members[i] = action;
   }
+  // Not a command on rows: it adds rows, so it stands apart.
+  popup1->addSeparator();
+  pasteaddresses1 = popup1->addAction(tr("p&aste addresses (ctrl+v)"));
+  pasteaddresses1->setObjectName(QStringLiteral("pasteaddresses1"));
+  connect(pasteaddresses1, &QAction::triggered, this, [this] { paste_addresses(); });
+  history1 = popup1->addAction(tr("history..."));
+  history1->setObjectName(QStringLiteral("history1"));
+  connect(history1, &QAction::triggered, this, &TForm1::history1Click);
+}
+
+void TForm1::history1Click() {
+  if (!history_) {
+    history_ = new HistoryDialog(
+        state_.shell,
+        [this](const HistoryEntry& entry) {
+          download_address(watch_address(state_.resolver.site, entry.id), true);
+        },
+        this);
+    history_->setWindowFlag(Qt::Window);
+  } else {
+    static_cast<HistoryDialog*>(history_.data())->refresh();
+  }
+  history_->show();
+  history_->raise();
+  history_->activateWindow();
 }
 
 void TForm1::openfile1Click() { run(*this, ItemCommand::open_file); }

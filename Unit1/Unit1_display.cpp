@@ -80,6 +80,7 @@ void TForm1::Timer1Timer() {
   try {
     if (first_tick_) first_tick_steps();  // clears the flag first: start-up runs once
     if (drawing_) update_list();
+    notice_endings();
     show_focused_progress();
     show_resolution_note();
   } catch (...) {

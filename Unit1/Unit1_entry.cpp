@@ -1,29 +1,40 @@
 // The address entry: an address goes to the resolver as typed, a keyword becomes a site search.
+// Pasted and dropped addresses take the same way (Unit1_paste.cpp).
 #include "Unit1/Unit1.h"
 #include "platform/log.h"
 
 namespace zephyra {
 
-void TForm1::BitBtn1Click() {
+void TForm1::BitBtn1Click(bool force) {
   // Qt holds the text as Unicode; its UTF-8 form is what the resolver and the search want.
-  const std::string address = entry_address(state_.resolver.site, Edit1->text().toUtf8().toStdString());
+  send_addresses({entry_address(state_.resolver.site, Edit1->text().toUtf8().toStdString())}, force);
+}
+
+void TForm1::download_address(const std::string& address, bool force) { send_addresses({address}, force); }
+
+void TForm1::send_addresses(std::vector<std::string> addresses, bool force) {
+  if (addresses.empty()) return;
   ResolverContext* context = &state_.resolver;
   reason_shown_->stop();  // a new Download answers first
-  ++downloads_resolving_;
+  hide_again_offer();
+  downloads_resolving_ += static_cast<int>(addresses.size());
   show_resolution_note();
   try {
-    start_thread([context, address, form = QPointer<TForm1>(this)] {
-      const Resolution result = zephyra::dl_file(*context, address, true, true);
-      post_to_window(form, [address, result](TForm1& window) { window.resolution_ended(address, result); });
+    start_thread([context, addresses, force, form = QPointer<TForm1>(this)] {
+      for (const std::string& address : addresses) {
+        const Resolution result = zephyra::dl_file(*context, address, true, true, force);
+        post_to_window(form, [address, result](TForm1& window) { window.resolution_ended(address, result); });
+      }
     });
   } catch (...) {
     log::swallowed("Download: the resolver thread");
-    resolution_ended(address, {Resolution::Outcome::failed, "no thread could be started for it"});
+    for (const std::string& address : addresses)
+      resolution_ended(address, {Resolution::Outcome::failed, "no thread could be started for it"});
   }
 }
 
-void TForm1::Edit1KeyDown(int key, Qt::KeyboardModifiers) {
-  if (key == 13) BitBtn1Click();
+void TForm1::Edit1KeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  if (key == 13) BitBtn1Click(modifiers.testFlag(Qt::ShiftModifier));
 }
 
 }  // namespace zephyra

@@ -34,8 +34,10 @@ void TForm1::build_resolution_note() {
   reason_shown_->setInterval(kReasonShownMs);
   connect(reason_shown_, &QTimer::timeout, this, [this] { show_resolution_note(); });
   // Picked videos and the restored queue are told one by one on their walking thread.
-  state_.resolver.on_resolved = [form = QPointer<TForm1>(this)](const std::string& address,
-                                                                 const Resolution& result) {
+  state_.resolver.on_resolved = [form = QPointer<TForm1>(this), posted = step_posted_](
+                                    const std::string& address, const Resolution& result) {
+    // A queued video starts at once when a place is free, not at the next tick.
+    if (result.outcome == Resolution::Outcome::queued) request_scheduler_step(form, posted);
     if (!result.failed()) return;
     post_to_window(form, [address, reason = result.reason](TForm1& window) {
       window.show_resolution_failure(address, reason);
@@ -45,7 +47,10 @@ void TForm1::build_resolution_note() {
 
 void TForm1::resolution_ended(const std::string& address, const Resolution& result) {
   --downloads_resolving_;
-  if (result.failed())
+  if (result.outcome == Resolution::Outcome::queued) scheduler_step();
+  if (result.outcome == Resolution::Outcome::already_downloaded && result.downloaded)
+    show_already_downloaded(address, *result.downloaded);
+  else if (result.failed())
     show_resolution_failure(address, result.reason);
   else
     show_resolution_note();
@@ -53,6 +58,7 @@ void TForm1::resolution_ended(const std::string& address, const Resolution& resu
 
 void TForm1::show_resolution_failure(const std::string& address, const std::string& reason) {
   const QString why = QString::fromUtf8(reason.empty() ? "failed" : reason.c_str());
+  hide_again_offer();
   Label7->setText(why);
   Label7->setToolTip(QString::fromUtf8(address.c_str()) + QStringLiteral(": ") + why);
   Label7->show();
@@ -61,6 +67,7 @@ void TForm1::show_resolution_failure(const std::string& address, const std::stri
 
 void TForm1::show_resolution_note() {
   if (reason_shown_->isActive()) return;
+  hide_again_offer();
   if (downloads_resolving_ > 0 || state_.resolving.load() > 0) {
     const QString resolving = tr("resolving...");
     if (Label7->text() != resolving) {

@@ -1,8 +1,12 @@
-// The first display tick's start-up work and the scheduler tick.
+// The first display tick's start-up work and the scheduler tick, with the retries of failed items
+// (manager/retry_policy.h, the same as zephyra-cli's).
+#include <QPointer>
+
 #include <thread>
 
 #include "Unit1/Unit1.h"
 #include "Unit3/Unit3.h"
+#include "manager/history_record.h"
 #include "manager/scheduler.h"
 #include "manager/settings_store.h"
 #include "resolve/restore.h"
@@ -49,21 +53,52 @@ void TForm1::restore_downloads() {
 
 void TForm1::Timer2Timer() {
   Timer2->stop();
+  scheduler_step();
+  Timer2->start();
+}
+
+void TForm1::scheduler_step() {
   try {
     const SettingsModel& settings = state_.settings;
-    set_connections(settings.number(Setting::connections));  // for the runs this tick starts
+    // First, so an item whose pause is over is started by this very tick.
+    retry_failed_items();
+    set_connections(settings.number(Setting::connections));  // for the runs this step starts
     scheduler_tick(state_.table,
                    {settings.number(Setting::maxdls), settings.flag(Setting::execafterdl)},
                    state_.candidates,
                    [this](CandidateList found) {
                      if (form3_) form3_->show_candidates(found);
                    },
-                   state_.shell);
+                   state_.shell, state_.run_ends.starter());
+    // What ended complete goes to the history on the store's thread.
+    record_completions_later(state_.settings, take_completions(state_.table.snapshot(), history_now()));
   } catch (...) {
     log::swallowed("Timer2: the scheduler tick");
-    // The walk stops for this tick; the next one starts over.
+    // The walk stops for this step; the next one starts over.
   }
-  Timer2->start();
+}
+
+void TForm1::request_scheduler_step(QPointer<TForm1> form, const std::shared_ptr<std::atomic<bool>>& posted) {
+  if (posted->exchange(true)) return;
+  post_to_window(std::move(form), [posted](TForm1& window) {
+    *posted = false;
+    window.scheduler_step();
+  });
+}
+
+void TForm1::listen_for_run_ends() {
+  // The step runs on this window's thread, as the tick's does, so no two steps ever race for
+  // one place. Timer2 stays as the safety net of a step that could not run.
+  run_ends_watch_ = state_.run_ends.listen([form = QPointer<TForm1>(this), posted = step_posted_] {
+    request_scheduler_step(form, posted);
+  });
+}
+
+void TForm1::retry_failed_items() {
+  // The stored count as it stands: a changed `retries` holds from an item's next failure on.
+  retry_.set_retries(state_.settings.number(Setting::retries));
+  // A paused or deleted item is no longer the failed item of the table: its retry never fires.
+  retry_.step(state_.table.snapshot());
 }
 
 }  // namespace zephyra

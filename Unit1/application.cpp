@@ -1,6 +1,7 @@
 #include "Unit1/application.h"
 
 #include "platform/log.h"
+#include "qt/app_icon.h"
 
 namespace zephyra {
 
@@ -8,7 +9,11 @@ ZephyraApplication::ZephyraApplication(int& argc, char** argv) : QApplication(ar
   // The name shown on the task bar. No display name: Qt would append one to every window title,
   // and the titles are exactly the captions.
   setApplicationName("Zephyra");
-  setDesktopFileName("org.talvik.Zephyra");  // the installed .desktop entry, for the task bar's icon
+  // The installed .desktop entry: Wayland's app id. On X11 the window's WM_CLASS is
+  // "zephyra", "Zephyra" (the program's name, then the application name), which the entry's
+  // StartupWMClass names, so the task bar finds the entry either way.
+  setDesktopFileName("org.talvik.Zephyra");
+  setWindowIcon(application_icon());
 }
 
 bool ZephyraApplication::notify(QObject* receiver, QEvent* event) {

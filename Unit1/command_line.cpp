@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "platform/handover_message.h"
 #include "talvik_proc/program_version.h"
 
 namespace zephyra {
@@ -25,11 +26,14 @@ std::optional<std::string> log_level_value(int argc, char** argv, int& i) {
 }  // namespace
 
 std::string desktop_usage() {
-  return "Usage: zephyra [OPTION]\n"
+  return "Usage: zephyra [OPTION]... [ADDRESS]...\n"
          "Download videos from the video site: the desktop program.\n"
          "\n"
          "Zephyra opens its window; an address or a keyword typed into it is downloaded or\n"
-         "searched for. Settings and the queue are kept between runs.\n"
+         "searched for. Settings and the queue are kept between runs. Each ADDRESS of the\n"
+         "video site is queued as if typed and sent with Download. With Zephyra already\n"
+         "running on the same settings, the addresses go to its window, which comes to the\n"
+         "front, and this start ends at once.\n"
          "\n"
          "Options:\n"
          "  --log-level LEVEL  copy the log's lines at LEVEL and above to standard error:\n"
@@ -40,9 +44,10 @@ std::string desktop_usage() {
          "Qt's own options (-platform, -style, -display...) are taken too.\n"
          "\n"
          "Exit status:\n"
-         "  0    the window was closed\n"
-         "  1    another copy of Zephyra is using the same settings and queue\n"
-         "  2    an unknown option was given\n";
+         "  0    the window was closed, or the running window took the addresses\n"
+         "  1    another copy of Zephyra is using the same settings and queue and could\n"
+         "       not be reached\n"
+         "  2    an unknown option, or a word that is no address of the video site\n";
 }
 
 std::optional<CommandLineAnswer> answer_command_line(int argc, char** argv) {
@@ -71,18 +76,36 @@ std::optional<log::Level> asked_log_level(int argc, char** argv) {
   return asked;
 }
 
-std::optional<CommandLineAnswer> refuse_leftover_arguments(const QStringList& arguments) {
+WindowArguments read_window_arguments(const QStringList& arguments, const VideoSite& site) {
+  const auto refuse = [](const std::string& why) {
+    return WindowArguments{{}, CommandLineAnswer{"zephyra: " + why + "\n" + desktop_usage(), true, 2}};
+  };
+  WindowArguments read;
+  bool options_end = false;
   for (qsizetype i = 1; i < arguments.size(); ++i) {
     const QString& arg = arguments.at(i);
-    if (arg == QStringLiteral("--log-level")) {
-      ++i;  // its value, checked before Qt started
-      continue;
+    if (!options_end) {
+      if (arg == QStringLiteral("--")) {
+        options_end = true;
+        continue;
+      }
+      if (arg == QStringLiteral("--log-level")) {
+        ++i;  // its value, checked before Qt started
+        continue;
+      }
+      if (arg.startsWith(QStringLiteral("--log-level="))) continue;
+      if (arg.startsWith(QLatin1Char('-'))) return refuse("unknown option " + arg.toStdString());
     }
-    if (arg.startsWith(QStringLiteral("--log-level="))) continue;
-    return CommandLineAnswer{"zephyra: unknown option " + arg.toStdString() + "\n" + desktop_usage(),
-                             true, 2};
+    // The entry's own rule tells an address from a keyword: what it would search for is no
+    // address, and a word from outside is never searched for.
+    const std::string text = arg.toUtf8().toStdString();
+    if (entry_address(site, text) != text)
+      return refuse("unknown option " + text + " (not an address of " + site.domain + ")");
+    read.addresses.push_back(text);
   }
-  return std::nullopt;
+  if (!handover::format_message(read.addresses))
+    return refuse("the addresses are too many or too long, or hold control characters");
+  return read;
 }
 
 }  // namespace zephyra

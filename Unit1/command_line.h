@@ -1,13 +1,16 @@
-// The desktop program's command line: its one option is --log-level; it answers --help and
-// --version as every program does, and refuses what it does not know with its usage.
+// The desktop program's command line: its one option is --log-level, and each other word is an
+// address of the video site to queue; it answers --help and --version as every program does,
+// and refuses what it does not know with its usage.
 #pragma once
 
 #include <QStringList>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/log.h"
+#include "resolve/video_site.h"
 
 namespace zephyra {
 
@@ -25,9 +28,15 @@ std::optional<CommandLineAnswer> answer_command_line(int argc, char** argv);
 // last one given; nullopt when none is.
 std::optional<log::Level> asked_log_level(int argc, char** argv);
 
-// After Qt has taken its own options (-platform, -style...): the usage and exit code 2 when
-// anything else is left, nullopt otherwise.
-std::optional<CommandLineAnswer> refuse_leftover_arguments(const QStringList& arguments);
+// After Qt has taken its own options (-platform, -style...): the addresses left, in order, each
+// an address of `site` by the address entry's rule (words after "--" too); or the usage and exit
+// code 2 for an unknown option, a word that is no address (a keyword is never searched for from
+// here) or addresses that can't be handed to a running program.
+struct WindowArguments {
+  std::vector<std::string> addresses;  // UTF-8
+  std::optional<CommandLineAnswer> refused;
+};
+WindowArguments read_window_arguments(const QStringList& arguments, const VideoSite& site);
 
 std::string desktop_usage();
 

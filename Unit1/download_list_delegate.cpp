@@ -5,6 +5,8 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 
 #include "manager/progress_text.h"
 #include "qt/user_locale.h"
@@ -47,9 +49,9 @@ void text_at(QPainter& painter, int x, int y, int height, const QString& text) {
 
 }  // namespace
 
-DownloadListDelegate::DownloadListDelegate(const DownloadTable& table, QListWidget& list,
-                                           bool& drawing, QObject* parent)
-    : QStyledItemDelegate(parent), table_(table), list_(list), drawing_(drawing) {
+DownloadListDelegate::DownloadListDelegate(const DownloadTable& table, const RetryPolicy& retries,
+                                           QListWidget& list, bool& drawing, QObject* parent)
+    : QStyledItemDelegate(parent), table_(table), retries_(retries), list_(list), drawing_(drawing) {
   // Every row is 18 pixels high, so the list lays out thousands of rows without asking each one.
   list_.setUniformItemSizes(true);
 }
@@ -192,7 +194,14 @@ QString DownloadListDelegate::tooltip(int row) const {
   if (failed(status)) {
     const std::string why = item->reason();
     // The reason comes from the core, in English; only the bare word is translated.
-    return why.empty() ? tr("failed") : QString::fromStdString(why);
+    const QString reason = why.empty() ? tr("failed") : QString::fromStdString(why);
+    const std::optional<PendingRetry> retry = retries_.pending(item);
+    if (!retry) return reason;
+    // Whole seconds, rounded up: "in 0 s" only once the time has come.
+    const auto left = std::max(retry->due - retries_.now(), RetryClock::duration::zero());
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(left).count();
+    return reason + QLatin1Char('\n') +
+           tr("retrying in %1 s (try %2 of %3)").arg(seconds).arg(retry->attempt).arg(retries_.retries());
   }
   if (status != Status::receiving) return {};
 

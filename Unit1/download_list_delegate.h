@@ -1,6 +1,7 @@
 // Draws one row of the download list from the current fields of the table's item at that row:
 // status mark, number, name, percentage and megabytes received. Its tooltip tells why a failed
-// row failed, or how fast a receiving row receives and how long it has left.
+// row failed (and when it is tried again), or how fast a receiving row receives and how long it
+// has left.
 #pragma once
 
 #include <QListWidget>
@@ -9,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "manager/retry_policy.h"
 #include "manager/transfer_rate.h"
 
 #include "talvik_proc/download_table.h"
@@ -20,9 +22,10 @@ class DownloadListDelegate : public QStyledItemDelegate {
  public:
   static constexpr int kRowHeight = 18;
 
-  // `drawing` is the main window's drawing flag: clear while a row is painted.
-  DownloadListDelegate(const DownloadTable& table, QListWidget& list, bool& drawing,
-                       QObject* parent = nullptr);
+  // `drawing` is the main window's drawing flag: clear while a row is painted. `retries` tells
+  // which failed rows wait to be tried again; it outlives the delegate's use (the window's).
+  DownloadListDelegate(const DownloadTable& table, const RetryPolicy& retries, QListWidget& list,
+                       bool& drawing, QObject* parent = nullptr);
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
@@ -30,8 +33,8 @@ class DownloadListDelegate : public QStyledItemDelegate {
   bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                  const QModelIndex& index) override;
 
-  // The tooltip of a row: the reason of a failed item, the speed and time left of a receiving
-  // one, empty otherwise.
+  // The tooltip of a row: the reason of a failed item (and "retrying in N s (try 2 of 3)" while
+  // a retry waits), the speed and time left of a receiving one, empty otherwise.
   QString tooltip(int row) const;
   // A row in words, as a screen reader reads it: "name, status, 42%, 1.5 Mb."; empty without an
   // item at that row.
@@ -42,6 +45,7 @@ class DownloadListDelegate : public QStyledItemDelegate {
   void paint_row(QPainter& painter, const QStyleOptionViewItem& option, int row) const;
 
   const DownloadTable& table_;
+  const RetryPolicy& retries_;
   QListWidget& list_;
   bool& drawing_;
   // Byte counts sampled as rows are painted (every display tick), for the speed in the tooltip;

@@ -36,6 +36,11 @@ void DownloadListWidget::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  if (event->matches(QKeySequence::Paste)) {
+    if (!event->isAutoRepeat() && on_paste) on_paste();
+    event->accept();
+    return;
+  }
   if (event->key() == Qt::Key_Delete && event->isAutoRepeat()) {
     event->accept();  // Del and Ctrl+Del act once per press
     return;

@@ -20,6 +20,8 @@ class DownloadListWidget : public QListWidget {
   std::function<void()> on_double_click;
   // The keyboard's way to the popup menu: the Menu key or Shift+F10.
   std::function<void()> on_menu_key;
+  // The desktop's paste keys (Ctrl+V, Shift+Insert).
+  std::function<void()> on_paste;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

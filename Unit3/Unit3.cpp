@@ -31,6 +31,16 @@ QString one_line(const std::string& title) {
   return text;
 }
 
+void mark_downloaded(QListWidgetItem& line) {
+  const QString mark = TForm3::tr("already downloaded");
+  line.setText(line.text() + QStringLiteral("  (") + mark + QStringLiteral(")"));
+  line.setToolTip(mark);
+  line.setData(Qt::AccessibleDescriptionRole, mark);
+  QFont font = line.font();
+  font.setItalic(true);
+  line.setFont(font);
+}
+
 }  // namespace
 
 TForm3::TForm3(DownloadPicked download, QWidget* parent)
@@ -84,7 +94,10 @@ void TForm3::show_candidates(const CandidateList& candidates) {
   for (std::size_t i = 0; i < count; ++i) {
     auto* line = new QListWidgetItem(one_line(candidates.titles[i]), clb1);
     line->setFlags(line->flags() | Qt::ItemIsUserCheckable);
-    line->setCheckState(Qt::Checked);
+    // A video downloaded before is marked and starts unticked; the user may tick it all the same.
+    const bool downloaded = i < candidates.downloaded.size() && candidates.downloaded[i];
+    line->setCheckState(downloaded ? Qt::Unchecked : Qt::Checked);
+    if (downloaded) mark_downloaded(*line);
   }
   show();
   raise();

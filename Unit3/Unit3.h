@@ -1,4 +1,5 @@
-// The pick dialog: the videos a listing page links, all ticked, to download or cancel.
+// The pick dialog: the videos a listing page links, ticked but for those downloaded before
+// (marked), to download or cancel.
 #pragma once
 
 #include <QDialog>
@@ -23,7 +24,8 @@ class TForm3 : public QDialog {
   using DownloadPicked = std::function<void(std::vector<std::string>)>;
   explicit TForm3(DownloadPicked download, QWidget* parent = nullptr);
 
-  // Replaces the lines and their ids, ticks every line and shows the dialog without waiting.
+  // Replaces the lines and their ids, ticks every line but the videos marked downloaded (which
+  // get a mark instead) and shows the dialog without waiting.
   void show_candidates(const CandidateList& candidates);
   std::vector<std::string> ticked_ids() const;
 

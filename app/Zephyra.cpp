@@ -2,7 +2,9 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "Unit1/Unit1.h"
@@ -15,6 +17,7 @@
 #include "qt/desktop_shell.h"
 #include "qt/translation.h"
 #include "resolve/resolver.h"
+#include "platform/handover.h"
 #include "platform/instance_lock.h"
 #include "platform/log.h"
 #include "platform/self_path.h"
@@ -35,13 +38,25 @@ int main(int argc, char** argv) {
   if (auto answer = answer_command_line(argc, argv)) return print(*answer);
   log::set_stderr_level(asked_log_level(argc, argv));
   ZephyraApplication app(argc, argv);  // my_except is in place before any window exists
-  if (auto refused = refuse_leftover_arguments(QCoreApplication::arguments())) return print(*refused);
+  const WindowArguments arguments =
+      read_window_arguments(QCoreApplication::arguments(), VideoSite::configured());
+  if (arguments.refused) return print(*arguments.refused);
   install_translation(user_language());  // before any window: captions are translated as built
 
   // A second program on the same store would restore and resume the same files beside the
   // first: it says so and ends before anything reads the queue. Held until the process ends.
   static InstanceLock lock = InstanceLock::take();
   if (lock.outcome() == InstanceLock::Outcome::kHeld) {
+    // The running window takes the addresses (none: it only comes to the front), and this
+    // start ends at once.
+    const auto socket = handover_socket_file();
+    if (socket && hand_over(*socket, arguments.addresses, std::chrono::seconds(5)) ==
+                      HandoverResult::delivered) {
+      std::fprintf(stderr, "%s: its window takes over\n", kAlreadyRunningMessage);
+      std::fflush(stderr);
+      std::_Exit(0);
+    }
+    // No window to hand to (zephyra-cli holds the store, or the program doesn't answer).
     std::fprintf(stderr, "%s\n", kAlreadyRunningMessage);
     std::fflush(stderr);
     // stderr keeps the core's English; the box speaks the user's language.
@@ -49,6 +64,12 @@ int main(int argc, char** argv) {
                              QCoreApplication::translate("zephyra::main", kAlreadyRunningMessage));
     std::_Exit(1);
   }
+
+  // Only the lock's holder listens: a start without the lock could take over a live program's
+  // socket. No socket (an overlong path): the program runs without handovers.
+  static std::unique_ptr<HandoverListener> handovers;
+  if (lock.outcome() == InstanceLock::Outcome::kTaken)
+    if (const auto socket = handover_socket_file()) handovers = HandoverListener::open(*socket);
 
   // Shared with threads that may still run when the window closes: never destroyed, the
   // process ends without tearing them down.
@@ -64,7 +85,16 @@ int main(int argc, char** argv) {
   attach_vendor_services(form1, VendorSettings::built_in(), program_file_path());
 
   form1.show();
+  form1.take_addresses(arguments.addresses);
+  if (handovers) {
+    try {
+      form1.listen_for_handovers(*handovers);
+    } catch (...) {
+      log::swallowed("start-up: the handover thread");  // the program runs without handovers
+    }
+  }
   const int code = app.exec();
+  handovers.reset();  // a later start finds no socket rather than one nobody answers
   state.settings.flush();  // the last "Save to:" change is stored before the process ends
   std::fflush(nullptr);
   std::_Exit(code);

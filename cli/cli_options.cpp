@@ -112,6 +112,28 @@ constexpr OptionRow kOptions[] = {
        o.verbose = true;
        return std::string();
      }},
+    {"--force", 0, nullptr,
+     "download videos already downloaded (in the history or the --archive file) all the same",
+     [](Options& o, const std::string&) {
+       o.force = true;
+       return std::string();
+     }},
+    {"--archive", 0, "FILE",
+     "also count the videos listed in FILE as downloaded, and add a line to it for each one "
+     "that completes (the archive format of other downloaders: \"youtube ID\" per line; "
+     "other lines are kept as they are; made when missing)",
+     [](Options& o, const std::string& v) {
+       if (v.empty()) return std::string("--archive needs a file name");
+       o.archive = v;
+       return std::string();
+     }},
+    {"--history", 0, nullptr,
+     "list what was downloaded, newest first (date, id, title, bytes, path; with --json one "
+     "object each); words after it filter by title; downloads nothing",
+     [](Options& o, const std::string&) {
+       o.history = true;
+       return std::string();
+     }},
 };
 
 const OptionRow* find_option(const std::string& word) {
@@ -128,6 +150,7 @@ const OptionRow* find_option(const std::string& word) {
 std::string usage() {
   std::string text =
       "Usage: zephyra-cli [OPTION]... ADDRESS-OR-KEYWORD...\n"
+      "       zephyra-cli --history [--json] [KEYWORD]...\n"
       "Download videos from the video site without a window.\n"
       "\n"
       "A watch-page address is downloaded; any other address, or a keyword (a search on the\n"
@@ -154,7 +177,7 @@ std::string usage() {
       "   \"path\":\"/v/Harbour Lights.webm\",\"bytes\":3912337,\"total\":3912337,\"status\":\"complete\"}\n"
       "\n"
       "Exit status:\n"
-      "  0    every download completed\n"
+      "  0    every download completed (videos skipped as already downloaded included)\n"
       "  1    at least one download failed\n"
       "  2    usage error, or nothing to download\n"
       "  3    another copy of Zephyra is using the same settings and queue\n"
@@ -202,6 +225,9 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     }
     if (std::string error = row->apply(options, value); !error.empty()) return fail(error);
   }
+  if (options.history && (options.list || options.restore))
+    return fail("--history lists the history only: not with --list or --restore");
+  if (options.history) return {options, "", false, false};
   if (options.list && options.inputs.empty()) return fail("--list needs an address or a keyword");
   if (options.inputs.empty() && !options.restore) return fail("nothing to download");
   return {options, "", false, false};

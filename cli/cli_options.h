@@ -22,7 +22,14 @@ struct Options {
   bool json = false;        // one JSON object per event instead of the progress lines
   bool list = false;        // print what would be queued and download nothing
   bool verbose = false;     // every line of the log on standard error too
+  bool force = false;       // download videos the history or the archive holds all the same
+  std::optional<std::string> archive;  // the plain archive file read and appended
+  bool history = false;     // list the history (inputs: a title keyword) and download nothing
   std::vector<std::string> inputs;  // addresses or keywords
+  // Not on the command line: how often the views redraw while nothing ends, in ms. 0: only when
+  // something happens (a run's end, an item queued), which tests use to show that nothing waits
+  // for a redraw.
+  int32_t redraw_ms = 250;
 };
 
 struct ParseResult {

@@ -1,23 +1,31 @@
 #include "cli/cli_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "build_config.h"
+#include "cli/history_keeper.h"
 #include "cli/interrupt_watch.h"
 #include "cli/json_events.h"
 #include "cli/list_run.h"
+#include "cli/note_queue.h"
 #include "cli/progress_view.h"
-#include "cli/retry_policy.h"
+#include "manager/retry_policy.h"
 #include "cli/run_events.h"
+#include "cli/run_wake.h"
 #include "cli/terminal_text.h"
 #include "manager/app_state.h"
 #include "manager/scheduler.h"
 #include "manager/settings_store.h"
+#include "platform/log.h"
 #include "platform/receive_share.h"
 #include "resolve/resolver.h"
 #include "resolve/restore.h"
@@ -28,17 +36,26 @@ namespace zephyra::cli {
 
 namespace {
 
+constexpr int kMostVideosInFlight = 32;
+
 // The progress lines of the terminal or plain view, redrawn from the table.
 class TextView : public RunView {
  public:
-  TextView(std::FILE* out, Report report) : view_(out, report) {}
+  TextView(std::FILE* out, Report report) : out_(out), view_(out, report) {}
   void refresh(const std::vector<std::shared_ptr<Tinetfile>>& items) override { view_.update(items); }
   void item_event(const ItemEvent& event) override {
     if (event.kind == EventKind::interrupted) view_.interrupted(event.item, event.ran);
   }
+  void note(std::FILE* to, const std::string& line) override {
+    if (to == out_)
+      view_.note(line);
+    else
+      RunView::note(to, line);
+  }
   int finish(const std::vector<std::shared_ptr<Tinetfile>>& items) { return view_.finish(items); }
 
  private:
+  std::FILE* out_;
   ProgressView view_;
 };
 
@@ -77,29 +94,46 @@ class SegmentScope {
 };
 
 // Says why a resolution failed, if it did, and (unless `notes` is off) what it left out; counts
-// the failures.
+// the failures. Runs on the resolution thread; every result may have queued an item, so the
+// run's loop is woken.
 class ResolutionReport {
  public:
-  ResolutionReport(const std::atomic<bool>& interrupted, std::FILE* out, bool notes)
-      : interrupted_(interrupted), out_(out), notes_(notes) {}
+  ResolutionReport(const std::atomic<bool>& interrupted, NoteQueue& lines, std::FILE* out,
+                   bool notes, RunWake& wake, const HistoryKeeper& keeper)
+      : interrupted_(interrupted), lines_(lines), out_(out), notes_(notes), wake_(wake),
+        keeper_(keeper) {}
   void operator()(const std::string& address, const Resolution& result) {
+    wake_.wake();
     // A page cut short by a signal is no failure to report.
     if (interrupted_) return;
+    if (result.outcome == Resolution::Outcome::already_downloaded && result.downloaded) {
+      const HistoryEntry& before = *result.downloaded;
+      skipped(before.title.empty() ? before.id : before.title, before);
+      return;
+    }
     if (notes_ && !result.note.empty())
-      std::fprintf(out_, "note: %s: %s\n", terminal_text(address).c_str(),
-                   terminal_text(result.note).c_str());
+      lines_.say(out_, "note: " + terminal_text(address) + ": " + terminal_text(result.note));
     if (!result.failed()) return;
     ++failures_;
-    std::fprintf(out_, "failed: %s: %s\n", terminal_text(address).c_str(),
-                 terminal_text(result.reason).c_str());
+    lines_.say(out_, "failed: " + terminal_text(address) + ": " + terminal_text(result.reason));
   }
-  int failures() const { return failures_; }
+  // A video left out because it was downloaded before; said unless --quiet.
+  void skipped(const std::string& name, const HistoryEntry& before) {
+    ++skipped_;
+    if (notes_) lines_.say(out_, keeper_.skipped_line(name, before));
+  }
+  int failures() const { return failures_.load(); }
+  int skipped() const { return skipped_.load(); }
 
  private:
   const std::atomic<bool>& interrupted_;
+  NoteQueue& lines_;
   std::FILE* out_;
   bool notes_;
-  int failures_ = 0;
+  RunWake& wake_;
+  const HistoryKeeper& keeper_;
+  std::atomic<int> failures_{0};
+  std::atomic<int> skipped_{0};
 };
 
 // Every transfer stopped, to be resumed by the next run; finished items stay as they are.
@@ -116,10 +150,13 @@ void stop_transfers(const DownloadTable& table) {
 // left idle would read as starting.
 class StopHook {
  public:
-  StopHook(const DownloadTable& table, std::mutex& loop) {
-    set_stop_hook([&table, &loop] {
-      std::lock_guard lock(loop);
-      stop_transfers(table);
+  StopHook(const DownloadTable& table, std::mutex& loop, RunWake& wake) {
+    set_stop_hook([&table, &loop, &wake] {
+      {
+        std::lock_guard lock(loop);
+        stop_transfers(table);
+      }
+      wake.wake();
     });
   }
   ~StopHook() { set_stop_hook({}); }
@@ -129,26 +166,64 @@ class StopHook {
 
 // With --json standard output carries events only: the notes below stay off it.
 void resolve_input(ResolverContext& context, const std::string& input, const Options& options,
-                   ResolutionReport& report, std::FILE* out) {
+                   ResolutionReport& report, NoteQueue& lines, std::FILE* out) {
   const bool notes = !options.quiet && !options.json;
   const std::string address = entry_address(context.site, input);
-  if (notes) std::fprintf(out, "resolving %s\n", terminal_text(address).c_str());
-  report(address, dl_file(context, address, true, true));
+  if (notes) lines.say(out, "resolving " + terminal_text(address));
+  report(address, dl_file(context, address, true, true, options.force));
   auto found = context.candidates.take_pending();
   if (!found) return;
   if (notes)
-    for (std::size_t i = 0; i < found->ids.size(); ++i)
-      std::fprintf(out, "%3zu. %s\n", i + 1, terminal_text(found->titles[i]).c_str());
-  auto lines = parse_pick(options.pick, static_cast<int>(found->ids.size()));
-  if (!lines) {
-    std::fprintf(options.json ? stderr : out, "--pick %s does not name lines 1 to %zu; nothing picked\n",
-                 terminal_text(options.pick).c_str(), found->ids.size());
+    for (std::size_t i = 0; i < found->ids.size(); ++i) {
+      char number[16];
+      std::snprintf(number, sizeof number, "%3zu. ", i + 1);
+      lines.say(out, number + terminal_text(found->titles[i]));
+    }
+  auto lines_picked = parse_pick(options.pick, static_cast<int>(found->ids.size()));
+  if (!lines_picked) {
+    lines.say(options.json ? stderr : out, "--pick " + terminal_text(options.pick) +
+                                               " does not name lines 1 to " +
+                                               std::to_string(found->ids.size()) + "; nothing picked");
     return;
   }
   std::vector<std::string> picked;
-  for (int line : *lines) picked.push_back(found->ids[static_cast<std::size_t>(line - 1)]);
-  start_download_list(context, picked);  // each failure told through context.on_resolved
+  for (int line : *lines_picked) {
+    const auto at = static_cast<std::size_t>(line - 1);
+    // Picked videos downloaded before are left out unless --force.
+    const auto before = options.force ? std::nullopt : context.downloaded_before(found->ids[at]);
+    if (before)
+      report.skipped(found->titles[at], *before);
+    else
+      picked.push_back(found->ids[at]);
+  }
+  // Each video is queued as soon as it and those before it are resolved, while the loop already
+  // transfers the first ones; each failure told through context.on_resolved.
+  start_download_list(context, picked);
 }
+
+// The stored queue, then every input in its order, on a thread of its own: the run's loop
+// starts the first items while the rest still resolve. The order of the queue and every name
+// stay those of a walk one by one, which adds the items in the same order.
+class ResolutionThread {
+ public:
+  ResolutionThread(std::function<void()> work, RunWake& wake)
+      : thread_([this, work = std::move(work), &wake] {
+          try {
+            work();
+          } catch (...) {
+            log::swallowed("zephyra-cli: the resolution");
+            // What was queued so far is downloaded; the rest is left out.
+          }
+          running_ = false;
+          wake.wake();
+        }) {}
+  // Joined when it goes: the resolution never outlives what it uses.
+  bool running() const { return running_.load(); }
+
+ private:
+  std::atomic<bool> running_{true};
+  std::jthread thread_;  // last: started once running_ is set
+};
 
 }  // namespace
 
@@ -156,8 +231,8 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
         bool terminal) {
   // Nothing here opens a file or a folder for the user.
   RecordingShell no_desktop;
-  // Resolver threads never outlive this object: everything here runs on this thread, and the
-  // workers hold their own items.
+  // Resolver threads never outlive this object: the resolution thread below is joined before it
+  // goes, and the workers hold their own items.
   AppState state(VideoSite::configured(), ZEPHYRA_VENDOR_SITE, no_desktop);
   DownloadTable& table = state.table;
   // Options change the model for this run only: nothing here stores a setting.
@@ -170,39 +245,41 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
                  "zephyra-cli: the queue can't be stored: %s; downloads go on but won't be restored\n",
                  terminal_text(reason).c_str());
   });
-  // --quiet prints failures only.
-  ResolutionReport report(interrupted, options.json ? stderr : out, !options.quiet);
-  context.on_resolved = [&report](const std::string& address, const Resolution& result) {
-    report(address, result);
-  };
+  std::string unread;
+  auto archive = options.archive ? ArchiveFile::read(*options.archive, &unread) : std::nullopt;
+  if (options.archive && !archive) {
+    std::fprintf(stderr, "zephyra-cli: --archive %s\n", terminal_text(unread).c_str());
+    return kExitUsage;
+  }
+  HistoryKeeper keeper(std::move(archive));
+  context.downloaded_before = [&keeper](const std::string& id) { return keeper.downloaded_before(id); };
   RestoreRead stored = read_restore_list_and_settings(settings);
   if (!stored.settings_loaded) load_settings(settings);
   if (options.dir) settings.set(Setting::dirtosave, *options.dir);
   if (options.quality) settings.set(Setting::qualitytosave, *options.quality);
   if (options.max) settings.set(Setting::maxdls, *options.max);
   if (options.list) return list_inputs(options, settings.qualitytosave(), out, stderr);
+  // The resolution keeps ahead of the transfers: twice as many videos in flight as transfers
+  // run, so a distant site's round trips never leave a place waiting for its next item.
+  context.in_flight.videos = std::clamp(2 * settings.number(Setting::maxdls), context.in_flight.videos,
+                                        kMostVideosInFlight);
 
   // Held by the loop from its look at `interrupted` until it has told what it saw.
   std::mutex loop_mutex;
+  RunWake wake;
+  NoteQueue lines(wake);
   // Set before any transfer can start, so a signal at any moment finds it.
-  StopHook stop_hook(table, loop_mutex);
-  if (options.restore) {
-    if (!options.quiet && !options.json) std::fprintf(out, "restoring %zu stored item(s)\n", stored.ids.size());
-    restore_thread(context, stored.ids);
-  }
-  for (const std::string& input : options.inputs) {
-    if (interrupted) break;
-    resolve_input(context, input, options, report, out);
-  }
-  if (interrupted) {
-    std::fprintf(options.json ? stderr : out, "interrupted: run again with --restore to resume\n");
-    return kExitInterrupted;
-  }
-  if (table.download_count() == 0) {
-    if (report.failures() > 0) return kExitSomeFailed;  // each one told above with its reason
-    std::fprintf(options.json ? stderr : out, "nothing to download\n");
-    return kExitUsage;
-  }
+  StopHook stop_hook(table, loop_mutex, wake);
+  // The loop hears every run's end at once, and starts the next queued item then.
+  const RunEnds::Listening run_ends = state.run_ends.listen([&wake] { wake.wake(); });
+  const WorkerStarter starter = state.run_ends.starter();
+  // --quiet prints failures only.
+  ResolutionReport report(interrupted, lines, options.json ? stderr : out, !options.quiet, wake,
+                          keeper);
+  context.on_resolved = [&report](const std::string& address, const Resolution& result) {
+    report(address, result);
+  };
+
 
   const ReceiveLimitScope limit(options.limit_rate);
   const SegmentScope segments(options.connections);
@@ -211,31 +288,74 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
   RunView& view = options.json ? static_cast<RunView&>(json) : text;
   EventTracker events(view);
   RetryPolicy retry(options.retries);
+  // The listing's finds are the resolution's to take: the loop's steps get none of them.
+  Candidates no_picks;
+  const auto print_lines = [&] {
+    for (const Note& note : lines.take()) view.note(note.to, note.line);
+  };
+  const ResolutionThread resolution(
+      [&] {
+        if (options.restore) {
+          if (!options.quiet && !options.json)
+            lines.say(out, "restoring " + std::to_string(stored.ids.size()) + " stored item(s)");
+          restore_thread(context, stored.ids);
+        }
+        for (const std::string& input : options.inputs) {
+          if (interrupted) break;
+          resolve_input(context, input, options, report, lines, out);
+        }
+      },
+      wake);
   for (;;) {
+    const uint64_t seen = wake.wakes();
     std::unique_lock loop(loop_mutex);
+    // Read before the lines are taken: once it has ended, every line it said is in the queue.
+    const bool resolving = resolution.running();
+    print_lines();
     if (interrupted) {
       stop_transfers(table);
+      keeper.record(table.snapshot(), stderr);  // what ended complete before the signal
+      if (table.download_count() == 0) {
+        std::fprintf(options.json ? stderr : out, "interrupted: run again with --restore to resume\n");
+        return kExitInterrupted;
+      }
       events.interrupt(table.snapshot());
       view.summary(events.summary());
       if (!options.json) std::fprintf(out, "interrupted: run again with --restore to resume\n");
       return kExitInterrupted;
     }
-    scheduler_tick(table, {settings.number(Setting::maxdls), false}, state.candidates, nullptr, state.shell);
+    if (!resolving && table.download_count() == 0) {
+      if (report.failures() > 0) return kExitSomeFailed;  // each one told above with its reason
+      if (report.skipped() > 0) return kExitComplete;     // each one told above
+      std::fprintf(options.json ? stderr : out, "nothing to download\n");
+      return kExitUsage;
+    }
+    const int32_t maxdls = settings.number(Setting::maxdls);
+    scheduler_tick(table, {maxdls, false}, no_picks, nullptr, state.shell, starter);
     const auto items = table.snapshot();
     // Retries are decided first and told after the views saw the ending they answer.
     const auto retries = retry.step(items);
     events.observe(items);
     events.retries(retries);
-    bool busy = retry.waiting();
+    keeper.record(items, stderr);
+    bool busy = resolving || retry.waiting();
     for (const auto& item : items) {
       const Status s = item->status.load();
-      busy = busy || is_active(s) || is_request(s) || (s == Status::queued && settings.number(Setting::maxdls) > 0);
+      busy = busy || is_active(s) || is_request(s) || (s == Status::queued && maxdls > 0);
     }
     if (!busy) break;
     loop.unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    // Items queued again start at the next step, at once.
+    if (retry.requeued() > 0) continue;
+    std::optional<RunWake::Clock::time_point> until = retry.next_due();
+    if (options.redraw_ms > 0) {
+      const auto redraw = RunWake::Clock::now() + std::chrono::milliseconds(options.redraw_ms);
+      if (!until || redraw < *until) until = redraw;
+    }
+    wake.wait(seen, until);
   }
 
+  print_lines();
   events.observe(table.snapshot());
   view.summary(events.summary());
   const auto items = table.snapshot();

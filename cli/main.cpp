@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/cli_run.h"
+#include "cli/history_run.h"
 #include "cli/interrupt_watch.h"
 #include "platform/instance_lock.h"
 #include "platform/log.h"
@@ -30,6 +31,8 @@ int main(int argc, char** argv) {
     return parsed.help ? zephyra::cli::kExitComplete : zephyra::cli::kExitUsage;
   }
   if (parsed.options->verbose) zephyra::log::set_stderr_level(zephyra::log::Level::debug);
+  // Reading the history changes no queue: it needs no lock, and works beside a running window.
+  if (parsed.options->history) return zephyra::cli::list_history(*parsed.options, stdout);
   // The window program on the same store owns its queue; this run would overwrite it. Exit code
   // 3 tells a script that the store is busy.
   const zephyra::InstanceLock lock = zephyra::InstanceLock::take();

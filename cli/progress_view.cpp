@@ -103,6 +103,17 @@ void ProgressView::update(const Items& items) {
   std::fflush(out_);
 }
 
+void ProgressView::note(const std::string& line) {
+  if (report_ == Report::terminal && drawn_ > 0) {
+    // Back to the first line drawn and everything below it cleared: the next update draws the
+    // items under the note.
+    std::fprintf(out_, "\x1b[%zuF\x1b[J", drawn_);
+    drawn_ = 0;
+  }
+  std::fprintf(out_, "%s\n", line.c_str());
+  std::fflush(out_);
+}
+
 int ProgressView::finish(const Items& items) {
   int complete = 0, failed = 0;
   int64_t bytes = 0;

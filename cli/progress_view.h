@@ -41,6 +41,8 @@ class ProgressView {
   // The signal stopped the item: from the next update on its line says "interrupted", or
   // "queued" when no run of it had started (`ran`).
   void interrupted(const Tinetfile& item, bool ran);
+  // A line of its own above the items' lines; on a terminal they are drawn again below it.
+  void note(const std::string& line);
   // Failure lines and the summary; returns how many items did not complete.
   int finish(const Items& items);
 

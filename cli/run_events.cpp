@@ -139,4 +139,9 @@ RunSummary EventTracker::summary() const {
   return s;
 }
 
+void RunView::note(std::FILE* to, const std::string& line) {
+  std::fprintf(to, "%s\n", line.c_str());
+  std::fflush(to);
+}
+
 }  // namespace zephyra::cli

@@ -6,15 +6,19 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "cli/retry_policy.h"
+#include "manager/retry_policy.h"
 #include "talvik_proc/tinetfile.h"
 
 namespace zephyra::cli {
+
+using Clock = RetryClock;
+using Now = RetryNow;
 
 enum class EventKind { queued, started, progress, retry, complete, failed, interrupted };
 
@@ -55,6 +59,8 @@ class RunView {
   virtual void refresh(const std::vector<std::shared_ptr<Tinetfile>>& /*items*/) {}
   virtual void item_event(const ItemEvent& /*event*/) {}
   virtual void summary(const RunSummary& /*summary*/) {}
+  // A line the resolution had to say, printed between the view's own lines.
+  virtual void note(std::FILE* to, const std::string& line);
 };
 
 class EventTracker {

@@ -7,6 +7,11 @@ install(TARGETS zephyra zephyra-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES desktop/${ZEPHYRA_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES desktop/${ZEPHYRA_APP_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(size 32 64 256)  # for desktops that draw no SVG
+  install(FILES desktop/icons/${ZEPHYRA_APP_ID}-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME ${ZEPHYRA_APP_ID}.png)
+endforeach()
 configure_file(desktop/${ZEPHYRA_APP_ID}.metainfo.xml.in
                ${CMAKE_BINARY_DIR}/desktop/${ZEPHYRA_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/desktop/${ZEPHYRA_APP_ID}.metainfo.xml

@@ -15,6 +15,11 @@ qt_add_lrelease(zephyra_qt TS_FILES ${CMAKE_SOURCE_DIR}/translations/zephyra_de.
                 QM_FILES_OUTPUT_VARIABLE zephyra_qm_files)
 qt_add_resources(zephyra_qt zephyra_translations PREFIX /i18n BASE ${CMAKE_CURRENT_BINARY_DIR}
                  FILES ${zephyra_qm_files})
+# The window icon, rendered from the desktop entry's SVG (qt/app_icon.h).
+qt_add_resources(zephyra_qt zephyra_icons PREFIX /icons BASE ${CMAKE_SOURCE_DIR}/desktop/icons
+                 FILES ${CMAKE_SOURCE_DIR}/desktop/icons/org.talvik.Zephyra-32.png
+                       ${CMAKE_SOURCE_DIR}/desktop/icons/org.talvik.Zephyra-64.png
+                       ${CMAKE_SOURCE_DIR}/desktop/icons/org.talvik.Zephyra-256.png)
 foreach(layer qt Unit1 Unit2 Unit3)
   set_target_properties(zephyra_${layer} PROPERTIES AUTOMOC ON)
 endforeach()

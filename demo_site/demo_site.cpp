@@ -165,6 +165,25 @@ struct KernelTcpInfo {
   uint64_t bytes_acked;
 };
 
+// The record of stream answers, shared by the site and every body still being sent.
+class AnswerLog {
+ public:
+  uint64_t next_moment() { return moments_.fetch_add(1) + 1; }
+  void add(StreamAnswer answer) {
+    std::lock_guard lock(mutex_);
+    answers_.push_back(std::move(answer));
+  }
+  std::vector<StreamAnswer> answers() const {
+    std::lock_guard lock(mutex_);
+    return answers_;
+  }
+
+ private:
+  std::atomic<uint64_t> moments_{0};
+  mutable std::mutex mutex_;
+  std::vector<StreamAnswer> answers_;  // guarded by mutex_
+};
+
 // Shared state of one site: routes, the record of requests, open connections and the stop signal.
 class SiteState {
  public:
@@ -277,6 +296,7 @@ class SiteState {
 
   int64_t bytes_acked() const { return bytes_acked_.load(); }
   int connections_closed() const { return connections_closed_.load(); }
+  const std::shared_ptr<AnswerLog>& answer_log() const { return answer_log_; }
 
   // Sleeps until `when`; false when the site began to stop meanwhile.
   bool sleep_until(Clock::time_point when) const {
@@ -300,22 +320,35 @@ class SiteState {
   std::set<int> open_sockets_;  // guarded by connections_mutex_
   std::atomic<int64_t> bytes_acked_{0};
   std::atomic<int> connections_closed_{0};
+  const std::shared_ptr<AnswerLog> answer_log_ = std::make_shared<AnswerLog>();
 };
 
 // Feeds one stream answer to httplib a block at a time, cutting or dripping as asked.
 class StreamBody {
  public:
   StreamBody(const SiteState& site, const StreamOptions& options, int64_t first, int64_t count,
-             const StreamRoute& route)
+             const StreamRoute& route, std::string path, std::string agent)
       : site_(site), options_(options), first_(first), count_(count), counted_(route.sent), ended_(route.ended),
-        sending_(route.sending) {
+        sending_(route.sending), log_(site.answer_log()) {
     const int now = ++*sending_;
     for (int most = route.most_sending->load(); now > most && !route.most_sending->compare_exchange_weak(most, now);) {
     }
+    record_.path = std::move(path);
+    record_.agent = std::move(agent);
+    record_.first = first;
+    record_.began = log_->next_moment();
+    record_.began_at = Clock::now();
   }
   // httplib lets go of the body once the answer is over, however it ended.
   ~StreamBody() {
     --*sending_;
+    if (!record_.whole) finish();
+    record_.bytes = sent_;
+    try {
+      log_->add(std::move(record_));
+    } catch (...) {
+      // Out of memory: the answer goes unrecorded; the site goes on.
+    }
     ++*ended_;
   }
   StreamBody(const StreamBody&) = delete;
@@ -340,9 +373,14 @@ class StreamBody {
     if (options_.cut_after >= 0) piece = std::min(piece, options_.cut_after - sent_);
     buffer_.resize(static_cast<size_t>(std::max<int64_t>(piece, static_cast<int64_t>(buffer_.size()))));
     fill_stream_bytes(options_.seed, first_ + sent_, buffer_.data(), static_cast<size_t>(piece));
+    // Stamped before the last bytes go out, so before the client can have them: a run that
+    // follows this one is stamped later.
+    const bool last = sent_ + piece == count_;
+    if (last) finish();
     if (!sink.write(buffer_.data(), static_cast<size_t>(piece))) return false;
     sent_ += piece;
     *counted_ += piece;
+    record_.whole = last;
     return true;
   }
 
@@ -355,8 +393,15 @@ class StreamBody {
   std::shared_ptr<std::atomic<int64_t>> counted_;
   std::shared_ptr<std::atomic<int>> ended_;
   std::shared_ptr<std::atomic<int>> sending_;
+  std::shared_ptr<AnswerLog> log_;
+  StreamAnswer record_;
   Clock::time_point started_;
   std::string buffer_;
+
+  void finish() {
+    record_.finished = log_->next_moment();
+    record_.finished_at = Clock::now();
+  }
 };
 
 // A body of known bytes with its Content-Length, written by us rather than by httplib.
@@ -423,7 +468,8 @@ void answer_stream(const SiteState& site, const Request& req, Response& res, con
   }
   res.status = status;
   if (o.extra_bytes > 0) count += o.extra_bytes;
-  auto body = std::make_shared<StreamBody>(site, o, first, count, stream);
+  auto body = std::make_shared<StreamBody>(site, o, first, count, stream, req.path,
+                                           req.get_header_value("User-Agent"));
   auto provider = [body](size_t, DataSink& sink) { return body->next(sink); };
   if (o.content_length) {
     res.set_header("Content-Length", std::to_string(count));
@@ -646,6 +692,8 @@ int DemoSite::most_answers_at_once(const std::string& path) const {
   const auto* stream = route ? std::get_if<StreamRoute>(&*route) : nullptr;
   return stream ? stream->most_sending->load() : 0;
 }
+
+std::vector<StreamAnswer> DemoSite::stream_answers() const { return impl_->site.answer_log()->answers(); }
 
 int DemoSite::stream_answers_ended(const std::string& path) const {
   const auto route = impl_->site.find_route(path);

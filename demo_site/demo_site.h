@@ -4,6 +4,7 @@
 // every request it saw.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -49,6 +50,22 @@ struct StreamOptions {
   bool part_from_start = false;
   // The body goes on for this many bytes past the stream's size (chunked, or without length).
   int64_t extra_bytes = 0;
+};
+
+// One answer of a stream route, with its place among the site's other stream answers: `began`
+// and `finished` number the moments its body began (before a byte of it went out) and its
+// last byte went out (or it ended short), in one count over the whole site, so a test can tell
+// which answers overlapped and which followed one another, whatever the clock says.
+struct StreamAnswer {
+  std::string path;
+  std::string agent;   // the request's User-Agent: tells a transfer from a size probe
+  int64_t first = 0;   // the stream's byte the body began with
+  int64_t bytes = 0;   // body bytes handed to the socket
+  bool whole = false;  // every byte the answer announced went out
+  uint64_t began = 0;
+  uint64_t finished = 0;
+  std::chrono::steady_clock::time_point began_at;
+  std::chrono::steady_clock::time_point finished_at;
 };
 
 struct RecordedRequest {
@@ -111,6 +128,10 @@ class DemoSite {
   // far: what really reached them, whatever the site wrote into its send buffers.
   int64_t bytes_acked() const;
   int connections_closed() const;
+
+  // Every stream answer over so far, in the order they finished; size probes that read headers
+  // only are among them, never whole.
+  std::vector<StreamAnswer> stream_answers() const;
 
   std::vector<RecordedRequest> requests() const;
   std::vector<RecordedRequest> requests_for(const std::string& path) const;

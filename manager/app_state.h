@@ -11,6 +11,7 @@
 #include <string>
 
 #include "manager/queue_saver.h"
+#include "manager/run_ends.h"
 #include "manager/settings_model.h"
 #include "manager/shell.h"
 #include "resolve/candidates.h"
@@ -30,6 +31,7 @@ struct AppState {
   QueueSaver queue;               // every save of the table's queue; its notice set by the front end
   std::atomic<int> resolving{0};  // resolutions running now, counted by the resolver
   ResolverContext resolver;       // what every resolution thread uses
+  RunEnds run_ends;               // starts the runs whose end the front end schedules on
   const std::string vendor_site;  // scheme and host, no trailing slash
   Shell& shell;
 };

@@ -91,6 +91,9 @@ class SettingsModel final : public ResolverSettings {
                        std::function<void(bool stored, const SettingsLoad&)> done);
   // Returns once every write and load asked for before it has run.
   void flush() { writer_.flush(); }
+  // Runs `job` on the store's thread after the writes asked for before it (the history's
+  // records, manager/history_record.h).
+  void run_on_store_thread(std::function<void()> job) { writer_.post(std::move(job)); }
 
   // Observers run on the thread that changed a value or ran a load, never under the values'
   // lock: they may read and set values. An observer on one thread only posts to it.

@@ -1,4 +1,4 @@
-// The settings store: the program's registry key (kSettingsKey) with the eight settings of
+// The settings store: the program's registry key (kSettingsKey) with the settings of
 // settings_table.h and the download list `dllist`, read into and written from the settings
 // model. Every call opens the key on its own (creating it when missing) and closes it before it
 // returns, so any thread may write. Failures are results: nothing here throws but

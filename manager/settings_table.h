@@ -22,6 +22,8 @@ enum class Setting : std::size_t {
   maxdls,           // maximum number of active downloads
   maxdls1page,      // maximum number of downloads from a page
   dirtosave,        // the download folder, as typed
+  retries,          // how often a failed download is queued again (manager/retry_policy.h)
+  notify,           // a desktop notification when a download ends while the window is inactive
   connections,      // connections per file: 0 as many as help, 1 one, N up to N
 };
 
@@ -37,7 +39,7 @@ struct SettingEntry {
   int32_t initial_number;
 };
 
-inline constexpr std::array<SettingEntry, 9> kSettingTable{{
+inline constexpr std::array<SettingEntry, 11> kSettingTable{{
     {Setting::qualitytosave, "qualitytosave", RegistryType::kInteger, 0, 0},
     {Setting::infoforeachfile, "infoforeachfile", RegistryType::kInteger, 0, 0},
     {Setting::execafterdl, "execafterdl", RegistryType::kInteger, 0, 0},
@@ -46,6 +48,8 @@ inline constexpr std::array<SettingEntry, 9> kSettingTable{{
     {Setting::maxdls, "maxdls", RegistryType::kInteger, 5, 5},
     {Setting::maxdls1page, "maxdls1page", RegistryType::kInteger, 10, 10},
     {Setting::dirtosave, "dirtosave", RegistryType::kString, 0, 0},
+    {Setting::retries, "retries", RegistryType::kInteger, 3, 3},
+    {Setting::notify, "notify", RegistryType::kInteger, 1, 1},
     {Setting::connections, "connections", RegistryType::kInteger, 0, 0},
 }};
 

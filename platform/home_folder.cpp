@@ -22,4 +22,11 @@ std::optional<std::filesystem::path> home_folder() {
   return std::filesystem::path(found->pw_dir);
 }
 
+std::optional<std::filesystem::path> config_folder() {
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config == '/')
+    return std::filesystem::path(config);
+  if (auto home = home_folder()) return *home / ".config";
+  return std::nullopt;
+}
+
 }  // namespace zephyra

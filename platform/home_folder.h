@@ -11,4 +11,8 @@ namespace zephyra {
 // when neither names one.
 std::optional<std::filesystem::path> home_folder();
 
+// The user's configuration folder: $XDG_CONFIG_HOME when it is absolute (the XDG rules ignore a
+// relative one), else .config in the home folder; nullopt without either.
+std::optional<std::filesystem::path> config_folder();
+
 }  // namespace zephyra

@@ -289,16 +289,13 @@ bool upsert(sqlite3* db, const std::string& key, std::string_view name, Registry
 }  // namespace
 
 std::optional<std::filesystem::path> registry_file() {
-  std::filesystem::path base;
-  // The XDG rules ignore a relative XDG_CONFIG_HOME.
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config == '/') {
-    base = config;
-  } else if (auto home = home_folder()) {
-    base = *home / ".config";
-  } else {
-    return std::nullopt;
-  }
-  return base / "Talvik" / "Zephyra" / "registry.sqlite3";
+  const std::optional<std::filesystem::path> base = config_folder();
+  if (!base) return std::nullopt;
+  return *base / "Talvik" / "Zephyra" / "registry.sqlite3";
+}
+
+std::unique_ptr<sqlite3, RegistryKey::Closer> open_store_database(std::string* why) {
+  return connect(why);
 }
 
 void RegistryKey::Closer::operator()(sqlite3* db) const noexcept { sqlite3_close(db); }

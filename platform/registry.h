@@ -86,4 +86,9 @@ class RegistryKey {
   std::string path_;
 };
 
+// A connection of its own to the store's database, set up as every key's is (write-ahead log,
+// busy timeout), for tables of the store that are not keys and values (platform/history.h).
+// nullptr on failure, with the reason in `why` when given.
+std::unique_ptr<sqlite3, RegistryKey::Closer> open_store_database(std::string* why = nullptr);
+
 }  // namespace zephyra

@@ -3,6 +3,10 @@
 namespace zephyra {
 
 void Candidates::publish(CandidateList list) {
+  if (marker_ && !list.ids.empty()) {
+    list.downloaded = marker_(list.ids);
+    list.downloaded.resize(list.ids.size(), false);
+  }
   std::lock_guard lock(mutex_);
   const bool found = !list.ids.empty();
   list_ = std::move(list);

@@ -87,9 +87,12 @@ std::string no_stream_map_reason(const WatchPageRead& read, bool listing_fallbac
 // Steps from the video id to the chosen stream, once the save directory is there. Nothing when
 // stopped on the way.
 std::optional<PageResolution> resolve_steps(ResolverContext& context, const std::string& address,
-                                            bool listing_fallback) {
+                                            bool listing_fallback, bool skip_downloaded) {
   const std::string id = video_id_of(address);
   if (!is_safe_video_id(id)) return failure("the address holds no usable video id", false);
+  if (skip_downloaded && !id.empty() && context.downloaded_before) {
+    if (auto before = context.downloaded_before(id)) return PageResolution{.downloaded = std::move(before)};
+  }
 
   const SidecarCheck sidecar = check_sidecar(context.settings.dirtosave(), id);
   if (!sidecar.go_on) return sidecar.ends_with;
@@ -128,18 +131,21 @@ std::optional<PageResolution> resolve_steps(ResolverContext& context, const std:
 
   const FileNameParts name = fit_file_name(read.title, extension_from_type(chosen.type));
   return PageResolution{.item = ItemToAdd{chosen.address, std::nullopt, name.title, name.extension,
-                                          id, chosen.size, sidecar.own_name},
+                                          id, chosen.size, sidecar.own_name,
+                                          {chosen.type, chosen.quality}},
                         .save = true,
                         .note = std::move(note)};
 }
 
 // What the table's answer and the scanner make of the first phase.
 Resolution outcome_of(ResolverContext& context, const PageResolution& resolution) {
+  if (resolution.downloaded)
+    return {Resolution::Outcome::already_downloaded, "already downloaded", {}, resolution.downloaded};
   if (const auto& item = resolution.item) {
     const AddResult added =
         context.table.add_download(item->url, item->dir.value_or(context.settings.dirtosave()),
                                    item->title, item->extension, item->id, item->size,
-                                   item->own_name);
+                                   item->own_name, item->stream);
     if (added == AddResult::added)
       return {item->url.empty() ? Resolution::Outcome::found_finished : Resolution::Outcome::queued,
               {}};
@@ -164,7 +170,7 @@ bool is_safe_video_id(std::string_view id) {
 }
 
 std::optional<PageResolution> resolve_page(ResolverContext& context, const std::string& address,
-                                           bool listing_fallback) {
+                                           bool listing_fallback, bool skip_downloaded) {
   try {
     if (std::string why = ensure_save_dir(context.settings.dirtosave()); !why.empty())
       return failure(std::move(why), false);
@@ -173,7 +179,7 @@ std::optional<PageResolution> resolve_page(ResolverContext& context, const std::
     return failure("the save folder can't be used", false);
   }
   try {
-    return resolve_steps(context, address, listing_fallback);
+    return resolve_steps(context, address, listing_fallback, skip_downloaded);
   } catch (...) {
     log::swallowed("dl_file: resolving the page");
     // A failure after the save directory still saves the list.
@@ -204,9 +210,9 @@ Resolution apply_resolution(ResolverContext& context, const PageResolution& reso
 }
 
 Resolution dl_file(ResolverContext& context, const std::string& address, bool listing_fallback,
-                   bool save_list) {
+                   bool save_list, bool force) {
   const RunningResolution running(context);
-  const auto resolution = resolve_page(context, address, listing_fallback);
+  const auto resolution = resolve_page(context, address, listing_fallback, !force);
   if (!resolution || stopped(context)) return {Resolution::Outcome::stopped, "stopped"};
   return apply_resolution(context, *resolution, save_list);
 }

@@ -20,6 +20,7 @@ struct ItemToAdd {
   std::string id;
   int64_t size = 0;
   std::string own_name;  // the name its sidecar records for a partial file in this folder
+  StreamFacts stream{};  // for the download history
 };
 
 // What the first phase found.
@@ -32,12 +33,14 @@ struct PageResolution {
   std::string reason;
   // What the resolution left out on purpose (streams beyond the probe budget); empty when nothing.
   std::string note;
+  std::optional<HistoryEntry> downloaded{};  // the history holds the video: nothing else is done
 };
 
 // Everything up to the choice of the stream. Never throws. Nothing when `context.stop` was raised
-// before the resolution was complete.
+// before the resolution was complete. With `skip_downloaded`, a video the history holds ends
+// there, before any request.
 std::optional<PageResolution> resolve_page(ResolverContext& context, const std::string& address,
-                                           bool listing_fallback);
+                                           bool listing_fallback, bool skip_downloaded = false);
 
 // Queues the item, hands the page to the scanner, saves the list when `save_list` asks and the
 // resolution says so. Never throws.

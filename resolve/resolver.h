@@ -4,10 +4,12 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/history.h"
 #include "resolve/candidates.h"
 #include "resolve/resolver_settings.h"
 #include "resolve/video_site.h"
@@ -25,10 +27,12 @@ struct InFlight {
 // How one resolution ended. `reason` says why nothing was queued when it failed; `note` what
 // it left out on purpose, whatever the outcome (streams beyond the probe budget).
 struct Resolution {
-  enum class Outcome { queued, found_finished, listing, failed, stopped };
+  // already_downloaded: the history holds the video, so nothing was fetched or queued.
+  enum class Outcome { queued, found_finished, listing, failed, stopped, already_downloaded };
   Outcome outcome = Outcome::failed;
   std::string reason;
   std::string note;
+  std::optional<HistoryEntry> downloaded{};  // what the history says, for already_downloaded
   bool failed() const { return outcome == Outcome::failed; }
 };
 
@@ -49,13 +53,18 @@ struct ResolverContext {
   std::atomic<int>* running = nullptr;
   // Told how each video of a walk (picked listing, restored queue) ended, on the walking thread.
   std::function<void(const std::string& address, const Resolution&)> on_resolved;
+  // The history's word on a video id: its entry when it was downloaded before. Set by the front
+  // end before any resolution starts; empty, nothing counts as downloaded. Called on resolver
+  // threads.
+  std::function<std::optional<HistoryEntry>(const std::string& id)> downloaded_before;
 };
 
 // Resolves one page address: a finished download found by its sidecar file, one queued stream,
 // or (with the listing fallback) the page's video links handed to the scanner. Runs on a resolver
-// thread and never throws: a failure is told by the result alone.
+// thread and never throws: a failure is told by the result alone. A video the history holds
+// ends already_downloaded before any request, unless `force` (download it again).
 Resolution dl_file(ResolverContext& context, const std::string& address, bool listing_fallback,
-                   bool save_list);
+                   bool save_list, bool force = false);
 
 // A video id names files (its sidecar), so only ids of ASCII letters, digits, "-" and "_" are
 // used; the empty id is allowed too. Any other id resolves to nothing.

@@ -65,8 +65,9 @@ StreamChoice select_stream(const std::vector<StreamParams>& streams, int32_t qua
         if (chosen.size == 0 || (quality == 0 && last_size > chosen.size) ||
             (quality == 2 && last_size < chosen.size))
           take();
-      } else if (key == "quality" && value == "medium" && quality == 1) {
-        take();  // with the address of the last "url" before it
+      } else if (key == "quality") {
+        if (value == "medium" && quality == 1) take();  // with the address of the last "url" before it
+        if (taken) chosen.quality = url_decode(value);
       } else if (key == "type") {
         if (taken) chosen.type = url_decode(value);
       }

@@ -23,6 +23,7 @@ std::vector<StreamParams> split_stream_map(std::string_view map);
 struct StreamChoice {
   std::string address;  // decoded; empty when nothing was taken
   std::string type;     // decoded media type, e.g. "video/webm; codecs=..."
+  std::string quality;  // decoded quality word of the chosen stream ("large", "medium"...)
   int64_t size = 0;     // the probed size of the chosen stream
 };
 

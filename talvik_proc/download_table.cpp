@@ -26,10 +26,13 @@ std::string path_key(const std::string& dir, const std::string& name) {
 AddResult DownloadTable::add_download(const std::string& url, const std::string& dir,
                                       const std::string& title, const std::string& ext,
                                       const std::string& id, int64_t size,
-                                      const std::string& own_name) {
+                                      const std::string& own_name, const StreamFacts& stream) {
   auto item = std::make_shared<Tinetfile>();
   item->url = url;
   item->id = id;
+  item->title = title;
+  item->stream_type = stream.type;
+  item->quality = stream.quality;
   // Resolved before the lock: it asks the file system.
   const std::string folder = folder_key(dir);
   begin_life(*item, url.empty());

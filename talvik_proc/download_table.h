@@ -21,6 +21,12 @@ std::string path_key(const std::string& dir, const std::string& name);
 
 // duplicate_path: no free name was left (for a queued item) or the recorded path is in use (for
 // a complete one).
+// What the resolver knows of the chosen stream, kept on the item for the download history.
+struct StreamFacts {
+  std::string type;
+  std::string quality;
+};
+
 enum class AddResult { added, duplicate_url, duplicate_path, table_full };
 
 class DownloadTable {
@@ -34,7 +40,7 @@ class DownloadTable {
   // which is taken again when it is one of those names and no other item uses it.
   AddResult add_download(const std::string& url, const std::string& dir, const std::string& title,
                          const std::string& ext, const std::string& id, int64_t size,
-                         const std::string& own_name = {});
+                         const std::string& own_name = {}, const StreamFacts& stream = {});
 
   int download_count() const;
   // Raised by every append and removal: a reader that saw the same value has seen this table.

@@ -570,11 +570,22 @@ void download_worker(std::shared_ptr<Tinetfile> item, uint64_t run) {
   }
 }
 
-bool start_worker(const std::shared_ptr<Tinetfile>& item) {
+bool start_worker(const std::shared_ptr<Tinetfile>& item) { return start_worker_then(item, {}); }
+
+bool start_worker_then(const std::shared_ptr<Tinetfile>& item, std::function<void()> after_run) {
   const uint64_t run = claim_run(*item);
   if (run == 0) return false;
   try {
-    std::thread(download_worker, item, run).detach();
+    std::thread([item, run, after = std::move(after_run)] {
+      download_worker(item, run);
+      if (!after) return;
+      try {
+        after();
+      } catch (...) {
+        log::swallowed("worker: telling the end of the run");
+        // The front end's safety tick still finds the free place.
+      }
+    }).detach();
     return true;
   } catch (...) {
     log::swallowed("worker: starting the thread");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "talvik_proc/item_life.h"  // claim_run, stop_transfer
@@ -15,5 +16,8 @@ void download_worker(std::shared_ptr<Tinetfile> item, uint64_t run);
 // Claims a run and starts its worker on a detached thread. False when the item already has a
 // live run or no thread could be started.
 bool start_worker(const std::shared_ptr<Tinetfile>& item);
+// The same, and once the run is over, on its thread, `after_run`: a front end hears there that a
+// place among the active downloads may have come free. Not called when no worker was started.
+bool start_worker_then(const std::shared_ptr<Tinetfile>& item, std::function<void()> after_run);
 
 }  // namespace zephyra

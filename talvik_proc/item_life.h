@@ -22,7 +22,7 @@
 //   pause_ or delete_request      idle                         the run that owns the item
 //                                                              (honour_request)
 //   complete_new                  complete                     the scheduler, opening the file
-//   incomplete, open_failed       queued                       the CLI's retries (requeue_failed)
+//   incomplete, open_failed       queued                       the retries (requeue_failed)
 //
 // - A run writes only while it owns the item (active_run, under io_mutex), so a stopped run
 //   writes nothing more, and an item is never idle or receiving for a run that is gone.

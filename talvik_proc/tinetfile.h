@@ -54,6 +54,13 @@ struct Tinetfile {
   // The size the resolver probed, 0 when unknown: the size the file must reach when the answer
   // carries no Content-Length.
   int64_t expected_size = 0;
+  // What the download history records of the item when it ends complete; set before it is
+  // shared, empty for an item found complete on disk.
+  std::string title;
+  std::string stream_type;  // the chosen stream's media type
+  std::string quality;      // the chosen stream's quality word, empty when the page gave none
+  // Raised by the one that records the item's completion in the history: once per item.
+  std::atomic<bool> recorded{false};
 
   // Written by the item's worker, read by any thread without a lock.
   std::atomic<int64_t> total{0};

@@ -4,18 +4,18 @@
 <context>
     <name>zephyra::DownloadListDelegate</name>
     <message>
-        <location filename="../Unit1/download_list_delegate.cpp" line="+195"/>
+        <location filename="../Unit1/download_list_delegate.cpp" line="+197"/>
         <source>failed</source>
         <translation>fehlgeschlagen</translation>
     </message>
     <message>
         <location line="-37"/>
-        <location line="+43"/>
+        <location line="+50"/>
         <source>receiving</source>
         <translation>empfange</translation>
     </message>
     <message>
-        <location line="-47"/>
+        <location line="-54"/>
         <source>queued</source>
         <translation>wartet</translation>
     </message>
@@ -65,15 +65,68 @@
         <translation>%1, %2, %3 %, %4 MB</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+20"/>
+        <source>retrying in %1 s (try %2 of %3)</source>
+        <translation>neuer Versuch in %1 s (Versuch %2 von %3)</translation>
+    </message>
+    <message>
+        <location line="+10"/>
         <source>%1, %2 left</source>
         <translation>%1, noch %2</translation>
     </message>
 </context>
 <context>
+    <name>zephyra::HistoryDialog</name>
+    <message>
+        <location filename="../Unit1/history_dialog.cpp" line="+26"/>
+        <source>History</source>
+        <translation>Verlauf</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Filter:</source>
+        <translation>Suchen:</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Saved to</source>
+        <translation>Gespeichert in</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>open</source>
+        <translation>öffnen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>show in folder</source>
+        <translation>im Ordner zeigen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>download again</source>
+        <translation>erneut herunterladen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+</context>
+<context>
     <name>zephyra::PopupMenu</name>
     <message>
-        <location filename="../Unit1/Unit1_commands.cpp" line="+57"/>
+        <location filename="../Unit1/Unit1_commands.cpp" line="+58"/>
         <source>&amp;open file (enter)</source>
         <translation>Datei ö&amp;ffnen (Enter)</translation>
     </message>
@@ -116,7 +169,7 @@
 <context>
     <name>zephyra::TForm1</name>
     <message>
-        <location filename="../Unit1/Unit1.cpp" line="+63"/>
+        <location filename="../Unit1/Unit1.cpp" line="+69"/>
         <source>URL to Youtube video or keyword:</source>
         <translation>Adresse eines Youtube-Videos oder Suchwort:</translation>
     </message>
@@ -156,12 +209,12 @@
         <translation>Zephyra-Neuigkeiten</translation>
     </message>
     <message>
-        <location filename="../Unit1/Unit1.h" line="+32"/>
+        <location filename="../Unit1/Unit1.h" line="+41"/>
         <source>The queue can&apos;t be stored; it won&apos;t be restored</source>
         <translation>Die Liste wird nicht gespeichert und nicht wiederhergestellt</translation>
     </message>
     <message>
-        <location filename="../Unit1/Unit1_display.cpp" line="+138"/>
+        <location filename="../Unit1/Unit1_display.cpp" line="+139"/>
         <source>download complete</source>
         <translation>Download abgeschlossen</translation>
     </message>
@@ -171,14 +224,101 @@
         <translation>Für diese Dateien gibt es keinen Papierkorb. Endgültig löschen?</translation>
     </message>
     <message>
+        <location line="+61"/>
+        <source>p&amp;aste addresses (ctrl+v)</source>
+        <translation>Adressen ein&amp;fügen (Strg+V)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>history...</source>
+        <translation>Verlauf...</translation>
+    </message>
+    <message>
         <location filename="../Unit1/Unit1_resolving.cpp" line="+30"/>
         <source>Download status</source>
         <translation>Download-Status</translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+39"/>
         <source>resolving...</source>
         <translation>wird aufgelöst...</translation>
+    </message>
+    <message>
+        <location filename="../Unit1/Unit1_paste.cpp" line="+46"/>
+        <source>ignored, not video addresses: %1</source>
+        <translation>ignoriert, keine Videoadressen: %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>ignored, not video addresses:</source>
+        <translation>ignoriert, keine Videoadressen:</translation>
+    </message>
+    <message>
+        <location filename="../Unit1/Unit1_already.cpp" line="+15"/>
+        <source>already downloaded on %1: %2</source>
+        <translation>bereits heruntergeladen am %1: %2</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>download again</source>
+        <translation>neu laden</translation>
+    </message>
+    <message>
+        <location filename="../Unit1/Unit1_notices.cpp" line="+67"/>
+        <source>Show in folder</source>
+        <translation>Im Ordner zeigen</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Download failed</source>
+        <translation>Download fehlgeschlagen</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Download complete</source>
+        <translation>Download abgeschlossen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+6"/>
+        <source>%n downloads complete</source>
+        <translation>
+            <numerusform>%n Download abgeschlossen</numerusform>
+            <numerusform>%n Downloads abgeschlossen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+2"/>
+        <source>%n downloads failed</source>
+        <translation>
+            <numerusform>%n Download fehlgeschlagen</numerusform>
+            <numerusform>%n Downloads fehlgeschlagen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+2"/>
+        <source>%n downloads ended</source>
+        <translation>
+            <numerusform>%n Download beendet</numerusform>
+            <numerusform>%n Downloads beendet</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 complete, %2 failed</source>
+        <translation>%1 abgeschlossen, %2 fehlgeschlagen</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+4"/>
+        <source>and %n more</source>
+        <translation>
+            <numerusform>und %n weiterer</numerusform>
+            <numerusform>und %n weitere</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -257,7 +397,12 @@
 <context>
     <name>zephyra::TForm3</name>
     <message>
-        <location filename="../Unit3/Unit3.cpp" line="+39"/>
+        <location filename="../Unit3/Unit3.cpp" line="+35"/>
+        <source>already downloaded</source>
+        <translation>bereits heruntergeladen</translation>
+    </message>
+    <message>
+        <location line="+14"/>
         <source>Download list</source>
         <translation>Downloadliste</translation>
     </message>
@@ -323,7 +468,7 @@
 <context>
     <name>zephyra::main</name>
     <message>
-        <location filename="../app/Zephyra.cpp" line="+25"/>
+        <location filename="../app/Zephyra.cpp" line="+28"/>
         <source>Zephyra is already running</source>
         <translation>Zephyra läuft bereits</translation>
     </message>

@@ -147,5 +147,32 @@ TEST(ProgressView, QuietPrintsFailuresOnly) {
   EXPECT_EQ(out.text(), "failed: b.mp4: connection lost\n");
 }
 
+// A line of the resolution printed while items are drawn: on a terminal it takes the place of
+// the drawn lines and they are drawn again under it, never moved up over it.
+TEST(ProgressView, ANoteGoesAboveTheItemsDrawnAgainBelowIt) {
+  const struct Row {
+    Report report;
+    std::string expected;  // what the note and the next update print
+  } rows[] = {
+      {Report::terminal, "\x1b[2F\x1b[Jfailed: x: HTTP 404\n\x1b[2K[    ] 0 B"},
+      {Report::lines, "failed: x: HTTP 404\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.report == Report::lines ? "lines" : "terminal");
+    Printed out;
+    ProgressView view(out.file(), row.report);
+    const auto a = item("a.mp4", Status::queued, 0, 0);
+    const auto b = item("b.mp4", Status::queued, 0, 0);
+    view.update({a, b});
+    const std::size_t drawn = out.text().size();
+    view.note("failed: x: HTTP 404");
+    view.update({a, b});
+    const std::string after = out.text().substr(drawn);
+    EXPECT_EQ(after.rfind(row.expected, 0), 0u) << after;
+    // The redraw below the note never goes back up over it.
+    EXPECT_EQ(after.find("F", row.expected.size()), std::string::npos) << after;
+  }
+}
+
 }  // namespace
 }  // namespace zephyra::cli

@@ -3,13 +3,17 @@
 // writing the queue; once the holder is killed, the next start runs. With a runtime folder the
 // programs meet there, even on a store whose folder can't be written; programs on other stores
 // share the folder without meeting; a runtime folder that can't be trusted leaves the lock beside
-// the store.
+// the store. A second window start hands its addresses to the running window over the store's
+// socket and ends with 0, with no message box.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +23,9 @@
 #include <vector>
 
 #include "demo_site/video_pages.h"
+#include "platform/handover.h"
+#include "platform/handover_message.h"
+#include "platform/local_socket.h"
 #include "platform/registry.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -88,6 +95,20 @@ class SingleInstance : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
+  // The exit code once the program has ended; nullopt when it still runs after a minute (a
+  // message box waiting for a click), and then it is killed.
+  std::optional<int> exit_code_soon(pid_t pid) {
+    int status = 0;
+    const bool ended = eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+    std::erase(running, pid);
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      return std::nullopt;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
   static std::string text_of(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -141,9 +162,9 @@ TEST_F(SingleInstance, WindowProgramKeepsTheStoreFromASecondStartAndTheCli) {
   ASSERT_TRUE(eventually([&] {
     return text_of(home.file("second.log")).find("Zephyra is already running") != std::string::npos;
   }));
-  // It says so before it reads anything, and stays on its message until the user closes it.
-  kill(second, SIGKILL);
-  finish(second);
+  // It says so before it reads anything; the running window comes to the front instead of a
+  // message box, and the second start ends at once.
+  EXPECT_EQ(exit_code_soon(second), 0);
 
   const pid_t cli = spawn(ZEPHYRA_CLI, {"--restore", "--dir", home.file("videos")},
                           home.file("cli.log"));
@@ -228,6 +249,139 @@ TEST_F(SingleInstance, AnUntrustedRuntimeFolderLeavesTheLockBesideTheStore) {
   EXPECT_TRUE(std::filesystem::exists(config + "/Talvik/Zephyra/zephyra.lock"));
   kill(first, SIGINT);
   finish(first);
+}
+
+// Addresses from outside, as real processes: a second start hands its addresses to the running
+// window over the store's socket and ends with 0 at once; the window queues them as Download
+// would.
+class Handover : public SingleInstance {
+ protected:
+  std::string watch_address(std::size_t video) const {
+    return "http://127.0.0.1:" + std::to_string(site.port()) + "/watch?v=" + catalog.at(video).id;
+  }
+  bool queued(std::size_t video) const {
+    const auto queue = stored_queue();
+    return queue && queue->find(catalog.at(video).id + "\r\n") != std::string::npos;
+  }
+  // A window program holding the store; its restore asks for the stored id once it listens.
+  pid_t start_window(const std::vector<std::string>& env) {
+    const pid_t pid = spawn(ZEPHYRA_WINDOW_PROGRAM, {"--log-level", "info"}, home.file("first.log"), env);
+    EXPECT_TRUE(eventually([&] { return queue_fetches() == 1; }));
+    return pid;
+  }
+  // What a peer that writes `bytes` itself hears back (empty: the socket closed without a word).
+  static std::string raw_exchange(const std::filesystem::path& socket, const std::string& bytes) {
+    local_socket::Fd peer(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const auto address = local_socket::address_of(socket);
+    if (!address || ::connect(peer.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0)
+      return "no connection";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    local_socket::write_all(peer.get(), bytes, deadline);
+    ::shutdown(peer.get(), SHUT_WR);
+    std::string answer;
+    local_socket::read_to_end(peer.get(), answer, 64, deadline);
+    return answer;
+  }
+  // The socket the programs use with `runtime` as XDG_RUNTIME_DIR, as this process computes it.
+  std::filesystem::path socket_for(const std::string& runtime) const {
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const auto socket = handover_socket_file();
+    unsetenv("XDG_RUNTIME_DIR");
+    return socket.value_or("");
+  }
+};
+
+TEST_F(Handover, ASecondStartHandsItsAddressesToTheRunningWindowAndEnds) {
+  TempDir runtime;
+  const std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime.path()};
+  const pid_t first = start_window(env);
+  const std::filesystem::path socket = socket_for(runtime.path());
+  ASSERT_TRUE(std::filesystem::is_socket(socket));
+  EXPECT_EQ(std::filesystem::status(socket).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  const pid_t second = spawn(ZEPHYRA_WINDOW_PROGRAM, {watch_address(1), "--", watch_address(2)},
+                             home.file("second.log"), env);
+  EXPECT_EQ(exit_code_soon(second), 0);
+  EXPECT_NE(text_of(home.file("second.log")).find("its window takes over"), std::string::npos);
+  // The running window resolves both and stores its queue with them.
+  EXPECT_TRUE(eventually([&] { return queued(1) && queued(2); }));
+  EXPECT_FALSE(site.requests_for("/watch?v=" + catalog.at(1).id).empty());
+  EXPECT_NE(text_of(home.file("first.log")).find("took 2 address(es)"), std::string::npos);
+  kill(first, SIGKILL);
+  finish(first);
+}
+
+TEST_F(Handover, ASecondStartWithoutAddressesOnlyRaisesTheWindowAndBadPeersDontHarmIt) {
+  TempDir runtime;
+  const std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime.path()};
+  const pid_t first = start_window(env);
+  const std::filesystem::path socket = socket_for(runtime.path());
+  // Garbage, an oversized message and a cut one are refused; the window runs on.
+  const std::string head = std::string(handover::kHeader) + "\n";
+  EXPECT_EQ(raw_exchange(socket, "GET / HTTP/1.1\r\n\r\n"), handover::kRefused);
+  EXPECT_EQ(raw_exchange(socket, head + std::string(2 * handover::kMaxMessageBytes, 'x')),
+            handover::kRefused);
+  EXPECT_EQ(raw_exchange(socket, head + watch_address(1)), handover::kRefused);
+
+  // No message box: the second start ends by itself, with 0.
+  const pid_t second = spawn(ZEPHYRA_WINDOW_PROGRAM, {}, home.file("second.log"), env);
+  EXPECT_EQ(exit_code_soon(second), 0);
+  EXPECT_TRUE(eventually([&] {
+    return text_of(home.file("first.log")).find("took 0 address(es)") != std::string::npos;
+  }));
+  EXPECT_FALSE(queued(1));
+  EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0);  // still running
+  kill(first, SIGKILL);
+  finish(first);
+}
+
+TEST_F(Handover, ASocketInARuntimeFolderOpenToOthersIsNeverUsed) {
+  TempDir runtime;
+  // Someone listening where a trusted runtime folder would hold the socket.
+  const std::filesystem::path decoy_file = socket_for(runtime.path());
+  std::filesystem::permissions(runtime.path(), std::filesystem::perms::all);
+  std::atomic<int> decoy_heard{0};
+  auto decoy = HandoverListener::open(decoy_file);
+  ASSERT_NE(decoy, nullptr);
+  decoy->start([&](std::vector<std::string>) { ++decoy_heard; });
+
+  const std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime.path()};
+  const pid_t first = start_window(env);
+  EXPECT_TRUE(std::filesystem::is_socket(config + "/Talvik/Zephyra/zephyra.sock"));
+  const pid_t second = spawn(ZEPHYRA_WINDOW_PROGRAM, {watch_address(3)}, home.file("second.log"), env);
+  EXPECT_EQ(exit_code_soon(second), 0);
+  EXPECT_TRUE(eventually([&] { return queued(3); }));
+  EXPECT_EQ(decoy_heard.load(), 0);
+  kill(first, SIGKILL);
+  finish(first);
+}
+
+TEST_F(Handover, AFirstStartQueuesItsOwnAddressesAndRefusesOtherWords) {
+  const pid_t refused = spawn(ZEPHYRA_WINDOW_PROGRAM, {watch_address(1), "kiwi"}, home.file("refused.log"));
+  EXPECT_EQ(exit_code_soon(refused), 2);
+  EXPECT_NE(text_of(home.file("refused.log")).find("unknown option kiwi (not an address of"),
+            std::string::npos);
+  EXPECT_TRUE(site.requests_for("/results?search_query=kiwi").empty());  // never searched for
+
+  const pid_t first = spawn(ZEPHYRA_WINDOW_PROGRAM, {watch_address(1)}, home.file("first.log"));
+  EXPECT_TRUE(eventually([&] { return queued(1); }));
+  kill(first, SIGKILL);
+  finish(first);
+}
+
+TEST_F(Handover, AWindowStartMeetingTheCliSaysSoAsBefore) {
+  // zephyra-cli has no window to hand to: the second start can't hand over, and says so.
+  const pid_t cli = start_holding_cli({});
+  const pid_t second = spawn(ZEPHYRA_WINDOW_PROGRAM, {watch_address(1)}, home.file("second.log"));
+  ASSERT_TRUE(eventually([&] {
+    return text_of(home.file("second.log")).find("Zephyra is already running\n") != std::string::npos;
+  }));
+  EXPECT_EQ(text_of(home.file("second.log")).find("takes over"), std::string::npos);
+  kill(second, SIGKILL);  // it waits on its message box
+  finish(second);
+  kill(cli, SIGINT);
+  finish(cli);
 }
 
 }  // namespace

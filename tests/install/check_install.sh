@@ -22,7 +22,14 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/org.talvik.Zephyra.meta
 # The icon is an SVG document, and the entry names it and the installed program.
 grep -q '<svg' "$root/usr/share/icons/hicolor/scalable/apps/org.talvik.Zephyra.svg" || fail "icon is no SVG"
 grep -qx 'Icon=org.talvik.Zephyra' "$root/usr/share/applications/org.talvik.Zephyra.desktop" || fail "Icon"
-grep -qx 'Exec=zephyra' "$root/usr/share/applications/org.talvik.Zephyra.desktop" || fail "Exec"
+grep -qx 'Exec=zephyra %U' "$root/usr/share/applications/org.talvik.Zephyra.desktop" || fail "Exec"
+# The window's WM_CLASS class is the application name (Unit1/application.cpp).
+grep -qx 'StartupWMClass=Zephyra' "$root/usr/share/applications/org.talvik.Zephyra.desktop" ||
+  fail "StartupWMClass"
+for size in 32 64 256; do
+  file -b "$root/usr/share/icons/hicolor/${size}x${size}/apps/org.talvik.Zephyra.png" |
+    grep -q "PNG image data, $size x $size" || fail "icon ${size}x${size}"
+done
 
 # The man pages carry the options and the exit codes of --help.
 for page in zephyra zephyra-cli; do

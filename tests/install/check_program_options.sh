@@ -30,6 +30,7 @@ expect "cli nothing to do" 2 err 'nothing to download' -- "$cli"
 expect "gui --version" 0 out "^zephyra $version\$" -- "$gui" --version
 expect "gui --version libraries" 0 out "^$libs Qt/6\.[0-9.]+\$" -- "$gui" --version
 expect "gui --help" 0 out '^Usage: zephyra ' -- "$gui" --help
+expect "gui --help addresses" 0 out '^Usage: zephyra \[OPTION\]\.\.\. \[ADDRESS\]\.\.\.$' -- "$gui" --help
 expect "gui unknown option" 2 err '^Usage: zephyra ' -- "$gui" --bogus
 expect "gui unknown word" 2 err 'unknown option stray' -- "$gui" stray
 expect "gui --help log level" 0 out '^  --log-level LEVEL ' -- "$gui" --help

@@ -25,7 +25,8 @@ namespace {
 // The names in the order a load must read them.
 constexpr const char* kLoadOrder[] = {"qualitytosave", "infoforeachfile", "execafterdl",
                                       "renametoor",    "dllistB",         "maxdls",
-                                      "maxdls1page",   "dirtosave"};
+                                      "maxdls1page",   "dirtosave",       "retries",
+                                      "notify",        "connections"};
 
 const char* const kStoredDir = "/stored/videos";
 
@@ -34,7 +35,7 @@ class SettingsLoadTest : public SettingsStoreTest {
   // Stores every setting with a value unlike its default and unlike the start state of
   // start_elsewhere(); the value at `wrong_type` (if any) with the other registry type.
   static void store_all(std::optional<std::size_t> wrong_type = std::nullopt) {
-    const int32_t numbers[] = {2, 1, 1, 0, 0, 7, 3};
+    const int32_t numbers[] = {2, 1, 1, 0, 0, 7, 3, 0, 6, 0, 4};  // dirtosave's 0 unused
     RegistryKey k = key();
     for (std::size_t i = 0; i < std::size(kLoadOrder); ++i) {
       const bool is_text = i == 7;
@@ -55,6 +56,9 @@ class SettingsLoadTest : public SettingsStoreTest {
     settings_.set(Setting::maxdls1page, 60);
     for (int n = 1; n <= 4; ++n) settings_.set(kFlags[n - 1], n >= 3);
     settings_.set(Setting::dirtosave, "/before");
+    settings_.set(Setting::retries, 8);
+    settings_.set(Setting::notify, 1);
+    settings_.set(Setting::connections, 2);
   }
 
   static constexpr Setting kFlags[] = {Setting::infoforeachfile, Setting::execafterdl,
@@ -83,6 +87,9 @@ TEST_F(SettingsLoadTest, FirstStartCreatesAnEmptyKeyAndShowsTheDefaults) {
   EXPECT_EQ(settings_.number(Setting::maxdls), 5);
   EXPECT_EQ(settings_.number(Setting::maxdls1page), 10);
   EXPECT_EQ(settings_.dirtosave(), default_download_dir());
+  EXPECT_EQ(settings_.number(Setting::retries), 3);
+  EXPECT_TRUE(settings_.flag(Setting::notify));
+  EXPECT_EQ(settings_.number(Setting::connections), 0);
   EXPECT_FALSE(flag(1));
   EXPECT_FALSE(flag(2));
   EXPECT_TRUE(flag(3));
@@ -140,6 +147,9 @@ TEST_F(SettingsLoadTest, StoredValuesReachEveryHomeAndTheRefresh) {
   EXPECT_EQ(settings_.number(Setting::maxdls1page), 3);
   EXPECT_EQ(settings_.dirtosave(), kStoredDir);
   EXPECT_EQ(key().read_string("dirtosave"), kStoredDir);
+  EXPECT_EQ(settings_.number(Setting::retries), 6);
+  EXPECT_FALSE(settings_.flag(Setting::notify));
+  EXPECT_EQ(settings_.number(Setting::connections), 4);
 }
 
 TEST_F(SettingsLoadTest, WrongTypeStopsTheLoadAtThatValue) {
@@ -161,7 +171,10 @@ TEST_F(SettingsLoadTest, WrongTypeStopsTheLoadAtThatValue) {
     EXPECT_EQ(flag(4), !applied(4));
     EXPECT_EQ(settings_.number(Setting::maxdls), applied(5) ? 7 : 50);
     EXPECT_EQ(settings_.number(Setting::maxdls1page), applied(6) ? 3 : 60);
-    EXPECT_EQ(settings_.dirtosave(), "/before");
+    EXPECT_EQ(settings_.dirtosave(), applied(7) ? kStoredDir : "/before");
+    EXPECT_EQ(settings_.number(Setting::retries), applied(8) ? 6 : 8);
+    EXPECT_EQ(settings_.flag(Setting::notify), !applied(9));
+    EXPECT_EQ(settings_.number(Setting::connections), applied(10) ? 4 : 2);
     // The load wrote nothing: the wrong value is still there with its type.
     const auto type = key().value_type(kLoadOrder[wrong]);
     EXPECT_EQ(type, wrong == 7 ? RegistryType::kInteger : RegistryType::kString);
@@ -270,27 +283,71 @@ class HomeRestorer {
   std::optional<std::string> saved_;
 };
 
-TEST(DefaultDownloadDir, IsMyVideoInTheHomeFolder) {
+// The videos folder user-dirs.dirs names (in XDG_CONFIG_HOME, else in HOME's .config), else
+// Videos in the home folder.
+TEST(DefaultDownloadDir, IsTheUsersVideosFolder) {
   const HomeRestorer restorer;
+  registry_test::TemporaryConfig config;
+  ASSERT_TRUE(config.ok());
+  const std::string home = (config.folder() / "home").string();
   struct Row {
-    const char* home;
-    const char* expected;
+    const char* name;
+    std::string home;
+    std::optional<std::string> dirs;  // user-dirs.dirs; nullopt: no such file
+    bool in_home_config;  // the file in HOME's .config, XDG_CONFIG_HOME unset
+    std::string expected;
   } rows[] = {
-      {"/home/tester", "/home/tester/MyVideo"},
-      {"/home/tester/", "/home/tester/MyVideo"},
-      {"/", "/MyVideo"},
+      {"no file", "/home/tester", std::nullopt, false, "/home/tester/Videos"},
+      {"no file, home with a slash", "/home/tester/", std::nullopt, false, "/home/tester/Videos"},
+      {"no file, home is the root", "/", std::nullopt, false, "/Videos"},
+      {"as xdg-user-dirs writes it", home,
+       "# This file is written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+       "XDG_VIDEOS_DIR=\"$HOME/Filme\"\n",
+       false, home + "/Filme"},
+      {"read from HOME's .config", home, "XDG_VIDEOS_DIR=\"$HOME/Clips\"\n", true, home + "/Clips"},
+      {"an absolute folder", home, "XDG_VIDEOS_DIR=\"/srv/media/videos\"", false, "/srv/media/videos"},
+      {"other folders only", home, "XDG_MUSIC_DIR=\"$HOME/Music\"\n", false, home + "/Videos"},
+      {"malformed line", home, "XDG_VIDEOS_DIR=$HOME/Unquoted\n", false, home + "/Videos"},
+      {"a relative folder", home, "XDG_VIDEOS_DIR=\"Videos2\"\n", false, home + "/Videos"},
+      {"empty file", home, "", false, home + "/Videos"},
   };
   for (const Row& row : rows) {
-    setenv("HOME", row.home, 1);
-    EXPECT_EQ(default_download_dir(), row.expected) << row.home;
+    SCOPED_TRACE(row.name);
+    setenv("HOME", row.home.c_str(), 1);
+    std::filesystem::remove_all(config.folder() / "user-dirs.dirs");
+    std::filesystem::remove_all(home);
+    std::filesystem::path folder = config.folder();
+    if (row.in_home_config) {
+      unsetenv("XDG_CONFIG_HOME");
+      folder = std::filesystem::path(home) / ".config";
+    } else {
+      setenv("XDG_CONFIG_HOME", config.folder().c_str(), 1);
+    }
+    if (row.dirs) {
+      std::filesystem::create_directories(folder);
+      std::ofstream(folder / "user-dirs.dirs") << *row.dirs;
+    }
+    EXPECT_EQ(default_download_dir(), row.expected);
   }
   // Without HOME the account's home folder is used.
+  setenv("XDG_CONFIG_HOME", config.folder().c_str(), 1);
+  std::filesystem::remove_all(config.folder() / "user-dirs.dirs");
   unsetenv("HOME");
   const passwd* account = getpwuid(getuid());
   ASSERT_NE(account, nullptr);
   std::string expected = account->pw_dir;
   if (!expected.ends_with('/')) expected += '/';
-  EXPECT_EQ(default_download_dir(), expected + "MyVideo");
+  EXPECT_EQ(default_download_dir(), expected + "Videos");
+}
+
+// A stored folder stays as it is, also MyVideo, the default of earlier versions.
+TEST_F(SettingsLoadTest, AStoredFolderIsKeptOverTheVideosFolder) {
+  for (const char* stored : {"/home/tester/MyVideo", "relative/folder", ""}) {
+    SCOPED_TRACE(stored);
+    ASSERT_TRUE(key().write_string("dirtosave", stored));
+    EXPECT_TRUE(load_settings(settings_).complete);
+    EXPECT_EQ(settings_.dirtosave(), stored);
+  }
 }
 
 TEST(SettingsModel, StartsAsTheDialogsLayoutAndWritesNothing) {
@@ -303,6 +360,7 @@ TEST(SettingsModel, StartsAsTheDialogsLayoutAndWritesNothing) {
   EXPECT_EQ(settings.number(Setting::maxdls), 5);
   EXPECT_EQ(settings.number(Setting::maxdls1page), 10);
   EXPECT_EQ(settings.dirtosave(), default_download_dir());
+  EXPECT_EQ(settings.number(Setting::retries), 3);
   EXPECT_FALSE(RegistryKey::key_exists(kSettingsKey));  // creating the model writes nothing
 }
 

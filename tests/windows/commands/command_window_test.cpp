@@ -162,14 +162,23 @@ class CommandWindowTest : public QObject {
                                          QUrl::fromLocalFile(QString::fromStdString(w_->dir.path()))}));
   }
 
+  // The eight item commands, then apart from them "paste addresses" and "history...".
   void popup_menu_holds_the_eight_entries_in_order() {
-    const QList<QAction*> actions = w_->form.popup1->actions();
+    const QList<QAction*> all = w_->form.popup1->actions();
+    QCOMPARE(all.size(), qsizetype(kPopupMenu.size()) + 3);
+    QVERIFY(all[8]->isSeparator());
+    QCOMPARE(all[9], w_->form.pasteaddresses1);
+    QCOMPARE(all[9]->text(), QStringLiteral("p&aste addresses (ctrl+v)"));
+    QVERIFY(all[9]->isEnabled() && all[9]->shortcuts().isEmpty());
+    QCOMPARE(all[10], w_->form.history1);
+    QCOMPARE(w_->form.history1->text(), QStringLiteral("history..."));
+    const QList<QAction*> actions = all.mid(0, qsizetype(kPopupMenu.size()));
     QCOMPARE(actions.size(), qsizetype(kPopupMenu.size()));
     const std::vector<QAction*> members{w_->form.openfile1, w_->form.showfile1,
                                         w_->form.deletefile1, w_->form.deletefile2,
                                         w_->form.pause1, w_->form.start1,
                                         w_->form.restart1, w_->form.Openonyoutube1};
-    for (qsizetype i = 0; i < actions.size(); ++i) {
+    for (qsizetype i = 0; i < qsizetype(kPopupMenu.size()); ++i) {
       const PopupMenuEntry& entry = kPopupMenu[static_cast<std::size_t>(i)];
       QCOMPARE(actions[i], members[static_cast<std::size_t>(i)]);
       QCOMPARE(actions[i]->objectName().toStdString(), std::string(entry.name));

@@ -83,6 +83,8 @@ class DialogTests : public QObject {
   void secondShowReplacesTheLines();
   void cancelOrCloseSendsNothing_data();
   void cancelOrCloseSendsNothing();
+  void downloadedVideosAreMarkedAndStartUnticked_data();
+  void downloadedVideosAreMarkedAndStartUnticked();
 
   void layoutFacts_data();
   void layoutFacts();

@@ -121,3 +121,42 @@ void DialogTests::cancelOrCloseSendsNothing() {
   QVERIFY(shown_and_exposed(rig.form));
   QCOMPARE(rig.form.ticked_ids(), Ids{"x1"});
 }
+
+void DialogTests::downloadedVideosAreMarkedAndStartUnticked_data() {
+  QTest::addColumn<QList<bool>>("marks");  // as the history marks the candidates
+  QTest::addColumn<QList<bool>>("ticked");
+  QTest::addRow("none marked") << QList<bool>{} << QList<bool>{true, true, true, true, true};
+  QTest::addRow("two marked") << QList<bool>{false, true, false, false, true}
+                              << QList<bool>{true, false, true, true, false};
+  QTest::addRow("all marked") << QList<bool>(5, true) << QList<bool>(5, false);
+  // Marks for fewer lines than there are: the lines past them are plain.
+  QTest::addRow("marks cut short") << QList<bool>{true, true} << QList<bool>{false, false, true, true, true};
+}
+
+void DialogTests::downloadedVideosAreMarkedAndStartUnticked() {
+  QFETCH(QList<bool>, marks);
+  QFETCH(QList<bool>, ticked);
+  PickRig rig;
+  CandidateList list = five_candidates();
+  list.downloaded.assign(marks.begin(), marks.end());
+  rig.form.show_candidates(list);
+  QVERIFY(shown_and_exposed(rig.form));
+  QCOMPARE(ticks(rig.form.clb1), ticked);
+  const QString mark = QStringLiteral("  (") + TForm3::tr("already downloaded") + QStringLiteral(")");
+  for (int i = 0; i < rig.form.clb1->count(); ++i) {
+    const QListWidgetItem* line = rig.form.clb1->item(i);
+    const bool marked = !ticked[i];
+    QCOMPARE(line->text().endsWith(mark), marked);
+    QCOMPARE(line->font().italic(), marked);
+    QCOMPARE(line->data(Qt::AccessibleDescriptionRole).toString().isEmpty(), !marked);
+  }
+  // The user may tick a marked video: it is downloaded like any other, in line order.
+  const int first_marked = static_cast<int>(ticked.indexOf(false));
+  if (first_marked >= 0) QVERIFY(click_line_check(rig.form.clb1, first_marked));
+  QTest::mouseClick(rig.form.BitBtn1, Qt::LeftButton);
+  Ids expected;
+  const Ids ids = five_candidates().ids;
+  for (int i = 0; i < 5; ++i)
+    if (ticked[i] || i == first_marked) expected.push_back(ids[static_cast<std::size_t>(i)]);
+  QCOMPARE(rig.downloads, (std::vector<Ids>{expected}));
+}

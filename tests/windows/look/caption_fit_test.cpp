@@ -173,6 +173,8 @@ class CaptionFitTest : public QObject {
     for (const PopupMenuEntry& entry : kPopupMenu)
       QTest::addRow("menu %s", entry.name.data())
           << QString::fromUtf8(entry.caption.data(), entry.caption.size()) << popup_caption(entry.caption);
+    QTest::addRow("menu pasteaddresses1") << windows_.at("en")->form1.pasteaddresses1->text()
+                                          << windows_.at("de")->form1.pasteaddresses1->text();
     install_translation(QLocale(QLocale::English));
   }
 

@@ -15,10 +15,12 @@
 
 #include "Unit1/Unit1.h"
 #include "Unit1/application.h"
+#include "Unit1/history_dialog.h"
 #include "Unit2/Unit2.h"
 #include "Unit3/Unit3.h"
 #include "demo_site/video_pages.h"
 #include "manager/settings_store.h"
+#include "platform/history.h"
 #include "platform/registry/registry_support.h"
 #include "resolve/resolver.h"
 #include "support/file_bytes.h"
@@ -139,6 +141,10 @@ class MainWindowTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(item->status.load(), Status::complete_new, 5000);
     QVERIFY(testing::read_file(item->path) ==
             demo::stream_bytes(largest->seed, 0, largest->size));
+    // The scheduler tick hands the finished download to the history, written on the store thread.
+    QTRY_VERIFY_WITH_TIMEOUT(history::find(video.id).has_value(), 10000);
+    QCOMPARE(history::find(video.id)->path, item->path);
+    QCOMPARE(history::find(video.id)->size, largest->size);
     first.form1->close();
 
     site_.clear_requests();
@@ -280,6 +286,116 @@ class MainWindowTest : public QObject {
       QCOMPARE(program.state->table.download_count(), 0);
     }
     site_.set_delay(0);
+  }
+
+  // A video the history holds is not fetched again: Label7 says when and where it was saved,
+  // and its button, Shift+Enter or a shift-click on Download fetch it all the same.
+  void a_downloaded_video_is_not_fetched_again_until_asked_data() {
+    QTest::addColumn<QString>("again");
+    QTest::newRow("the note's button") << "button";
+    QTest::newRow("shift+enter") << "shift+enter";
+    QTest::newRow("shift-click on Download") << "shift+click";
+  }
+  void a_downloaded_video_is_not_fetched_again_until_asked() {
+    QFETCH(QString, again);
+    registry_test::TemporaryConfig fresh;
+    QVERIFY(fresh.ok());
+    const demo::DemoVideo& video = catalog_.at(3);
+    const HistoryEntry before{video.id, "Earlier",  "video/mp4", "medium",
+                              10,       "/old/place/Earlier.mp4", 1'700'000'000};
+    QVERIFY(history::record(before));
+    ProgramStart& program = start_program();
+    TForm1& form = *program.form1;
+    QTRY_VERIFY_WITH_TIMEOUT(form.Timer2->isActive(), 5000);
+    // A folder per row: a video found whole through its sidecar is not fetched at all.
+    form.Edit2->setText(QString::fromStdString(home_.file("again-" + again.toStdString())));
+    site_.clear_requests();
+    const std::string watch = "/watch?v=" + video.id;
+    form.Edit1->setText(QString::fromStdString("http://" + host() + watch));
+    QTest::keyClick(form.Edit1, Qt::Key_Return);
+
+    QTRY_VERIFY_WITH_TIMEOUT(form.BitBtn4->isVisible(), 10000);
+    const QString said = already_downloaded_text(before);
+    QVERIFY2(said.startsWith("already downloaded on ") && said.endsWith(": /old/place/Earlier.mp4"),
+             qPrintable(said));
+    QVERIFY(form.Label7->isVisible());
+    QVERIFY(form.Label7->text().startsWith("already downloaded on"));
+    QCOMPARE(form.Label7->toolTip(), QString::fromStdString("http://" + host() + watch) + ": " + said);
+    QVERIFY(site_.requests_for(watch).empty());
+    QCOMPARE(program.state->table.download_count(), 0);
+
+    if (again == "button")
+      QTest::mouseClick(form.BitBtn4, Qt::LeftButton);
+    else if (again == "shift+enter")
+      QTest::keyClick(form.Edit1, Qt::Key_Return, Qt::ShiftModifier);
+    else
+      QTest::mouseClick(form.BitBtn1, Qt::LeftButton, Qt::ShiftModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(program.state->table.download_count(), 1, 20000);
+    QVERIFY(!site_.requests_for(watch).empty());
+    QVERIFY(!form.BitBtn4->isVisible());
+    QCOMPARE(program.state->table.at(0)->id, video.id);
+    // The new download replaces the history's entry as soon as its run ends, and within this
+    // row: the next row's store must not receive it.
+    QTRY_VERIFY_WITH_TIMEOUT(history::find(video.id) &&
+                                 history::find(video.id)->path.find("/again-") != std::string::npos,
+                             30000);
+    form.Timer1->stop();
+    form.Timer2->stop();
+    program.state->settings.flush();
+  }
+
+  // The popup menu's "history..." lists the history newest first; the filter box narrows it by
+  // title; open, show in folder and download again act on the chosen entry.
+  void the_history_dialog_filters_opens_and_downloads_again() {
+    registry_test::TemporaryConfig fresh;
+    QVERIFY(fresh.ok());
+    const demo::DemoVideo& video = catalog_.at(2);
+    QVERIFY(history::record({"older1", "Harbour Lights", "video/webm", "large", 5, "/v/Harbour Lights.webm", 100}));
+    QVERIFY(history::record({video.id, "Pure Jazz", "video/mp4", "medium", 7, "/v/Pure Jazz.mp4", 300}));
+    QVERIFY(history::record({"newer3", "Jazz Harbour", "video/mp4", "small", 9, "/w/Jazz Harbour.mp4", 200}));
+    ProgramStart& program = start_program();
+    TForm1& form = *program.form1;
+    QTRY_VERIFY_WITH_TIMEOUT(form.Timer2->isActive(), 5000);
+    form.Edit2->setText(QString::fromStdString(home_.file("history")));
+    QVERIFY(form.history1 != nullptr && form.popup1->actions().contains(form.history1));
+    form.history1->trigger();
+    auto* dialog = form.findChild<HistoryDialog*>();
+    QVERIFY(dialog != nullptr && dialog->isVisible());
+    const auto titles = [dialog] {
+      QStringList shown;
+      for (int i = 0; i < dialog->entries->topLevelItemCount(); ++i) shown << dialog->entries->topLevelItem(i)->text(1);
+      return shown;
+    };
+    QCOMPARE(titles(), (QStringList{"Pure Jazz", "Jazz Harbour", "Harbour Lights"}));
+
+    QTest::keyClicks(dialog->Edit1, "harb");
+    QCOMPARE(titles(), (QStringList{"Jazz Harbour", "Harbour Lights"}));
+    dialog->entries->setCurrentItem(dialog->entries->topLevelItem(1));
+    shell_.calls.clear();
+    QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(dialog->BitBtn2, Qt::LeftButton);
+    QCOMPARE(shell_.calls.size(), std::size_t{2});
+    QCOMPARE(shell_.calls[0].verb, std::string("open"));
+    QCOMPARE(shell_.calls[0].target, std::string("/v/Harbour Lights.webm"));
+    QCOMPARE(shell_.calls[1].verb, std::string("show"));
+    QCOMPARE(shell_.calls[1].target, std::string("/v/Harbour Lights.webm"));
+
+    dialog->Edit1->clear();
+    QTest::keyClicks(dialog->Edit1, "nothing like it");
+    QCOMPARE(titles(), QStringList{});
+    QVERIFY(!dialog->BitBtn1->isEnabled() && !dialog->BitBtn3->isEnabled());
+
+    // Download again: the video the history holds is fetched all the same.
+    dialog->Edit1->clear();
+    QTest::keyClicks(dialog->Edit1, "pure");
+    QCOMPARE(titles(), QStringList{"Pure Jazz"});
+    site_.clear_requests();
+    QTest::mouseClick(dialog->BitBtn3, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(program.state->table.download_count(), 1, 20000);
+    QCOMPARE(program.state->table.at(0)->id, video.id);
+    QVERIFY(!site_.requests_for("/watch?v=" + video.id).empty());
+    form.Timer2->stop();
+    dialog->close();
   }
 
   void a_failed_pick_is_told_beside_download_and_the_reason_goes_in_time() {

@@ -1,10 +1,12 @@
-// --retries: which endings are retried, the growing pauses, and the item queued again once its
+// Retries (the CLI's --retries, the window's `retries`): which endings are retried, the growing pauses, and the item queued again once its
 // pause is over, on a clock the test moves.
 #include <gtest/gtest.h>
 
-#include "cli/retry_policy.h"
+#include <algorithm>
 
-namespace zephyra::cli {
+#include "manager/retry_policy.h"
+
+namespace zephyra {
 namespace {
 
 using std::chrono::seconds;
@@ -55,11 +57,11 @@ class Retries : public ::testing::Test {
     items.push_back(i);
     return i;
   }
-  Now clock() {
+  RetryNow clock() {
     return [this] { return now; };
   }
 
-  Clock::time_point now{};
+  RetryClock::time_point now{};
   std::vector<std::shared_ptr<Tinetfile>> items;
 };
 
@@ -121,5 +123,78 @@ TEST_F(Retries, AnItemMovedByAnotherHandWhileItWaitsIsNotQueuedAgain) {
   EXPECT_FALSE(policy.waiting());
 }
 
+// The window asks what a row waits for, and a deleted row's retry must never fire.
+TEST_F(Retries, TellsTheWaitingRetryAndForgetsAnItemThatLeftTheTable) {
+  RetryPolicy policy(2, clock());
+  auto cut = item(Status::incomplete, 206);
+  auto busy = item(Status::open_failed, 503);
+  EXPECT_FALSE(policy.pending(cut).has_value());
+  ASSERT_EQ(policy.step(items).size(), 2u);
+  const auto waiting = policy.pending(cut);
+  ASSERT_TRUE(waiting.has_value());
+  EXPECT_EQ(waiting->attempt, 1);
+  EXPECT_EQ(waiting->due, now + seconds(1));
+
+  items.erase(items.begin());  // the user deleted `cut`
+  policy.step(items);
+  EXPECT_FALSE(policy.pending(cut).has_value());
+  EXPECT_EQ(cut.use_count(), 1);  // let go
+  now += seconds(2);
+  policy.step(items);
+  EXPECT_EQ(cut->status.load(), Status::incomplete);
+  EXPECT_EQ(busy->status.load(), Status::queued);
+  busy->status = Status::open_failed;  // the second run met the error again
+  ASSERT_EQ(policy.step(items).size(), 1u);
+  EXPECT_EQ(policy.pending(busy)->attempt, 2);
+  EXPECT_EQ(policy.pending(busy)->due, now + seconds(2));
+}
+
+TEST_F(Retries, ACountChangedMeanwhileHoldsFromTheNextFailure) {
+  const struct Row {
+    int32_t retries;
+    bool retried;
+  } rows[] = {{0, false}, {1, false}, {2, true}, {-4, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.retries);
+    items.clear();
+    RetryPolicy policy(1, clock());
+    auto cut = item(Status::incomplete, 206);
+    ASSERT_EQ(policy.step(items).size(), 1u);  // the first retry, by the count it had
+    now += seconds(1);
+    policy.step(items);
+    ASSERT_EQ(cut->status.load(), Status::queued);
+    cut->status = Status::incomplete;  // cut again
+    policy.set_retries(row.retries);
+    EXPECT_EQ(policy.step(items).size(), row.retried ? 1u : 0u);
+    EXPECT_EQ(policy.retries(), std::max(row.retries, 0));
+  }
+}
+
+// The run's loop sleeps until the earliest retry is due and steps again at once after one was
+// queued: a wrong due time would leave a retry waiting for a wake that never comes.
+TEST_F(Retries, TellsWhenTheEarliestRetryIsDueAndHowManyTheStepQueued) {
+  RetryPolicy policy(3, clock());
+  EXPECT_FALSE(policy.next_due());
+  auto first = item(Status::incomplete, 206);
+  ASSERT_EQ(policy.step(items).size(), 1u);
+  EXPECT_EQ(policy.next_due(), now + seconds(1));
+  EXPECT_EQ(policy.requeued(), 0);
+  now += std::chrono::milliseconds(500);
+  auto second = item(Status::open_failed, 503);
+  ASSERT_EQ(policy.step(items).size(), 1u);
+  EXPECT_EQ(policy.next_due(), now + std::chrono::milliseconds(500));  // the first one's
+  now += std::chrono::milliseconds(500);
+  policy.step(items);
+  EXPECT_EQ(policy.requeued(), 1);
+  EXPECT_EQ(first->status.load(), Status::queued);
+  EXPECT_EQ(policy.next_due(), now + std::chrono::milliseconds(500));  // now the second one's
+  policy.step(items);
+  EXPECT_EQ(policy.requeued(), 0);  // counted by the step that queued it only
+  now += seconds(1);
+  policy.step(items);
+  EXPECT_EQ(policy.requeued(), 1);
+  EXPECT_FALSE(policy.next_due());
+}
+
 }  // namespace
-}  // namespace zephyra::cli
+}  // namespace zephyra

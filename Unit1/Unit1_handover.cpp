@@ -1,0 +1,40 @@
+// Addresses from outside the window: the command line's, and those a second start hands over
+// through the core's listener (platform/handover.h), which calls from its own thread.
+#include "Unit1/Unit1.h"
+#include "platform/log.h"
+
+namespace zephyra {
+
+void TForm1::take_addresses(const std::vector<std::string>& addresses) {
+  const VideoSite& site = state_.resolver.site;
+  std::vector<std::string> sent;
+  for (const std::string& address : addresses) {
+    // The sender checked the same rule against its own site; this program's site decides.
+    if (entry_address(site, address) != address) {
+      log::warn("handover", "not an address of " + site.domain + ", left out: " + address);
+      continue;
+    }
+    sent.push_back(address);
+  }
+  send_addresses(std::move(sent));
+}
+
+void TForm1::take_handover(const std::vector<std::string>& addresses) {
+  if (isMinimized())
+    showNormal();
+  else
+    show();
+  raise();
+  activateWindow();
+  take_addresses(addresses);
+}
+
+void TForm1::listen_for_handovers(HandoverListener& listener) {
+  listener.start([form = QPointer<TForm1>(this)](std::vector<std::string> addresses) {
+    post_to_window(form, [addresses = std::move(addresses)](TForm1& window) {
+      window.take_handover(addresses);
+    });
+  });
+}
+
+}  // namespace zephyra

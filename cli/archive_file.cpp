@@ -1,0 +1,83 @@
+#include "cli/archive_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "platform/files.h"
+#include "text/ascii.h"
+#include "text/lines.h"
+#include "text/trim.h"
+
+namespace zephyra::cli {
+namespace {
+
+std::string system_reason(int error) { return std::generic_category().message(error); }
+
+// Whether the file's last byte is a line break (true for an empty or missing file).
+bool ends_with_line_break(int fd) {
+  const off_t size = lseek(fd, 0, SEEK_END);
+  if (size <= 0) return true;
+  char last = 0;
+  return pread(fd, &last, 1, size - 1) == 1 && last == '\n';
+}
+
+bool write_whole(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    done += static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> archive_line_id(std::string_view line) {
+  const std::string_view text = trim(line);
+  const auto space = text.find(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  const std::string_view key = text.substr(0, space);
+  const std::string_view id = trim(text.substr(space + 1));
+  if (!iequals(key, kArchiveSiteKey) || id.empty() || id.find(' ') != std::string_view::npos)
+    return std::nullopt;
+  return std::string(id);
+}
+
+std::optional<ArchiveFile> ArchiveFile::read(const std::string& path, std::string* why) {
+  ArchiveFile archive(path);
+  if (!files::exists(path)) return archive;
+  const auto text = files::is_directory(path) ? std::nullopt : files::read_all(path);
+  if (!text) {
+    if (why != nullptr) *why = path + ": can't be read";
+    return std::nullopt;
+  }
+  for (const std::string_view line : split_lines(*text))
+    if (auto id = archive_line_id(line)) archive.ids_.insert(std::move(*id));
+  return archive;
+}
+
+bool ArchiveFile::append(const std::string& id, std::string* why) {
+  const int fd = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (why != nullptr) *why = path_ + ": " + system_reason(errno);
+    return false;
+  }
+  // One write of the whole line: another program appending at once never splits it.
+  const std::string line = (ends_with_line_break(fd) ? "" : "\n") + std::string(kArchiveSiteKey) + " " + id + "\n";
+  const bool written = write_whole(fd, line);
+  const int error = errno;
+  ::close(fd);
+  if (!written) {
+    if (why != nullptr) *why = path_ + ": " + system_reason(error);
+    return false;
+  }
+  ids_.insert(id);
+  return true;
+}
+
+}  // namespace zephyra::cli

@@ -1,0 +1,45 @@
+// What a run of zephyra-cli knows of earlier downloads and adds to: the history in the settings
+// store and, with --archive, the archive file. The resolution thread asks it while the run's loop
+// records: one lock holds the archive's state.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/archive_file.h"
+#include "platform/history.h"
+#include "talvik_proc/tinetfile.h"
+
+namespace zephyra::cli {
+
+class HistoryKeeper {
+ public:
+  // `archive`: the file --archive named, read already; none without the option.
+  explicit HistoryKeeper(std::optional<ArchiveFile> archive) : archive_(std::move(archive)) {}
+
+  // The video's entry when it was downloaded before: the history's, else (with an archive) one
+  // with the id alone and an empty path.
+  std::optional<HistoryEntry> downloaded_before(const std::string& id) const;
+  // "skipped: NAME: already downloaded (PATH)" for what downloaded_before found.
+  std::string skipped_line(const std::string& name, const HistoryEntry& before) const;
+
+  // Records the items that ended complete since the last call in the history and the archive;
+  // a failure is said once on `err`, and the run goes on.
+  void record(const std::vector<std::shared_ptr<Tinetfile>>& items, std::FILE* err);
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<ArchiveFile> archive_;  // guarded by mutex_
+  bool told_ = false;                   // guarded by mutex_: a failed record was said
+};
+
+// "skipped: NAME: already downloaded (PATH)"; for an id only the archive holds, the archive's
+// file stands for the path.
+std::string skipped_line(const std::string& name, const HistoryEntry& before,
+                         const std::optional<ArchiveFile>& archive);
+
+}  // namespace zephyra::cli

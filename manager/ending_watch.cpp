@@ -1,0 +1,65 @@
+#include "manager/ending_watch.h"
+
+#include <utility>
+
+namespace zephyra {
+namespace {
+
+bool failed_status(Status s) {
+  return s == Status::incomplete || s == Status::no_source || s == Status::open_failed;
+}
+
+const char* status_reason(Status s) {
+  switch (s) {
+    case Status::incomplete: return "incomplete";
+    case Status::no_source: return "no stream found";
+    case Status::open_failed: return "the server refused the download";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+bool has_ended(Status status) {
+  return status == Status::complete || status == Status::complete_new || failed_status(status);
+}
+
+std::vector<ItemEnding> EndingWatch::look(const DownloadTable& table) {
+  std::vector<std::pair<int, const Tinetfile*>> news;
+  next_.clear();
+  table.walk([&](int position, const Tinetfile& item) {
+    const Status status = item.status.load();
+    const bool ended = has_ended(status);
+    next_.emplace(&item, ended);
+    if (!ended || first_look_) return true;
+    const auto before = ended_.find(&item);
+    // New since the last look: only a run's end is news. A whole file comes in complete; a
+    // run that received nothing new ends complete too, and is no download to tell of.
+    const bool news_of_new = before == ended_.end() && status != Status::complete;
+    if (news_of_new || (before != ended_.end() && !before->second)) news.emplace_back(position, &item);
+    return true;
+  });
+  std::swap(ended_, next_);
+  first_look_ = false;
+
+  std::vector<ItemEnding> endings;
+  for (const auto& [position, seen] : news) {
+    // Taken again outside the walk's lock; a removal since moved the item or took it away.
+    std::shared_ptr<Tinetfile> item = table.at(position);
+    if (item.get() != seen) {
+      const int now = table.position_of(seen);
+      item = now >= 0 ? table.at(now) : nullptr;
+      if (item.get() != seen) continue;
+    }
+    const Status status = item->status.load();
+    ItemEnding ending{item, failed_status(status), {}};
+    if (ending.failed) {
+      ending.reason = item->reason();
+      if (ending.reason.empty()) ending.reason = status_reason(status);
+    }
+    endings.push_back(std::move(ending));
+  }
+  return endings;
+}
+
+}  // namespace zephyra

@@ -1,0 +1,44 @@
+#include "manager/history_record.h"
+
+#include <chrono>
+
+#include "platform/log.h"
+
+namespace zephyra {
+
+std::vector<HistoryEntry> take_completions(const std::vector<std::shared_ptr<Tinetfile>>& items,
+                                           int64_t now) {
+  std::vector<HistoryEntry> entries;
+  for (const auto& item : items) {
+    const Status status = item->status.load();
+    if (status != Status::complete && status != Status::complete_new) continue;
+    if (item->url.empty() || item->recorded.exchange(true)) continue;
+    entries.push_back({item->id, item->title, item->stream_type, item->quality, item->total.load(),
+                       item->path, now});
+  }
+  return entries;
+}
+
+int64_t history_now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+bool record_completions(const std::vector<HistoryEntry>& entries) {
+  bool all = true;
+  for (const auto& entry : entries) {
+    std::string why;
+    if (history::record(entry, &why)) continue;
+    log::error("history", "not recorded: " + entry.id + ": " + why);
+    all = false;
+  }
+  return all;
+}
+
+void record_completions_later(SettingsModel& settings, std::vector<HistoryEntry> entries) {
+  if (entries.empty()) return;
+  settings.run_on_store_thread([entries = std::move(entries)] { record_completions(entries); });
+}
+
+}  // namespace zephyra

@@ -1,0 +1,32 @@
+// Recording finished downloads in the history (platform/history.h): the front ends look at their
+// items after each tick and hand what ended complete since to the history, the window on the
+// store's thread, the CLI from its own loop.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "manager/settings_model.h"
+#include "platform/history.h"
+#include "talvik_proc/tinetfile.h"
+
+namespace zephyra {
+
+// The items whose run ended complete and that no one recorded yet, as entries dated `now`; each
+// item is given once in its life. Items found complete on disk (no stream) are never given: no
+// download of this program ended for them.
+std::vector<HistoryEntry> take_completions(const std::vector<std::shared_ptr<Tinetfile>>& items,
+                                           int64_t now);
+
+// Seconds since 1970, the history's clock.
+int64_t history_now();
+
+// Records the entries on the calling thread; false when one could not be (logged, the rest are
+// still tried).
+bool record_completions(const std::vector<HistoryEntry>& entries);
+
+// The same on the settings model's store thread, so the window never waits for the disk.
+void record_completions_later(SettingsModel& settings, std::vector<HistoryEntry> entries);
+
+}  // namespace zephyra

@@ -1,0 +1,55 @@
+// The end of every run, told to the front end at once: the place the run held among the active
+// downloads goes to the next queued item without waiting for a tick. The front end runs its
+// scheduling step on its own thread when told; nothing is scheduled on the ending run's thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "talvik_proc/item_life.h"
+
+namespace zephyra {
+
+class RunEnds {
+ public:
+  // Runs on the thread of the run that ended, after the run let go of its item; must be quick
+  // (post a step, wake a wait).
+  using Listener = std::function<void()>;
+
+  // While it lives, the listener is told; its end waits for a telling in progress, so the
+  // listener's owner may go right after it.
+  class Listening {
+   public:
+    Listening() = default;
+    Listening(Listening&& other) noexcept;
+    Listening& operator=(Listening&& other) noexcept;
+    ~Listening();
+
+   private:
+    friend class RunEnds;
+    struct Shared;
+    Listening(std::shared_ptr<Shared> shared, uint64_t listener)
+        : shared_(std::move(shared)), listener_(listener) {}
+    void stop();
+    std::shared_ptr<Shared> shared_;
+    uint64_t listener_ = 0;  // which listen() this is: a later one is not ours to stop
+  };
+
+  RunEnds();
+  RunEnds(const RunEnds&) = delete;
+  RunEnds& operator=(const RunEnds&) = delete;
+
+  // One listener at a time: a new one replaces the one before.
+  [[nodiscard]] Listening listen(Listener listener);
+
+  // The starter the scheduler and the item commands use: start_worker, whose run's end is
+  // told. Stays valid after this object is gone (the runs it started may outlive it).
+  WorkerStarter starter() const;
+
+ private:
+  std::shared_ptr<Listening::Shared> shared_;
+};
+
+}  // namespace zephyra
