@@ -11,6 +11,7 @@
 #include "manager/settings_store.h"
 #include "resolve/restore.h"
 #include "talvik_proc/exe_version.h"
+#include "talvik_proc/segment_policy.h"
 #include "platform/log.h"
 
 namespace zephyra {
@@ -61,6 +62,7 @@ void TForm1::scheduler_step() {
     const SettingsModel& settings = state_.settings;
     // First, so an item whose pause is over is started by this very tick.
     retry_failed_items();
+    set_connections(settings.number(Setting::connections));  // for the runs this step starts
     scheduler_tick(state_.table,
                    {settings.number(Setting::maxdls), settings.flag(Setting::execafterdl)},
                    state_.candidates,

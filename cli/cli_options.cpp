@@ -80,6 +80,15 @@ constexpr OptionRow kOptions[] = {
        o.limit_rate = rate.bytes_per_second;
        return rate.error;
      }},
+    {"--connections", 0, "N|auto",
+     "connections per file: auto (default) adds one while it raises the file's rate (up to 8), "
+     "N uses up to N, 1 one; more than one only where the server serves parts of the file",
+     [](Options& o, const std::string& v) {
+       const auto n = v == "auto" ? std::optional<int32_t>(0) : whole_number(v);
+       if (!n || (v != "auto" && (*n < 1 || *n > 8))) return std::string("--connections is auto or 1 to 8");
+       o.connections = *n;
+       return std::string();
+     }},
     {"--list", 0, nullptr,
      "print what the addresses would queue (number, id, title; for a watch page the chosen "
      "stream's type and size) and download nothing",

@@ -18,6 +18,7 @@ struct Options {
   bool quiet = false;               // failures only
   int32_t retries = 3;      // resumes of an item that ended incomplete; 0: none
   int64_t limit_rate = 0;   // bytes per second for the whole run; 0: no limit
+  int32_t connections = 0;  // per file: 0 as many as help, 1 one (no parts), N up to N
   bool json = false;        // one JSON object per event instead of the progress lines
   bool list = false;        // print what would be queued and download nothing
   bool verbose = false;     // every line of the log on standard error too

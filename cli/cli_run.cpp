@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,6 +30,7 @@
 #include "resolve/resolver.h"
 #include "resolve/restore.h"
 #include "talvik_proc/download_worker.h"
+#include "talvik_proc/segment_policy.h"
 
 namespace zephyra::cli {
 
@@ -63,6 +66,31 @@ class ReceiveLimitScope {
   ~ReceiveLimitScope() { inet::set_receive_limit(0); }
   ReceiveLimitScope(const ReceiveLimitScope&) = delete;
   ReceiveLimitScope& operator=(const ReceiveLimitScope&) = delete;
+};
+
+// The run's connections per file hold for this run only. ZEPHYRA_SEGMENT_THRESHOLDS
+// ("MIN_LEFT,MIN_PART,MEASURE_MS") lowers when parts are tried, for tests and benchmarks.
+class SegmentScope {
+ public:
+  explicit SegmentScope(int32_t connections) : saved_(segment_policy()) {
+    SegmentPolicy policy = saved_;
+    policy.connections = connections;
+    if (const char* text = std::getenv("ZEPHYRA_SEGMENT_THRESHOLDS")) {
+      long long left = 0, part = 0, ms = 0;
+      if (std::sscanf(text, "%lld,%lld,%lld", &left, &part, &ms) == 3 && left > 0 && part > 0 && ms > 0) {
+        policy.min_left = left;
+        policy.min_part = part;
+        policy.measure = std::chrono::milliseconds(ms);
+      }
+    }
+    set_segment_policy(policy);
+  }
+  ~SegmentScope() { set_segment_policy(saved_); }
+  SegmentScope(const SegmentScope&) = delete;
+  SegmentScope& operator=(const SegmentScope&) = delete;
+
+ private:
+  SegmentPolicy saved_;
 };
 
 // Says why a resolution failed, if it did, and (unless `notes` is off) what it left out; counts
@@ -254,6 +282,7 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
 
 
   const ReceiveLimitScope limit(options.limit_rate);
+  const SegmentScope segments(options.connections);
   JsonView json(out);
   TextView text(out, options.quiet ? Report::quiet : terminal ? Report::terminal : Report::lines);
   RunView& view = options.json ? static_cast<RunView&>(json) : text;

@@ -55,6 +55,9 @@ struct StreamRoute {
   // Body bytes written to sockets, over every answer.
   std::shared_ptr<std::atomic<int64_t>> sent = std::make_shared<std::atomic<int64_t>>(0);
   std::shared_ptr<std::atomic<int>> ended = std::make_shared<std::atomic<int>>(0);
+  // Answers being sent now, and the most there were at once.
+  std::shared_ptr<std::atomic<int>> sending = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<int>> most_sending = std::make_shared<std::atomic<int>>(0);
 };
 struct PageRoute {
   std::string body;
@@ -326,7 +329,10 @@ class StreamBody {
   StreamBody(const SiteState& site, const StreamOptions& options, int64_t first, int64_t count,
              const StreamRoute& route, std::string path, std::string agent)
       : site_(site), options_(options), first_(first), count_(count), counted_(route.sent), ended_(route.ended),
-        log_(site.answer_log()) {
+        sending_(route.sending), log_(site.answer_log()) {
+    const int now = ++*sending_;
+    for (int most = route.most_sending->load(); now > most && !route.most_sending->compare_exchange_weak(most, now);) {
+    }
     record_.path = std::move(path);
     record_.agent = std::move(agent);
     record_.first = first;
@@ -335,6 +341,7 @@ class StreamBody {
   }
   // httplib lets go of the body once the answer is over, however it ended.
   ~StreamBody() {
+    --*sending_;
     if (!record_.whole) finish();
     record_.bytes = sent_;
     try {
@@ -385,6 +392,7 @@ class StreamBody {
   int64_t sent_ = 0;
   std::shared_ptr<std::atomic<int64_t>> counted_;
   std::shared_ptr<std::atomic<int>> ended_;
+  std::shared_ptr<std::atomic<int>> sending_;
   std::shared_ptr<AnswerLog> log_;
   StreamAnswer record_;
   Clock::time_point started_;
@@ -678,6 +686,12 @@ int64_t DemoSite::body_bytes_sent(const std::string& path) const {
 int64_t DemoSite::bytes_acked() const { return impl_->site.bytes_acked(); }
 
 int DemoSite::connections_closed() const { return impl_->site.connections_closed(); }
+
+int DemoSite::most_answers_at_once(const std::string& path) const {
+  const auto route = impl_->site.find_route(path);
+  const auto* stream = route ? std::get_if<StreamRoute>(&*route) : nullptr;
+  return stream ? stream->most_sending->load() : 0;
+}
 
 std::vector<StreamAnswer> DemoSite::stream_answers() const { return impl_->site.answer_log()->answers(); }
 

@@ -28,7 +28,9 @@ struct StreamOptions {
   bool content_length = true;     // false: the body is sent chunked, without Content-Length
   bool honour_range = true;       // false: a Range header is ignored and the whole body sent (200)
   int64_t cut_after = -1;         // >= 0: the connection is cut after this many body bytes
-  int64_t drip_bytes_per_second = 0;  // > 0: the body trickles at about this rate
+  // > 0: the body trickles at about this rate, each answer (each connection) on its own, as a
+  // server that holds every connection to a rate does.
+  int64_t drip_bytes_per_second = 0;
   int status = 200;               // not 200: answers this status with a short error-page body
   // Validators sent with every answer when not empty. A Range with an If-Range that names
   // neither is answered with the whole body (200), as a server whose resource changed does.
@@ -120,6 +122,8 @@ class DemoSite {
   int64_t body_bytes_sent(const std::string& path) const;
   // Answers of the stream at `path` whose body is over (sent whole, cut, or the client gone).
   int stream_answers_ended(const std::string& path) const;
+  // The most answers of the stream at `path` that were being sent at once: its connections.
+  int most_answers_at_once(const std::string& path) const;
   // Bytes (headers and bodies) the clients' sides acknowledged, over every connection closed so
   // far: what really reached them, whatever the site wrote into its send buffers.
   int64_t bytes_acked() const;

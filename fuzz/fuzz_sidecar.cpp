@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto again = zephyra::parse_sidecar(zephyra::format_sidecar(*info));
     require(again && again->total == info->total && again->path == info->path &&
                 again->name == info->name && again->extension == info->extension &&
-                again->validator == info->validator,
+                again->validator == info->validator && again->segments == info->segments,
             "a sidecar read, written and read again is unchanged");
   }
 

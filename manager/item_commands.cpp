@@ -7,6 +7,7 @@
 
 #include "manager/settings_store.h"
 #include "platform/files.h"
+#include "talvik_proc/side_files.h"
 #include "talvik_proc/sidecar.h"
 
 namespace zephyra {
@@ -121,7 +122,10 @@ CommandResult restart_command(const DownloadTable& table, const std::vector<int>
     // restarted as a stopped one.
     if (request_delete(*item)) continue;
     stop_transfer(*item);  // the stopped run writes no file from here on
-    if (!item->path.empty()) remove_if_exists(item->path, result);
+    if (!item->path.empty()) {
+      remove_if_exists(item->path, result);
+      remove_side_files(item->path);  // parts of the file that went
+    }
     start_run(item, start, result);
   }
   return result;
@@ -203,6 +207,8 @@ CommandResult delete_file_command(DownloadTable& table, const std::vector<int>& 
         ++result.items_kept;
         continue;
       }
+      // Parts fetched ahead of the file go with it; they were never a file of the user's.
+      remove_side_files(item.path);
       const std::string sidecar = sidecar_path(folder_of(item.path), item.id);
       if (kept_sidecars.count(sidecar) != 0)
         ++result.files_kept_shared;

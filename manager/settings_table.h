@@ -24,6 +24,7 @@ enum class Setting : std::size_t {
   dirtosave,        // the download folder, as typed
   retries,          // how often a failed download is queued again (manager/retry_policy.h)
   notify,           // a desktop notification when a download ends while the window is inactive
+  connections,      // connections per file: 0 as many as help, 1 one, N up to N
 };
 
 struct SettingEntry {
@@ -38,7 +39,7 @@ struct SettingEntry {
   int32_t initial_number;
 };
 
-inline constexpr std::array<SettingEntry, 10> kSettingTable{{
+inline constexpr std::array<SettingEntry, 11> kSettingTable{{
     {Setting::qualitytosave, "qualitytosave", RegistryType::kInteger, 0, 0},
     {Setting::infoforeachfile, "infoforeachfile", RegistryType::kInteger, 0, 0},
     {Setting::execafterdl, "execafterdl", RegistryType::kInteger, 0, 0},
@@ -49,6 +50,7 @@ inline constexpr std::array<SettingEntry, 10> kSettingTable{{
     {Setting::dirtosave, "dirtosave", RegistryType::kString, 0, 0},
     {Setting::retries, "retries", RegistryType::kInteger, 3, 3},
     {Setting::notify, "notify", RegistryType::kInteger, 1, 1},
+    {Setting::connections, "connections", RegistryType::kInteger, 0, 0},
 }};
 
 inline constexpr std::size_t index_of(Setting setting) { return static_cast<std::size_t>(setting); }

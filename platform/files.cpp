@@ -1,10 +1,12 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -118,6 +120,13 @@ std::unique_ptr<OutputFile> OutputFile::open_locked(const std::string& path, int
   return nullptr;
 }
 
+std::unique_ptr<OutputFile> OutputFile::open_read_write(const std::string& path) {
+  if (!is_usable_path(path)) return nullptr;
+  int fd = retry_open(path.c_str(), O_RDWR | O_CREAT, 0600);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<OutputFile>(new OutputFile(fd));
+}
+
 OutputFile::~OutputFile() { ::close(fd_); }
 
 bool OutputFile::is_at(const std::string& path) const {
@@ -156,6 +165,36 @@ bool OutputFile::write_all(const char* data, std::size_t length) {
 }
 
 bool OutputFile::truncate_to_start() { return ::ftruncate(fd_, 0) == 0 && seek(0); }
+
+bool OutputFile::append_from(const OutputFile& from, int64_t offset, int64_t length) {
+  auto in = static_cast<off_t>(offset);
+  bool in_kernel = true;
+  std::vector<char> buffer;
+  while (length > 0) {
+    if (in_kernel) {
+      const ssize_t n = ::copy_file_range(from.fd_, &in, fd_, nullptr, static_cast<std::size_t>(length), 0);
+      if (n > 0) {
+        length -= n;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      // Another file system, an old kernel or a file kind it can't copy: the plain way.
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL)) {
+        in_kernel = false;
+        continue;
+      }
+      if (n < 0) error_ = errno;
+      return false;  // 0: the source ends before `length`
+    }
+    if (buffer.empty()) buffer.resize(1 << 16);
+    const auto want = static_cast<std::size_t>(std::min<int64_t>(length, static_cast<int64_t>(buffer.size())));
+    if (!from.read_at(in, buffer.data(), want)) return false;
+    if (!write_all(buffer.data(), want)) return false;
+    in += static_cast<off_t>(want);
+    length -= static_cast<int64_t>(want);
+  }
+  return true;
+}
 
 bool exists(const std::string& path) {
   struct stat st {};
@@ -254,6 +293,19 @@ std::string resolved(const std::string& path) {
   std::error_code error;
   const std::filesystem::path found = std::filesystem::weakly_canonical(path, error);
   return error || found.empty() ? path : found.string();
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  if (!is_usable_path(folder)) return names;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(dir);
+  return names;
 }
 
 std::optional<std::string> read_all(const std::string& path) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zephyra::files {
 
@@ -33,6 +34,9 @@ class OutputFile {
   // one writer per file across threads and programs. nullptr when that fails; `error` then
   // holds errno, EWOULDBLOCK when another open file holds the lock.
   static std::unique_ptr<OutputFile> open_locked(const std::string& path, int& error);
+  // Opens the file for reading and writing, creating it readable and writable by its owner only
+  // when missing, never truncating it; nullptr when that fails.
+  static std::unique_ptr<OutputFile> open_read_write(const std::string& path);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -43,6 +47,10 @@ class OutputFile {
   bool truncate_to_start();  // empties the file and writes from byte 0 again
   // Exactly `length` bytes from `position`, without moving the write position.
   bool read_at(int64_t position, char* out, std::size_t length) const;
+  // Appends `length` bytes of `from`, read at `offset`, at this file's write position: in the
+  // kernel (copy_file_range), through user space only where that is refused (EXDEV, ENOSYS,
+  // EINVAL). False when fewer bytes could be read or written.
+  bool append_from(const OutputFile& from, int64_t offset, int64_t length);
   int last_error() const { return error_; }  // errno of the last failed write, 0 before any
   // True while `path` names this very file (same device and inode): a folder removed, moved
   // away or replaced under a running write leaves the path naming another file or none.
@@ -98,6 +106,8 @@ bool rename_no_replace(const std::string& from, const std::string& to, int* erro
 // The path as it is reached: symbolic links and "." / ".." of its existing part resolved, the
 // missing rest kept as written (lexically normalised). The path itself when it can't be resolved.
 std::string resolved(const std::string& path);
+// The names of the entries in the folder ("." and ".." left out); empty when it can't be read.
+std::vector<std::string> names_in(const std::string& folder);
 // Whole file, nullopt when it can't be read.
 std::optional<std::string> read_all(const std::string& path);
 // Writes under a temporary name beside the target and renames it into place, so a crash leaves

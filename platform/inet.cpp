@@ -180,6 +180,7 @@ struct Request::Impl {
   std::string last_modified;
   std::string content_type;
   std::optional<std::string> content_range;
+  bool accepts_ranges = false;
   bool has_location = false;
   bool headers_only = false;  // set before the first perform
   // True while open() waits for the headers: the body waits in the socket until it is read, so
@@ -295,6 +296,7 @@ struct Request::Impl {
       self.last_modified.clear();
       self.content_type.clear();
       self.content_range.reset();
+      self.accepts_ranges = false;
       self.has_location = false;
     } else if (line.empty()) {
       const bool interim = self.status >= 100 && self.status < 200;
@@ -314,6 +316,8 @@ struct Request::Impl {
         if (self.content_type.empty()) self.content_type = std::string(value);
       } else if (iequals(name, "content-range")) {
         if (!self.content_range) self.content_range = std::string(value);
+      } else if (iequals(name, "accept-ranges")) {
+        self.accepts_ranges = self.accepts_ranges || iequals(value, "bytes");
       } else if (iequals(name, "location")) {
         self.has_location = self.has_location || !value.empty();
       }
@@ -493,13 +497,15 @@ std::string Request::content_type() const { return impl_->content_type; }
 
 std::optional<std::string> Request::content_range() const { return impl_->content_range; }
 
+bool Request::accepts_ranges() const { return impl_->accepts_ranges; }
+
 bool Request::failed() const {
   return impl_->finished && impl_->result != CURLE_OK && !impl_->closed.load();
 }
 
 std::string Request::failure_reason() const { return failed() ? impl_->failure_reason() : std::string(); }
 
-std::size_t Request::read(char* buffer, std::size_t capacity) {
+std::size_t Request::paced(std::size_t capacity) {
   Impl& self = *impl_;
   if (capacity == 0 || self.closed.load()) return 0;
   const int64_t rate = self.share.bytes_per_second();
@@ -507,10 +513,29 @@ std::size_t Request::read(char* buffer, std::size_t capacity) {
                                    rate * kLimitedHoldSeconds, kCurlBufferSize, kPullCapacity))
                              : kPullCapacity;
   capacity = self.pacer.allow(capacity, rate, [&self](auto pause) { return self.pace_wait(pause); });
-  if (capacity == 0 || self.closed.load()) return 0;
+  return self.closed.load() ? 0 : capacity;
+}
+
+std::size_t Request::read(char* buffer, std::size_t capacity) {
+  capacity = paced(capacity);
+  if (capacity == 0) return 0;
   const std::size_t given = take(buffer, capacity);
-  self.pacer.spend(given);
+  impl_->pacer.spend(given);
   return given;
+}
+
+std::string_view Request::read_view(std::size_t capacity) {
+  Impl& self = *impl_;
+  capacity = paced(capacity);
+  if (capacity == 0) return {};
+  // Everything curl hands over lands in the pull buffer once, and is read from there in place.
+  if (self.empty()) self.fill(nullptr, 0);
+  if (self.closed.load() || self.empty()) return {};
+  const std::size_t n = std::min(capacity, self.write_pos - self.read_pos);
+  const std::string_view view(self.buffer.get() + self.read_pos, n);
+  self.read_pos += n;
+  self.pacer.spend(n);
+  return view;
 }
 
 std::size_t Request::take(char* buffer, std::size_t capacity) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zephyra::inet {
 
@@ -73,6 +74,8 @@ class Request {
   std::string validator() const;
   // The Content-Type header as sent ("video/mp4", "text/html; charset=utf-8"); empty without one.
   std::string content_type() const;
+  // True when the answer says "Accept-Ranges: bytes": the server serves parts of the body.
+  bool accepts_ranges() const;
   // The Content-Range header as sent ("bytes 100-199/1000"), when the answer carries one.
   std::optional<std::string> content_range() const;
 
@@ -88,6 +91,10 @@ class Request {
   // time. Called by the owning thread only.
   std::size_t read(char* buffer, std::size_t capacity);
 
+  // The same bytes without a copy into the caller's buffer: a view of up to `capacity` bytes
+  // held in the request, valid until the next read or read_view; empty where read() gives 0.
+  std::string_view read_view(std::size_t capacity);
+
   // Safe from any thread: a read blocked in another thread returns 0 at once. The handle itself
   // is freed by whoever drops the last reference.
   void close();
@@ -99,6 +106,8 @@ class Request {
  private:
   // read() without the pacing.
   std::size_t take(char* buffer, std::size_t capacity);
+  // How much a read may give now under the receive limit; 0 when closed meanwhile.
+  std::size_t paced(std::size_t capacity);
 
   std::unique_ptr<Impl> impl_;
 };

@@ -38,4 +38,9 @@ PartFit fit_of_part(const std::optional<std::string>& content_range, int64_t ask
   return range->total == known ? PartFit::fits : PartFit::other_total;
 }
 
+bool is_exact_part(const std::optional<std::string>& content_range, int64_t first, int64_t last, int64_t known) {
+  const auto range = content_range ? parse_content_range(*content_range) : std::nullopt;
+  return range && range->first == first && range->last == last && range->total == known;
+}
+
 }  // namespace zephyra

@@ -33,4 +33,7 @@ enum class PartFit {
 };
 PartFit fit_of_part(const std::optional<std::string>& content_range, int64_t asked, int64_t known);
 
+// True when a 206 is exactly the part asked for: bytes `first` to `last` of `known` in all.
+bool is_exact_part(const std::optional<std::string>& content_range, int64_t first, int64_t last, int64_t known);
+
 }  // namespace zephyra

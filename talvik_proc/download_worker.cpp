@@ -11,6 +11,9 @@
 
 #include "talvik_proc/answer_check.h"
 #include "talvik_proc/fetch.h"
+#include "talvik_proc/segment_policy.h"
+#include "talvik_proc/segments.h"
+#include "talvik_proc/side_files.h"
 #include "talvik_proc/sidecar.h"
 #include "talvik_proc/text.h"
 #include "platform/log.h"
@@ -50,15 +53,29 @@ std::string cut_reason(int64_t received, int64_t total) {
          (total >= 0 ? std::to_string(total) : std::string("an unknown number of")) + " bytes";
 }
 
-// A deleted item's files: its output and its sidecar.
+// A deleted item's files: its output, its side files and its sidecar.
 void remove_files(const Tinetfile& item) {
   files::remove(item.path);
+  remove_side_files(item.path);
   files::remove(sidecar_of(item));
 }
 
+// The run's main connection in the count of connections to its host.
+class HostPlace {
+ public:
+  explicit HostPlace(std::string host) : host_(std::move(host)) { HostConnections::count(host_); }
+  ~HostPlace() { HostConnections::release(host_); }
+  HostPlace(const HostPlace&) = delete;
+  HostPlace& operator=(const HostPlace&) = delete;
+
+ private:
+  std::string host_;
+};
+
 class Run {
  public:
-  Run(std::shared_ptr<Tinetfile> item, uint64_t id) : keep_(std::move(item)), item_(*keep_), id_(id) {}
+  Run(std::shared_ptr<Tinetfile> item, uint64_t id)
+      : keep_(std::move(item)), item_(*keep_), id_(id), host_place_(host_of(item_.url)) {}
   void perform();
 
  private:
@@ -89,6 +106,9 @@ class Run {
   bool resume(int64_t size);
   bool restart(const std::string& reason);
   bool compare_overlap(const char* data, std::size_t count);
+  void start_segments();
+  bool reopen_main();
+  void close_main();
   void read_loop();
   void finish();
 
@@ -106,9 +126,15 @@ class Run {
   int64_t verify_at_ = 0;
   int64_t verify_left_ = 0;
   std::vector<char> disk_;
+  HostPlace host_place_;
+  bool main_open_ = true;  // the main request still brings bytes for the file's end
+  // Last: its connections' threads are joined before anything they use goes.
+  std::unique_ptr<Segments> segments_;
 };
 
 void Run::end(Status status, std::string reason) {
+  // No added connection writes after the outcome shows.
+  if (segments_) segments_->stop();
   Status now;
   {
     auto l = lock();
@@ -124,6 +150,7 @@ void Run::end(Status status, std::string reason) {
 }
 
 void Run::honour(Status request) {
+  if (segments_) segments_->stop();
   if (request == Status::delete_request) {
     // Removed while the run still owns the item: no new run can have made these files yet.
     guarded([&] {
@@ -212,7 +239,60 @@ void Run::perform() {
   } else if (!take_stream() || !start_output("")) {
     return;
   }
+  start_segments();
   read_loop();
+}
+
+// More connections when the policy allows them and the server serves parts; parts a killed run
+// left beside the file are taken in either way. Neither: the run is one connection, as always.
+void Run::start_segments() {
+  const SegmentPolicy policy = segment_policy();
+  const int64_t total = item_.total;
+  const bool stored_parts = stored_ && !stored_->segments.empty();
+  const bool ranges = request_->http_status() == 206 || request_->accepts_ranges();
+  const bool may_add = policy.connections != 1 && ranges && total > 0;
+  if (!may_add && !(stored_parts && total > 0)) {
+    if (stored_parts) remove_side_files(item_.path);
+    return;
+  }
+  SidecarInfo base = stored_ ? *stored_ : SidecarInfo{total, item_.path, item_.name, extension_of(item_.path), validator_};
+  segments_ = std::make_unique<Segments>(SegmentContext{keep_, id_, service_, total, validator_, std::move(base)},
+                                         policy, may_add);
+  segments_->set_main_open(true);
+  if (stored_parts) {
+    segments_->restore(stored_->segments, item_.received);
+  } else {
+    remove_side_files(item_.path);  // what a run of another version left
+  }
+}
+
+// The main connection has reached a part: the file goes on with the part's bytes.
+void Run::close_main() {
+  main_open_ = false;
+  segments_->set_main_open(false);
+  auto l = lock();
+  if (request_) request_->close();
+}
+
+// The file's end is in no part's reach: the main connection fetches from there, checked as
+// every part is.
+bool Run::reopen_main() {
+  const int64_t from = item_.received, total = item_.total;
+  std::string headers = "Range: bytes=" + std::to_string(from) + "-" + std::to_string(total - 1);
+  if (!validator_.empty()) headers += "\r\nIf-Range: " + validator_;
+  if (!open_stream(headers)) return false;
+  if (!reached()) return false;
+  const bool exact = request_->http_status() == 206 &&
+                     is_exact_part(request_->content_range(), from, total - 1, total) &&
+                     (validator_.empty() || request_->validator() == validator_) &&
+                     !is_page_not_stream(request_->content_type(), -1, total);
+  if (!exact) {
+    end(Status::incomplete, "the server sent another part of the video than asked for");
+    return false;
+  }
+  main_open_ = true;
+  segments_->set_main_open(true);
+  return true;
 }
 
 // The sidecar in step with the answer: rewritten when the size or the validator changed.
@@ -255,6 +335,8 @@ bool Run::take_output() {
 // The whole stream's answer is in: the file starts again from byte 0 under it.
 bool Run::start_output(const std::string& reason) {
   if (!take_output()) return false;
+  // Parts of what the file held before are no part of it now: the sidecar is written anew.
+  if (stored_ && !stored_->segments.empty()) stored_.reset();
   verify_left_ = 0;
   // Emptied before the sidecar names the new stream: a kill between the two leaves a sidecar
   // that does not match, never old bytes under the new stream's name.
@@ -268,7 +350,10 @@ bool Run::start_output(const std::string& reason) {
     end(Status::open_failed, file_reason(errno));
     return false;
   }
-  return keep_sidecar();
+  if (!keep_sidecar()) return false;
+  // The sidecar no longer names them: parts of what the file held before are of no use.
+  remove_side_files(item_.path);
+  return true;
 }
 
 // One ranged request for what the file lacks, checked before the file is touched.
@@ -358,14 +443,34 @@ bool Run::compare_overlap(const char* data, std::size_t count) {
 }
 
 void Run::read_loop() {
-  std::vector<char> buffer(inet::kReadChunk);
   for (;;) {
     const Status seen = item_.status.load();
     if (is_request(seen)) {
       if (owns()) honour(seen);
       return;
     }
-    const std::size_t count = request_->read(buffer.data(), buffer.size());
+    if (segments_) {
+      segments_->tick(item_.received);
+      if (!main_open_) {
+        // A part used up is let go (its side file removed) before the file counts as whole.
+        if (segments_->part_at(item_.received)) {
+          int error = 0;
+          const Segments::Join joined = segments_->join(item_.received, *file_, error);
+          if (joined == Segments::Join::failed) return end(Status::incomplete, file_reason(error));
+          if (joined == Segments::Join::progressed) {
+            auto l = lock();
+            if (owns(l)) mark_receiving(item_);  // a run that began with parts on disk receives too
+          }
+          continue;
+        }
+        if (item_.received >= item_.total) break;
+        if (!reopen_main()) return;
+        continue;
+      }
+    }
+    // Read in place: the bytes go from the request's buffer to the file with no copy between.
+    const std::string_view got = request_->read_view(inet::kReadChunk);
+    const std::size_t count = got.size();
     {
       // Under the lock with the owner check: a run stopped meanwhile must not mark as
       // receiving an item that its stopper has just left idle.
@@ -377,7 +482,7 @@ void Run::read_loop() {
     std::size_t skip = 0;
     if (verify_left_ > 0) {
       skip = static_cast<std::size_t>(std::min<int64_t>(verify_left_, static_cast<int64_t>(count)));
-      if (!compare_overlap(buffer.data(), skip)) {
+      if (!compare_overlap(got.data(), skip)) {
         if (!restart(kResourceChanged)) return;
         continue;
       }
@@ -387,8 +492,15 @@ void Run::read_loop() {
     const int64_t total = item_.total;
     const bool beyond = total >= 0 && static_cast<int64_t>(fresh) > total - item_.received;
     if (beyond) fresh = static_cast<std::size_t>(std::max<int64_t>(total - item_.received, 0));
+    // Up to the first part at most: its bytes come from its own connection.
+    bool at_part = false;
+    if (segments_ && fresh > 0) {
+      const auto allowed = static_cast<std::size_t>(segments_->reserve_main(item_.received, static_cast<int64_t>(fresh)));
+      at_part = allowed < fresh;
+      fresh = allowed;
+    }
     const bool written = fresh == 0 || guarded([&] {
-      if (!file_->write_all(buffer.data() + skip, fresh)) return false;
+      if (!file_->write_all(got.data() + skip, fresh)) return false;
       // Counted once they are in the file: a reader that sees the whole size finds the whole file.
       item_.received += static_cast<int64_t>(fresh);
       item_.fetched += static_cast<int64_t>(fresh);
@@ -398,6 +510,13 @@ void Run::read_loop() {
     // Not written: stopped (end() then changes nothing), or a full disk, which ends the run
     // without pretending to be complete.
     if (!written) return end(Status::incomplete, file_reason(file_->last_error()));
+    if (segments_) {
+      segments_->count_moved(static_cast<int64_t>(fresh));
+      if (at_part || segments_->part_at(item_.received)) {
+        close_main();
+        continue;
+      }
+    }
     if (beyond)
       return end(Status::open_failed, "the server sent more than the " + std::to_string(total) + " bytes announced");
   }

@@ -1,11 +1,21 @@
 #include "talvik_proc/sidecar.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/files.h"
 #include "talvik_proc/text.h"
 
 namespace zephyra {
+
+namespace {
+
+constexpr std::size_t kFixedLines = 5;
+// A file has at most this many parts waiting; more lines are no sidecar of ours.
+constexpr std::size_t kMaxSegmentLines = 64;
+constexpr std::string_view kSegmentWord = "segment ";
+
+}  // namespace
 
 std::string folder_of(const std::string& path) {
   return find_between_last(path, "/", true, "", false, false, "");
@@ -20,11 +30,19 @@ std::string sidecar_path(const std::string& folder, const std::string& id) {
 }
 
 std::optional<SidecarInfo> parse_sidecar(std::string_view text) {
-  std::vector<std::string> lines = split_lines(text, 5);
-  lines.resize(5);
+  std::vector<std::string> lines = split_lines(text, kFixedLines + kMaxSegmentLines);
+  const std::vector<std::string> extra(lines.begin() + std::min(lines.size(), kFixedLines), lines.end());
+  lines.resize(kFixedLines);
   const auto total = parse_int64(lines[0], true, 0);
   if (!total) return std::nullopt;
-  return SidecarInfo{*total, lines[1], lines[2], lines[3], lines[4]};
+  SidecarInfo info{*total, lines[1], lines[2], lines[3], lines[4], {}};
+  for (const std::string& line : extra) {
+    if (!line.starts_with(kSegmentWord)) continue;
+    const auto start = parse_decimal(std::string_view(line).substr(kSegmentWord.size()));
+    if (start && *start > 0 && (info.segments.empty() || *start > info.segments.back()))
+      info.segments.push_back(*start);
+  }
+  return info;
 }
 
 std::optional<SidecarInfo> read_sidecar(const std::string& sidecar) {
@@ -38,8 +56,12 @@ std::string format_sidecar(const SidecarInfo& info) {
   std::string text = std::to_string(info.total) + "\r\n" + info.path + "\r\n" + info.name +
                      "\r\n" + info.extension + "\r\n";
   // A line break inside the validator would make it two lines; such a value is no validator.
-  if (!info.validator.empty() && info.validator.find_first_of("\r\n") == std::string::npos)
-    text += info.validator + "\r\n";
+  const bool validator = !info.validator.empty() && info.validator.find_first_of("\r\n") == std::string::npos;
+  if (validator) text += info.validator + "\r\n";
+  if (info.segments.empty()) return text;
+  // The fifth line holds its place, so the segments stay after it.
+  if (!validator) text += "\r\n";
+  for (const int64_t start : info.segments) text += std::string(kSegmentWord) + std::to_string(start) + "\r\n";
   return text;
 }
 

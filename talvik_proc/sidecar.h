@@ -1,13 +1,16 @@
 // The sidecar file beside every download: "<id>.info" with the expected size, the path, the
 // display name and the extension, one per line, each ended by CR LF; and, when the server named
 // the version of the stream (ETag or Last-Modified), that validator on a fifth line, which
-// readers of four lines never look at.
+// readers of four lines never look at. While parts of the stream beyond the file wait in side
+// files, one line "segment START" each follows the fifth (empty when there is no validator),
+// in order of START; readers of five lines never look at them.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zephyra {
 
@@ -17,6 +20,9 @@ struct SidecarInfo {
   std::string name;
   std::string extension;
   std::string validator;  // empty: none was given, and the file has four lines
+  // Where each side file's part of the stream starts; a part ends where the next one starts
+  // (the last at `total`).
+  std::vector<int64_t> segments;
 };
 
 // The folder of a download path: everything before its last "/".
@@ -27,7 +33,7 @@ std::string sidecar_path(const std::string& folder, const std::string& id);
 
 // Every field of a sidecar's text; nullopt when its first line, the expected size, is not a full
 // 64-bit number (a lone "-", or beyond 64 bits). Missing lines read as empty; a line ends at
-// CR LF, LF or CR.
+// CR LF, LF or CR. Segment lines that are not "segment N" with N rising are left out.
 std::optional<SidecarInfo> parse_sidecar(std::string_view text);
 // The same from the file; nullopt also when it is missing, unreadable or a folder.
 std::optional<SidecarInfo> read_sidecar(const std::string& sidecar);

@@ -2,7 +2,9 @@
 // fault modes. Part one runs the program over N videos with --max 4, kills it with SIGKILL at
 // random moments for K cycles, resumes with --restore, checks after every kill that each file
 // on disk is a prefix of its stream, and at the end that each is whole; it prints
-// "K cycles, N files, C corrupted, R range resumes". Part two is the fault table: one run of
+// "K cycles, N files, C corrupted, R range resumes". The kill cycles run with four connections
+// per file (parts tried from 256 KiB left): each side file must hold a prefix of its part too,
+// and none may be left at the end. Part two is the fault table: one run of
 // the transfer engine per fault, printing the outcome and the reason.
 #include <fcntl.h>
 #include <signal.h>
@@ -112,7 +114,9 @@ class Soak {
     argv.push_back(nullptr);
     std::vector<std::string> env = {"ZEPHYRA_SITE=127.0.0.1:" + std::to_string(site_.port()),
                                     "XDG_CONFIG_HOME=" + (home_.path() / "config").string(),
-                                    "HOME=" + home_.path().string(), "PATH=/usr/bin:/bin"};
+                                    "HOME=" + home_.path().string(), "PATH=/usr/bin:/bin",
+                                    // Parts for files this small: from 256 KiB left, 64 KiB long.
+                                    "ZEPHYRA_SEGMENT_THRESHOLDS=262144,65536,100"};
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -143,7 +147,22 @@ class Soak {
       if (fs::exists(videos_dir())) {
         for (const auto& entry : fs::directory_iterator(videos_dir())) {
           if (entry.path().extension() == ".info") continue;
-          if (entry.path().filename().string() != v.video.title + ".mp4") continue;
+          const std::string name = entry.path().filename().string();
+          const std::string side_mark = v.video.title + ".mp4.part-";
+          if (name.starts_with(side_mark)) {
+            // A part fetched ahead: the stream's bytes from its start, never past the end.
+            const int64_t start = std::atoll(name.c_str() + side_mark.size());
+            const std::string bytes = read_file(entry.path());
+            const bool fits = start > 0 && start + static_cast<int64_t>(bytes.size()) <= stream.size &&
+                              bytes == demo::stream_bytes(stream.seed, start, static_cast<int64_t>(bytes.size()));
+            if (whole) ++side_files_left_;
+            if (!fits && corrupted_.insert({v.video.id + name, true}).second) {
+              ++bad;
+              std::fprintf(stderr, "corrupted side file: %s\n", name.c_str());
+            }
+            continue;
+          }
+          if (name != v.video.title + ".mp4") continue;
           found = true;
           const std::string bytes = read_file(entry.path());
           const bool prefix = static_cast<int64_t>(bytes.size()) <= stream.size &&
@@ -212,6 +231,7 @@ class Soak {
   std::map<std::string, bool> corrupted_;
 
  public:
+  int side_files_left_ = 0;
   int64_t sent_before_ = 0;
 };
 
@@ -221,8 +241,8 @@ void soak(int count, int cycles, std::mt19937& random) {
   std::uniform_int_distribution<int> moment(150, 1500);
   for (int cycle = 0; cycle < cycles; ++cycle) {
     s.pace(1'500'000, true);
-    const pid_t pid = cycle == 0 ? s.spawn({"--dir", s.videos_dir(), "--max", "4", "soak"})
-                                 : s.spawn({"--dir", s.videos_dir(), "--max", "4", "--restore"});
+    const pid_t pid = cycle == 0 ? s.spawn({"--dir", s.videos_dir(), "--max", "4", "--connections", "4", "soak"})
+                                 : s.spawn({"--dir", s.videos_dir(), "--max", "4", "--connections", "4", "--restore"});
     // The first run is killed only once every video is resolved and listed, so that --restore
     // knows them all; it prints its first progress line then.
     if (cycle == 0) s.wait_for_output();
@@ -235,11 +255,11 @@ void soak(int count, int cycles, std::mt19937& random) {
   s.pace(0, false);
   int code = -1;
   for (int run = 0; run < 4 && code != 0; ++run)
-    code = Soak::wait_exit(s.spawn({"--dir", s.videos_dir(), "--max", "4", "--restore"}));
+    code = Soak::wait_exit(s.spawn({"--dir", s.videos_dir(), "--max", "4", "--connections", "4", "--restore"}));
   corrupted += s.check(true);
   const int resumes = s.range_resumes();
-  std::printf("%d cycles, %d files, %d corrupted, %d range resumes (last run exit %d, %.1f MB)\n", cycles,
-              count, corrupted, resumes, code, static_cast<double>(s.total_bytes()) / 1e6);
+  std::printf("%d cycles, %d files, %d corrupted, %d range resumes (last run exit %d, %.1f MB), %d side files left\n",
+              cycles, count, corrupted, resumes, code, static_cast<double>(s.total_bytes()) / 1e6, s.side_files_left_);
   // Whatever the site sent beyond the files' sizes was thrown away: probes, answers replaced,
   // bytes in flight at a kill, and the overlap compared on resumes without a validator.
   const int64_t thrown = s.sent_before_ + s.bytes_sent() - s.total_bytes();

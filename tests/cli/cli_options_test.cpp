@@ -166,3 +166,38 @@ TEST(CliOptions, HelpShowsTheScriptOptionsAndAJsonLine) {
 
 }  // namespace
 }  // namespace zephyra::cli
+
+namespace zephyra::cli {
+namespace {
+
+TEST(CliOptions, ConnectionsAreAutoOrOneToEight) {
+  struct Row {
+    std::vector<std::string> args;
+    int32_t connections;  // when read
+    const char* error;    // a part of the error, else nullptr
+  };
+  const Row rows[] = {
+      {{"x"}, 0, nullptr},
+      {{"--connections", "auto", "x"}, 0, nullptr},
+      {{"--connections=1", "x"}, 1, nullptr},
+      {{"--connections", "8", "x"}, 8, nullptr},
+      {{"--connections", "0", "x"}, 0, "auto or 1 to 8"},
+      {{"--connections", "9", "x"}, 0, "auto or 1 to 8"},
+      {{"--connections", "AUTO", "x"}, 0, "auto or 1 to 8"},
+      {{"--connections", "-2", "x"}, 0, "auto or 1 to 8"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.args));
+    const auto parsed = parse_options(row.args);
+    if (row.error) {
+      EXPECT_FALSE(parsed.options);
+      EXPECT_NE(parsed.error.find(row.error), std::string::npos) << parsed.error;
+    } else {
+      ASSERT_TRUE(parsed.options);
+      EXPECT_EQ(parsed.options->connections, row.connections);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zephyra::cli

@@ -186,3 +186,57 @@ TEST(Files, AppendingKeepsTheBytesAndTheOwnerOnly) {
 
 }  // namespace
 }  // namespace zephyra
+
+namespace zephyra {
+namespace {
+
+// A side file's bytes joined onto a file: at the file's write position, from any offset, across
+// file systems too (where the kernel's copy is refused and the plain one takes over).
+TEST(Files, AppendFromCopiesTheRangeAtTheWritePosition) {
+  struct Row {
+    const char* name;
+    bool other_file_system;
+    int64_t offset;
+    int64_t length;
+    bool ok;
+  };
+  const Row rows[] = {
+      {"a whole side file", false, 0, 300000, true},
+      {"the middle of one", false, 1000, 200000, true},
+      {"nothing", false, 5, 0, true},
+      {"more than it holds", false, 299000, 5000, false},
+      {"from another file system", true, 4096, 250000, true},
+  };
+  std::string source(300000, '\0');
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>((i * 131 + i / 7) & 0xff);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    const std::string shm_folder = "/dev/shm/zephyra-files-test-" + std::to_string(::getpid());
+    const bool shm = row.other_file_system && files::create_directory(shm_folder, 0700);
+    if (row.other_file_system && !shm) GTEST_SKIP() << "no /dev/shm";
+    const std::string from_path = shm ? shm_folder + "/part" : dir.file("part");
+    write_file(from_path, source);
+    write_file(dir.file("out"), "prefix");
+    auto from = files::OutputFile::open_read_write(from_path);
+    auto out = files::OutputFile::open_read_write(dir.file("out"));
+    ASSERT_TRUE(from && out);
+    ASSERT_TRUE(out->seek(6));
+    EXPECT_EQ(out->append_from(*from, row.offset, row.length), row.ok);
+    if (row.ok) {
+      EXPECT_TRUE(read_file(dir.file("out")) == "prefix" + source.substr(static_cast<std::size_t>(row.offset),
+                                                                       static_cast<std::size_t>(row.length)));
+      // The write position follows the bytes: the next write lands after them.
+      ASSERT_TRUE(out->write_all("!", 1));
+      EXPECT_EQ(out->size(), 6 + row.length + 1);
+    }
+    from.reset();
+    if (shm) {
+      files::remove(from_path);
+      ::rmdir(shm_folder.c_str());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zephyra

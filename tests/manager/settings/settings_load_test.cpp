@@ -26,7 +26,7 @@ namespace {
 constexpr const char* kLoadOrder[] = {"qualitytosave", "infoforeachfile", "execafterdl",
                                       "renametoor",    "dllistB",         "maxdls",
                                       "maxdls1page",   "dirtosave",       "retries",
-                                      "notify"};
+                                      "notify",        "connections"};
 
 const char* const kStoredDir = "/stored/videos";
 
@@ -35,7 +35,7 @@ class SettingsLoadTest : public SettingsStoreTest {
   // Stores every setting with a value unlike its default and unlike the start state of
   // start_elsewhere(); the value at `wrong_type` (if any) with the other registry type.
   static void store_all(std::optional<std::size_t> wrong_type = std::nullopt) {
-    const int32_t numbers[] = {2, 1, 1, 0, 0, 7, 3, 0, 6, 0};  // dirtosave's 0 unused
+    const int32_t numbers[] = {2, 1, 1, 0, 0, 7, 3, 0, 6, 0, 4};  // dirtosave's 0 unused
     RegistryKey k = key();
     for (std::size_t i = 0; i < std::size(kLoadOrder); ++i) {
       const bool is_text = i == 7;
@@ -58,6 +58,7 @@ class SettingsLoadTest : public SettingsStoreTest {
     settings_.set(Setting::dirtosave, "/before");
     settings_.set(Setting::retries, 8);
     settings_.set(Setting::notify, 1);
+    settings_.set(Setting::connections, 2);
   }
 
   static constexpr Setting kFlags[] = {Setting::infoforeachfile, Setting::execafterdl,
@@ -88,6 +89,7 @@ TEST_F(SettingsLoadTest, FirstStartCreatesAnEmptyKeyAndShowsTheDefaults) {
   EXPECT_EQ(settings_.dirtosave(), default_download_dir());
   EXPECT_EQ(settings_.number(Setting::retries), 3);
   EXPECT_TRUE(settings_.flag(Setting::notify));
+  EXPECT_EQ(settings_.number(Setting::connections), 0);
   EXPECT_FALSE(flag(1));
   EXPECT_FALSE(flag(2));
   EXPECT_TRUE(flag(3));
@@ -147,6 +149,7 @@ TEST_F(SettingsLoadTest, StoredValuesReachEveryHomeAndTheRefresh) {
   EXPECT_EQ(key().read_string("dirtosave"), kStoredDir);
   EXPECT_EQ(settings_.number(Setting::retries), 6);
   EXPECT_FALSE(settings_.flag(Setting::notify));
+  EXPECT_EQ(settings_.number(Setting::connections), 4);
 }
 
 TEST_F(SettingsLoadTest, WrongTypeStopsTheLoadAtThatValue) {
@@ -171,6 +174,7 @@ TEST_F(SettingsLoadTest, WrongTypeStopsTheLoadAtThatValue) {
     EXPECT_EQ(settings_.dirtosave(), applied(7) ? kStoredDir : "/before");
     EXPECT_EQ(settings_.number(Setting::retries), applied(8) ? 6 : 8);
     EXPECT_EQ(settings_.flag(Setting::notify), !applied(9));
+    EXPECT_EQ(settings_.number(Setting::connections), applied(10) ? 4 : 2);
     // The load wrote nothing: the wrong value is still there with its type.
     const auto type = key().value_type(kLoadOrder[wrong]);
     EXPECT_EQ(type, wrong == 7 ? RegistryType::kInteger : RegistryType::kString);

@@ -1,0 +1,54 @@
+// When a run may open more connections for one file, process-wide: the user's choice (the CLI's
+// --connections, the window's stored value) and the thresholds the adding follows. Tests shorten
+// the thresholds.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace zephyra {
+
+inline constexpr int kMaxConnectionsPerFile = 8;
+inline constexpr int kMaxConnectionsPerHost = 16;
+
+struct SegmentPolicy {
+  // 0: as many as help (up to kMaxConnectionsPerFile); 1: one, as a run always had; N: up to N.
+  int connections = 0;
+  // A connection is added only while this much of the file is left to fetch.
+  int64_t min_left = int64_t{8} << 20;
+  // A new part is at least this long.
+  int64_t min_part = int64_t{1} << 20;
+  // The file's rate is measured over this span, once with each number of connections; nothing
+  // is added to a file that would be done within four spans at its rate. A second at least:
+  // servers (nginx's limit_rate) send each connection's share in bursts once a second.
+  std::chrono::milliseconds measure{1000};
+  // Connections are added in steps (one to four, then doubling); adding goes on only when each
+  // added connection raised the file's rate by at least this many percent of what one connection
+  // brought before it (a server that holds each connection to a rate gains 100 %, one that
+  // shares a fixed rate among them about 0).
+  int gain_percent = 25;
+};
+
+// The policy of runs started from now on.
+void set_segment_policy(const SegmentPolicy& policy);
+SegmentPolicy segment_policy();
+// Only the user's choice: what --connections and the stored value set.
+void set_connections(int connections);
+
+// The "host:port" of an address ("http://a.b:8080/x" -> "a.b:8080"); empty when it has none.
+std::string host_of(const std::string& url);
+
+// Connections to each host across the queue: a run counts its main connection and asks for a
+// place for each added one.
+class HostConnections {
+ public:
+  // Counts a connection that is opened in any case (a run's main one).
+  static void count(const std::string& host);
+  // Counts one more only while the host has fewer than kMaxConnectionsPerHost.
+  static bool try_add(const std::string& host);
+  static void release(const std::string& host);
+  static int open_to(const std::string& host);
+};
+
+}  // namespace zephyra

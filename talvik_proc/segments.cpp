@@ -1,0 +1,428 @@
+#include "talvik_proc/segments.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/log.h"
+#include "talvik_proc/answer_check.h"
+#include "talvik_proc/side_files.h"
+#include "text/ascii.h"
+#include "text/trim.h"
+
+namespace zephyra {
+
+namespace {
+
+constexpr const char* kWhere = "segments";
+// A wait for a part's bytes is this short, so a run sees a pause or a delete soon.
+constexpr auto kJoinWait = std::chrono::milliseconds(100);
+// Parts refused or cut before the run stops adding connections.
+constexpr int kMostFailures = 3;
+constexpr int64_t kJoinStep = int64_t{8} << 20;
+
+}  // namespace
+
+struct Segments::Lane {
+  explicit Lane(int64_t at) : start(at) {}
+  const int64_t start;
+  enum class State { opening, running, finished, stopped };
+  State state = State::opening;               // plan_mutex_
+  int64_t reserved = 0;                       // plan_mutex_: bytes from start taken for writing
+  int64_t done = 0;                           // plan_mutex_: bytes from start in the side file
+  std::shared_ptr<inet::Request> request;     // plan_mutex_: while the part is fetched
+  std::shared_ptr<files::OutputFile> file;    // plan_mutex_: set once, then kept
+};
+
+Segments::Segments(SegmentContext context, SegmentPolicy policy, bool may_add)
+    : context_(std::move(context)),
+      policy_(policy),
+      host_(host_of(context_.item->url)),
+      sidecar_path_(sidecar_path(folder_of(context_.item->path), context_.item->id)),
+      most_(policy.connections == 0 ? kMaxConnectionsPerFile : policy.connections),
+      service_(std::make_shared<inet::Service>(context_.service ? context_.service->agent() : std::string())) {
+  adding_ = may_add && most_ > 1;
+  window_start_ = Clock::now();
+}
+
+Segments::~Segments() { stop(); }
+
+bool Segments::owns() const {
+  std::lock_guard lock(context_.item->io_mutex);
+  return context_.item->active_run == context_.run;
+}
+
+template <class Fn>
+bool Segments::guarded(Fn&& write) {
+  std::lock_guard w(context_.item->write_mutex);
+  return owns() && write();
+}
+
+int64_t Segments::end_of(const Lock&, const Lane& lane) const {
+  const auto next = std::upper_bound(parts_.begin(), parts_.end(), lane.start,
+                                     [](int64_t at, const auto& part) { return at < part->start; });
+  return next == parts_.end() ? context_.total : (*next)->start;
+}
+
+int Segments::open_connections(const Lock&) const {
+  int open = (main_open_ ? 1 : 0) + opening_;
+  for (const auto& part : parts_)
+    if (part->state == Lane::State::running) ++open;
+  return open;
+}
+
+// The sidecar names the parts before a side file exists and after it is gone, so a kill leaves
+// no side file the next run does not know of.
+void Segments::record(const Lock&) {
+  SidecarInfo info = context_.sidecar;
+  info.segments.clear();
+  for (const auto& part : parts_) info.segments.push_back(part->start);
+  if (!guarded([&] { return write_sidecar(sidecar_path_, info); }))
+    log::warn(kWhere, "the sidecar could not be written");
+}
+
+void Segments::drop(const Lock& lock, const std::shared_ptr<Lane>& lane) {
+  const auto it = std::find(parts_.begin(), parts_.end(), lane);
+  if (it == parts_.end()) return;
+  parts_.erase(it);
+  record(lock);
+  files::remove(side_file_path(context_.item->path, lane->start));
+}
+
+void Segments::restore(const std::vector<int64_t>& starts, int64_t prefix) {
+  Lock lock(plan_mutex_);
+  main_reserved_ = prefix;
+  // Parts from another version can't be told apart without a validator: none is reused then.
+  const bool reusable = !context_.validator.empty();
+  std::vector<int64_t> kept;
+  for (std::size_t i = 0; reusable && i < starts.size(); ++i) {
+    const int64_t start = starts[i];
+    const int64_t end = i + 1 < starts.size() ? starts[i + 1] : context_.total;
+    if (start <= prefix || end > context_.total || start >= end) continue;
+    const int64_t size = std::max<int64_t>(files::size_of(side_file_path(context_.item->path, start)), 0);
+    if (size > end - start) continue;  // longer than its part: not what this program wrote
+    auto lane = std::make_shared<Lane>(start);
+    lane->done = lane->reserved = size;
+    lane->state = size == end - start ? Lane::State::finished : Lane::State::stopped;
+    lane->file = files::OutputFile::open_read_write(side_file_path(context_.item->path, start));
+    if (!lane->file) continue;
+    parts_.push_back(lane);
+    kept.push_back(start);
+  }
+  // A part left out hands its bytes to the part before it (or to the main connection).
+  for (std::size_t i = 0; i < parts_.size(); ++i) {
+    const int64_t end = end_of(lock, *parts_[i]);
+    if (parts_[i]->state == Lane::State::finished && parts_[i]->done != end - parts_[i]->start)
+      parts_[i]->state = Lane::State::stopped;
+  }
+  record(lock);
+  remove_side_files(context_.item->path, kept);
+  if (!parts_.empty()) log::info(kWhere, "reused " + std::to_string(parts_.size()) + " part(s) of " + context_.item->name);
+}
+
+void Segments::set_main_open(bool open) {
+  Lock lock(plan_mutex_);
+  main_open_ = open;
+  changed_.notify_all();
+}
+
+int64_t Segments::reserve_main(int64_t position, int64_t want) {
+  Lock lock(plan_mutex_);
+  const auto first = std::upper_bound(parts_.begin(), parts_.end(), position,
+                                      [](int64_t at, const auto& part) { return at < part->start; });
+  const int64_t end = first == parts_.end() ? context_.total : (*first)->start;
+  const int64_t allowed = std::clamp<int64_t>(end - position, 0, want);
+  main_reserved_ = std::max(main_reserved_, position + allowed);
+  return allowed;
+}
+
+bool Segments::part_at(int64_t position) const {
+  Lock lock(plan_mutex_);
+  return !parts_.empty() && parts_.front()->start <= position;
+}
+
+Segments::Join Segments::join(int64_t position, files::OutputFile& out, int& error) {
+  Lock lock(plan_mutex_);
+  if (parts_.empty() || parts_.front()->start > position) return Join::taken;
+  const std::shared_ptr<Lane> head = parts_.front();
+  const int64_t offset = position - head->start;
+  // At most a step at a time: the parts' writes wait for the item's write lock meanwhile.
+  const int64_t ready = std::min(head->done - offset, kJoinStep);
+  if (ready > 0) {
+    const std::shared_ptr<files::OutputFile> file = head->file;
+    lock.unlock();
+    Tinetfile& item = *context_.item;
+    const bool joined = file && guarded([&] {
+      if (!out.append_from(*file, offset, ready)) return false;
+      item.received += ready;  // counted once in the file, as the main connection counts
+      return true;
+    });
+    if (joined) return Join::progressed;
+    error = out.last_error();
+    return Join::failed;
+  }
+  const bool used_up = offset == end_of(lock, *head) - head->start;
+  if (head->state == Lane::State::finished && used_up) {
+    drop(lock, head);
+    return Join::taken;
+  }
+  if (head->state == Lane::State::stopped) {
+    // Its connection is gone: the main connection fetches the rest of it.
+    drop(lock, head);
+    return Join::taken;
+  }
+  changed_.wait_for(lock, kJoinWait);
+  return Join::waiting;
+}
+
+void Segments::count_moved(int64_t bytes) { moved_ += bytes; }
+
+int Segments::most_connections() const {
+  Lock lock(plan_mutex_);
+  return most_open_;
+}
+
+void Segments::tick(int64_t position) {
+  Lock lock(plan_mutex_);
+  if (stopping_ || opening_ > 0) return;
+  // A part whose connection was cut (or that a killed run left) goes on before any new one.
+  if (failures_ < kMostFailures && open_connections(lock) < most_) {
+    for (const auto& part : parts_) {
+      if (part->state != Lane::State::stopped || part->start <= position) continue;
+      if (!HostConnections::try_add(host_)) return;
+      const int64_t from = part->start + part->done;
+      part->state = Lane::State::opening;
+      ++opening_;
+      launch(lock, part, from, false);
+      return;
+    }
+  }
+  // A part that ended leaves its connection's place to the largest stretch left: the number
+  // found to help stays until the end.
+  if (open_connections(lock) < kept_ && add_connection(lock)) return;
+  const auto now = Clock::now();
+  const auto span = now - window_start_;
+  if (span < policy_.measure) return;
+  const double seconds = std::chrono::duration<double>(span).count();
+  const int64_t moved = moved_.load();
+  const double rate = static_cast<double>(moved - window_bytes_) / seconds;
+  window_start_ = now;
+  window_bytes_ = moved;
+  if (!adding_) return;
+  // Only "as many as help" asks whether the last step helped; a number the user chose is used.
+  if (added_ > 0 && policy_.connections == 0) {
+    const double wanted = baseline_ * (1.0 + policy_.gain_percent / 100.0 * added_ / std::max(before_, 1));
+    if (rate < wanted) {
+      adding_ = false;
+      // Those open stay (a burst may have misled the measure); only adding stops.
+      kept_ = open_connections(lock);
+      log::info(kWhere, std::to_string(added_) + " connection(s) more did not raise the rate of " +
+                            context_.item->name + " enough: " + std::to_string(open_connections(lock)) + " open");
+      return;
+    }
+  }
+  if (added_ > 0) kept_ = before_ + added_;
+  added_ = 0;
+  baseline_ = rate;
+  // A file done soon gains nothing from another connection's round trips.
+  const int64_t left = context_.total - position;
+  if (left < policy_.min_left) return;
+  if (rate > 0 && static_cast<double>(left) / rate < 4 * std::chrono::duration<double>(policy_.measure).count()) return;
+  const int open = open_connections(lock);
+  // From one straight to four, then doubling: a server that holds each connection to a rate is
+  // met at full speed within two spans.
+  const int step = policy_.connections != 0 ? most_ - open : std::min(open == 1 ? 3 : open, most_ - open);
+  for (int i = 0; i < step && add_connection(lock); ++i) ++added_;
+  before_ = open;
+  // A number the user chose needs no judging.
+  if (policy_.connections != 0) kept_ = open + added_;
+}
+
+// Splits the largest stretch still to fetch in two; its second half goes to a new connection.
+bool Segments::add_connection(const Lock& lock) {
+  if (failures_ >= kMostFailures || open_connections(lock) >= most_) return false;
+  // Parts still being opened already claim their place: they are split like the others.
+  std::vector<int64_t> bounds = pending_;
+  for (const auto& part : parts_) bounds.push_back(part->start);
+  std::sort(bounds.begin(), bounds.end());
+  const auto next_bound = [&](int64_t at) {
+    const auto next = std::upper_bound(bounds.begin(), bounds.end(), at);
+    return next == bounds.end() ? context_.total : *next;
+  };
+  int64_t best_from = 0, best_size = 0;
+  const auto consider = [&](int64_t from, int64_t end) {
+    if (end - from > best_size) best_from = from, best_size = end - from;
+  };
+  if (main_open_) consider(main_reserved_, next_bound(main_reserved_));
+  for (const auto& part : parts_)
+    if (part->state == Lane::State::running) consider(part->start + part->reserved, next_bound(part->start));
+  for (const int64_t start : pending_) consider(start, next_bound(start));
+  if (best_size / 2 < policy_.min_part) return false;
+  if (!HostConnections::try_add(host_)) return false;
+  auto lane = std::make_shared<Lane>(best_from + best_size / 2);
+  pending_.push_back(lane->start);
+  ++opening_;
+  most_open_ = std::max(most_open_, open_connections(lock));
+  launch(lock, lane, lane->start, true);
+  return true;
+}
+
+void Segments::launch(const Lock&, const std::shared_ptr<Lane>& lane, int64_t from, bool fresh) {
+  try {
+    threads_.emplace_back(&Segments::lane_thread, this, lane, from, fresh);
+  } catch (...) {
+    log::swallowed(kWhere);
+    --opening_;
+    ++failures_;
+    if (fresh) std::erase(pending_, lane->start);
+    if (!fresh) lane->state = Lane::State::stopped;
+    HostConnections::release(host_);
+  }
+}
+
+void Segments::lane_thread(std::shared_ptr<Lane> lane, int64_t from, bool fresh) noexcept {
+  try {
+    lane_transfer(lane, from, fresh);
+  } catch (...) {
+    log::swallowed(kWhere);
+  }
+  try {
+    Lock lock(plan_mutex_);
+    if (lane->state == Lane::State::opening) {
+      --opening_;
+      ++failures_;
+      if (fresh) std::erase(pending_, lane->start);
+      lane->state = Lane::State::stopped;
+    } else if (lane->state == Lane::State::running) {
+      const bool whole = lane->done == end_of(lock, *lane) - lane->start;
+      lane->state = whole ? Lane::State::finished : Lane::State::stopped;
+      if (!whole) ++failures_;
+    }
+    lane->reserved = lane->done;
+    if (lane->request) lane->request->close();
+    lane->request.reset();
+    changed_.notify_all();
+  } catch (...) {
+    log::swallowed(kWhere);
+  }
+  HostConnections::release(host_);
+}
+
+// A new part becomes the plan's only once its answer is exactly what was asked, and only while
+// nobody has written into its bytes meanwhile.
+bool Segments::commit(const Lock&, const std::shared_ptr<Lane>& lane, int64_t from, bool fresh) {
+  if (stopping_) return false;
+  if (!fresh) {
+    const bool still = std::find(parts_.begin(), parts_.end(), lane) != parts_.end();
+    return still && lane->start + lane->done == from;
+  }
+  if (lane->start <= main_reserved_ || lane->start >= context_.total) return false;
+  const auto next = std::upper_bound(parts_.begin(), parts_.end(), lane->start,
+                                     [](int64_t at, const auto& part) { return at < part->start; });
+  if (next != parts_.begin()) {
+    const Lane& before = **std::prev(next);
+    if (before.start == lane->start) return false;
+    if (before.start + std::max(before.reserved, before.done) >= lane->start) return false;
+  }
+  parts_.insert(next, lane);
+  return true;
+}
+
+void Segments::lane_transfer(const std::shared_ptr<Lane>& lane, int64_t from, bool fresh) {
+  const SegmentContext& c = context_;
+  std::string headers = "Range: bytes=" + std::to_string(from) + "-" + std::to_string(c.total - 1);
+  if (!c.validator.empty()) headers += "\r\nIf-Range: " + c.validator;
+  auto request = inet::Request::open(*service_, c.item->url, headers, inet::kNoFlags);
+  // The checks of every answer: the exact part asked for, of the same version, and no page.
+  const bool exact = request && request->http_status() == 206 &&
+                     is_exact_part(request->content_range(), from, c.total - 1, c.total) &&
+                     (c.validator.empty() || request->validator() == c.validator) &&
+                     !is_page_not_stream(request->content_type(), -1, c.total);
+  if (!exact) {
+    if (request) request->close();
+    Lock lock(plan_mutex_);
+    adding_ = false;  // a server that won't serve parts gets one connection
+    log::info(kWhere, "a part of " + c.item->name + " was answered with " +
+                          (request ? "HTTP " + std::to_string(request->http_status()) +
+                                         (request->content_range() ? " " + *request->content_range() : std::string())
+                                   : std::string("nothing")) +
+                          ": one connection");
+    return;
+  }
+  {
+    Lock lock(plan_mutex_);
+    if (!commit(lock, lane, from, fresh)) {
+      request->close();
+      return;
+    }
+    --opening_;
+    if (fresh) std::erase(pending_, lane->start);
+    // The rate is measured afresh from the moment the new connection brings bytes.
+    window_start_ = Clock::now();
+    window_bytes_ = moved_.load();
+    lane->state = Lane::State::running;
+    lane->request = request;
+    most_open_ = std::max(most_open_, open_connections(lock));
+    if (fresh) record(lock);
+  }
+  if (!lane->file) {
+    const std::string path = side_file_path(c.item->path, lane->start);
+    std::shared_ptr<files::OutputFile> file = files::OutputFile::open_read_write(path);
+    // Made after a stop took the item (a delete may have cleared the folder already): not kept.
+    if (!file || !owns() || !file->truncate_to_start()) {
+      if (file) files::remove(path);
+      return;
+    }
+    Lock lock(plan_mutex_);
+    lane->file = std::move(file);
+  }
+  if (!lane->file->seek(from - lane->start)) return;
+  read_part(lane, *request);
+}
+
+// Reads the part into its side file until the part's end (which a split may bring closer).
+bool Segments::read_part(const std::shared_ptr<Lane>& lane, inet::Request& request) {
+  Tinetfile& item = *context_.item;
+  for (;;) {
+    if (is_request(item.status.load())) return false;
+    const std::string_view got = request.read_view(inet::kReadChunk);
+    const std::size_t count = got.size();
+    if (count == 0) return false;
+    int64_t take = 0;
+    bool last = false;
+    {
+      Lock lock(plan_mutex_);
+      if (stopping_) return false;
+      const int64_t room = end_of(lock, *lane) - (lane->start + lane->reserved);
+      take = std::clamp<int64_t>(room, 0, static_cast<int64_t>(count));
+      lane->reserved += take;
+      last = take == room;
+    }
+    if (take > 0 && !guarded([&] { return lane->file->write_all(got.data(), static_cast<std::size_t>(take)); }))
+      return false;
+    {
+      Lock lock(plan_mutex_);
+      lane->done += take;
+      changed_.notify_all();
+    }
+    moved_ += take;
+    item.fetched += take;
+    if (last) return true;
+  }
+}
+
+void Segments::stop() {
+  {
+    Lock lock(plan_mutex_);
+    stopping_ = true;
+    service_->close();
+    for (const auto& part : parts_)
+      if (part->request) part->request->close();
+    changed_.notify_all();
+  }
+  for (std::thread& thread : threads_)
+    if (thread.joinable()) thread.join();
+  threads_.clear();
+}
+
+}  // namespace zephyra

@@ -1,0 +1,127 @@
+// The parts of one run's stream fetched by added connections, while the run's own (main)
+// connection fills the file from its end. The file stays a prefix of the stream: a part goes to
+// its side file and is joined onto the file when the file reaches the part's start. Parts divide
+// the rest of the stream: each ends where the next starts (the last at the stream's end), the
+// main connection fills the file up to the first.
+//
+// Threads: the run's thread calls everything here; each added connection reads on a thread of
+// its own, started and joined by the run's thread. A part's thread writes only while the run owns
+// the item (as the run itself), and only within its part: its room is taken under the plan's lock
+// before each write, so a split never cuts into bytes already written.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "talvik_proc/segment_policy.h"
+#include "talvik_proc/sidecar.h"
+#include "talvik_proc/tinetfile.h"
+
+namespace zephyra {
+
+struct SegmentContext {
+  std::shared_ptr<Tinetfile> item;
+  uint64_t run = 0;
+  std::shared_ptr<inet::Service> service;
+  int64_t total = 0;
+  std::string validator;  // of the run's answer; every part must carry the same
+  SidecarInfo sidecar;    // what the sidecar says besides the parts
+};
+
+class Segments {
+ public:
+  enum class Join {
+    progressed,  // bytes of the part at the file's end were joined
+    waiting,     // none had arrived yet
+    taken,       // the part is used up: the file goes on past it, or the main connection does
+    failed,      // the file could not be written (`error` holds errno) or the run lost the item
+  };
+
+  // `may_add`: connections may be added (else the parts found on disk are only taken in).
+  Segments(SegmentContext context, SegmentPolicy policy, bool may_add);
+  ~Segments();
+  Segments(const Segments&) = delete;
+  Segments& operator=(const Segments&) = delete;
+
+  // Takes in the parts a killed run left beside a file of `prefix` bytes: each side file no
+  // longer than its part is reused; the rest (and files the sidecar does not name) are removed.
+  void restore(const std::vector<int64_t>& starts, int64_t prefix);
+
+  // The main connection's state: open, and how far it has written.
+  void set_main_open(bool open);
+  // Of `want` bytes at `position`, how many the main connection may write before the first part.
+  int64_t reserve_main(int64_t position, int64_t want);
+  // True when a part starts at or before `position`: the file goes on with its bytes.
+  bool part_at(int64_t position) const;
+  // Joins what has arrived of the part at `position` onto `out` (positioned there); a wait is
+  // short, so the caller sees a stop soon.
+  Join join(int64_t position, files::OutputFile& out, int& error);
+  // Measures the file's rate now and then and adds a connection while that helps.
+  void tick(int64_t position);
+  // Bytes the main connection wrote, for the rate.
+  void count_moved(int64_t bytes);
+  // Closes every added connection and waits for their threads; no part writes afterwards.
+  void stop();
+  // The most connections this run had open at once, the main one included.
+  int most_connections() const;
+
+ private:
+  struct Lane;
+  using Lock = std::unique_lock<std::mutex>;
+  using Clock = std::chrono::steady_clock;
+
+  void lane_thread(std::shared_ptr<Lane> lane, int64_t from, bool fresh) noexcept;
+  void lane_transfer(const std::shared_ptr<Lane>& lane, int64_t from, bool fresh);
+  bool commit(const Lock&, const std::shared_ptr<Lane>& lane, int64_t from, bool fresh);
+  bool read_part(const std::shared_ptr<Lane>& lane, inet::Request& request);
+  void launch(const Lock&, const std::shared_ptr<Lane>& lane, int64_t from, bool fresh);
+  bool add_connection(const Lock&);
+  int64_t end_of(const Lock&, const Lane& lane) const;
+  int open_connections(const Lock&) const;
+  void record(const Lock&);
+  void drop(const Lock&, const std::shared_ptr<Lane>& lane);
+  bool owns() const;
+  template <class Fn>
+  bool guarded(Fn&& write);
+
+  const SegmentContext context_;
+  const SegmentPolicy policy_;
+  const std::string host_;
+  const std::string sidecar_path_;
+  const int most_;  // connections allowed for this file
+
+  mutable std::mutex plan_mutex_;
+  std::condition_variable changed_;          // a part grew, ended or stopped
+  std::vector<std::shared_ptr<Lane>> parts_;  // plan_mutex_; by start
+  int64_t main_reserved_ = 0;                // plan_mutex_: how far the main connection may have written
+  bool main_open_ = false;                   // plan_mutex_
+  int opening_ = 0;                          // plan_mutex_: connections added, not yet answered
+  std::vector<int64_t> pending_;             // plan_mutex_: starts of new parts not yet answered
+  int failures_ = 0;                         // plan_mutex_: parts refused or cut
+  bool adding_ = true;                       // plan_mutex_: false once adding stopped helping
+  bool stopping_ = false;                    // plan_mutex_
+  int most_open_ = 1;                        // plan_mutex_
+
+  std::atomic<int64_t> moved_{0};  // bytes written by every connection of the run
+
+  // The rate's measuring; plan_mutex_ (a new connection's answer starts a window afresh).
+  Clock::time_point window_start_;
+  int64_t window_bytes_ = 0;
+  double baseline_ = 0;   // bytes per second before the last connections were added
+  int before_ = 0;        // connections then
+  int added_ = 0;         // connections the next window judges; 0: none to judge
+  int kept_ = 1;          // connections found to help: a part that ends is replaced up to this
+
+  // Added connections open their own requests on this service; stop() closes it, so an answer
+  // that never comes holds no stop.
+  const std::shared_ptr<inet::Service> service_;
+  std::vector<std::thread> threads_;  // plan_mutex_ to add; joined by the run's thread after stopping_
+};
+
+}  // namespace zephyra

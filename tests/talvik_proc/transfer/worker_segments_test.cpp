@@ -1,0 +1,226 @@
+// Several connections for one file: added while they help, refused parts dropped, the file a
+// prefix of the stream throughout, and no side file left behind.
+#include <filesystem>
+#include <thread>
+
+#include "manager/item_commands.h"
+#include "support/wait.h"
+#include "talvik_proc/segment_policy.h"
+#include "talvik_proc/side_files.h"
+#include "talvik_proc/sidecar.h"
+#include "transfer_fixture.h"
+
+namespace zephyra::testing {
+namespace {
+
+constexpr int64_t kSize = 3 << 20;
+constexpr uint32_t kSeed = 21;
+constexpr int64_t kRate = 1 << 20;  // per connection: one connection alone takes 3 s
+constexpr int64_t kSmall = 2 << 20;
+const std::string kEtag = "\"s1\"";
+
+class Segmented : public TransferTest {
+ protected:
+  void SetUp() override {
+    TransferTest::SetUp();
+    saved_ = segment_policy();
+  }
+  void TearDown() override { set_segment_policy(saved_); }
+
+  // Small thresholds, so a 3 MiB stream is worth splitting and a decision takes 100 ms.
+  static void use_policy(int connections) {
+    SegmentPolicy policy;
+    policy.connections = connections;
+    policy.min_left = 512 << 10;
+    policy.min_part = 128 << 10;
+    policy.measure = std::chrono::milliseconds(100);
+    set_segment_policy(policy);
+  }
+
+  std::vector<demo::RecordedRequest> ranged_requests() const {
+    std::vector<demo::RecordedRequest> ranged;
+    for (auto& r : site.requests_for("/v/clip"))
+      if (!r.header("Range").empty()) ranged.push_back(r);
+    return ranged;
+  }
+
+  std::vector<std::string> side_files() const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      if (entry.path().filename().string().find(".part-") != std::string::npos)
+        found.push_back(entry.path().filename().string());
+    return found;
+  }
+
+  void expect_exact_and_clean(int64_t size = kSize) {
+    EXPECT_TRUE(read_file(output()) == demo::stream_bytes(kSeed, 0, size));
+    EXPECT_TRUE(side_files().empty());
+    const auto info = read_sidecar(sidecar());
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->segments.empty());
+  }
+
+  SegmentPolicy saved_;
+};
+
+struct Throttled {
+  const char* name;
+  int connections;
+  int least_at_once;  // connections the site served at once, at least
+  int most_at_once;
+};
+
+// A server that holds each connection to 1 MiB/s: more connections, every byte at its place.
+TEST_F(Segmented, AThrottledStreamGetsSeveralConnectionsAndEndsExact) {
+  const Throttled cases[] = {
+      {"as many as help", 0, 2, kMaxConnectionsPerFile},
+      {"up to four", 4, 3, 4},
+      {"one", 1, 1, 1},
+  };
+  for (const Throttled& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(output());
+    std::filesystem::remove(sidecar());
+    site.clear_requests();
+    use_policy(c.connections);
+    site.add_stream("/v/clip", kSize, {.seed = kSeed, .drip_bytes_per_second = c.connections == 1 ? 8 * kRate : kRate,
+                                       .etag = kEtag});
+    DownloadTable own;
+    ASSERT_EQ(own.add_download(site.base_url() + "/v/clip", dir.path(), "clip", "mp4", "vid", 0, "clip.mp4"),
+              AddResult::added);
+    auto item = own.at(0);
+    run_once(item);
+    EXPECT_EQ(item->status.load(), Status::complete_new) << item->reason();
+    expect_exact_and_clean();
+    EXPECT_GE(site.most_answers_at_once("/v/clip"), c.least_at_once);
+    // A part that ended is replaced at once, while its answer may still be winding down at the
+    // site (a trickling answer notices its client gone at its next write).
+    EXPECT_LE(site.most_answers_at_once("/v/clip"), c.connections == 1 ? 1 : c.most_at_once + 1);
+    for (const auto& r : ranged_requests()) EXPECT_EQ(r.header("If-Range"), kEtag);
+    if (c.connections == 1) {
+      EXPECT_EQ(site.requests_for("/v/clip").size(), 1u);
+    }
+  }
+}
+
+struct OddParts {
+  const char* name;
+  demo::StreamOptions options;
+};
+
+// A part answered with anything but the exact 206 asked for is dropped: the main connection
+// carries the file alone, and it ends exact.
+TEST_F(Segmented, AServerThatGetsPartsWrongGetsOneConnection) {
+  const OddParts cases[] = {
+      {"206 from a later offset", {.part_shift = 4096}},
+      {"206 from byte 0", {.part_from_start = true}},
+      {"no ranges served (Accept-Ranges: none)", {.honour_range = false}},
+  };
+  for (OddParts c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(output());
+    std::filesystem::remove(sidecar());
+    site.clear_requests();
+    use_policy(0);
+    c.options.seed = kSeed;
+    c.options.etag = kEtag;
+    // Slow enough that a second connection is tried; small, so the one connection ends soon.
+    c.options.drip_bytes_per_second = 3 * kRate / 2;
+    site.add_stream("/v/clip", kSmall, c.options);
+    DownloadTable own;
+    ASSERT_EQ(own.add_download(site.base_url() + "/v/clip", dir.path(), "clip", "mp4", "vid", 0, "clip.mp4"),
+              AddResult::added);
+    auto item = own.at(0);
+    run_once(item);
+    EXPECT_EQ(item->status.load(), Status::complete_new) << item->reason();
+    expect_exact_and_clean(kSmall);
+    // One step of tries (one connection to four), then no more; none where the server said it
+    // serves no parts.
+    if (c.options.honour_range) {
+      EXPECT_GE(ranged_requests().size(), 1u);
+      EXPECT_LE(ranged_requests().size(), 3u);
+    } else {
+      EXPECT_TRUE(ranged_requests().empty());
+    }
+  }
+}
+
+// What a killed run leaves: the file (a prefix), a side file per part and the sidecar naming
+// them. The next run reuses each part whole up to its size and fetches only what is missing.
+TEST_F(Segmented, ARunAfterAKillReusesThePartsOnDisk) {
+  struct Left {
+    const char* name;
+    std::string etag;
+    int64_t side_bytes;      // of the part from 2 MiB on
+    bool reused;
+  };
+  const int64_t prefix = 1 << 20, part = 2 << 20;
+  const Left cases[] = {
+      {"a part half fetched", kEtag, 300000, true},
+      {"a part fetched whole", kEtag, kSize - part, true},
+      {"a side file longer than its part", kEtag, kSize - part + 10, false},
+      {"no validator to tell the version", "", 300000, false},
+  };
+  for (const Left& c : cases) {
+    SCOPED_TRACE(c.name);
+    use_policy(1);  // the parts are taken in by the one connection
+    site.clear_requests();
+    site.add_stream("/v/clip", kSize, {.seed = kSeed, .etag = c.etag});
+    write_file(output(), demo::stream_bytes(kSeed, 0, prefix));
+    write_file(side_file_path(output(), part), demo::stream_bytes(kSeed, part, c.side_bytes));
+    SidecarInfo info{kSize, output(), "clip", "mp4", c.etag, {part}};
+    ASSERT_TRUE(write_sidecar(sidecar(), info));
+    ASSERT_TRUE(read_sidecar(sidecar())->segments == std::vector<int64_t>{part});
+    DownloadTable own;
+    ASSERT_EQ(own.add_download(site.base_url() + "/v/clip", dir.path(), "clip", "mp4", "vid", 0, "clip.mp4"),
+              AddResult::added);
+    auto item = own.at(0);
+    run_once(item);
+    EXPECT_EQ(item->status.load(), Status::complete_new) << item->reason();
+    expect_exact_and_clean();
+    // A part reused is not asked for again: the requests skip its bytes.
+    const std::string skip = "bytes=" + std::to_string(part + c.side_bytes) + "-";
+    bool skipped = false;
+    for (const auto& r : ranged_requests()) skipped = skipped || r.header("Range").starts_with(skip);
+    EXPECT_EQ(skipped, c.reused && part + c.side_bytes < kSize);
+  }
+}
+
+// A side file goes with its item: a delete of the file, a restart, and a pause then a delete
+// while parts are fetched leave none.
+TEST_F(Segmented, SideFilesNeverOutliveTheirItem) {
+  enum class Then { delete_file, restart };
+  struct Case {
+    const char* name;
+    Then then;
+  };
+  const Case cases[] = {{"delete file", Then::delete_file}, {"restart", Then::restart}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(output());
+    std::filesystem::remove(sidecar());
+    use_policy(4);
+    site.add_stream("/v/clip", kSize, {.seed = kSeed, .drip_bytes_per_second = kRate / 2, .etag = kEtag});
+    DownloadTable own;
+    ASSERT_EQ(own.add_download(site.base_url() + "/v/clip", dir.path(), "clip", "mp4", "vid", 0, "clip.mp4"),
+              AddResult::added);
+    auto item = own.at(0);
+    item->status = Status::idle;
+    const uint64_t run = claim_run(*item);
+    std::thread worker(download_worker, item, run);
+    ASSERT_TRUE(eventually([&] { return !side_files().empty(); }, std::chrono::seconds(20)));
+    if (c.then == Then::delete_file) {
+      delete_file_command(own, {0});
+    } else {
+      // A receiving item's restart goes through its run, which removes the files.
+      restart_command(own, {0}, [](const std::shared_ptr<Tinetfile>&) { return false; });
+    }
+    worker.join();
+    EXPECT_TRUE(side_files().empty());
+    EXPECT_FALSE(std::filesystem::exists(output()));
+    stop_transfer(*item);
+  }
+}
+
+}  // namespace
+}  // namespace zephyra::testing
