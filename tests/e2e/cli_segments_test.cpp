@@ -91,7 +91,8 @@ TEST_F(CliSegments, ConnectionsOptionChoosesHowManyOpen) {
     std::filesystem::remove_all(videos);
     pace(c.value == "1" ? 8 << 20 : 1 << 20);
     site.clear_requests();
-    const pid_t run = spawn({"--dir", videos, "--connections", c.value, "anything"});
+    // --force: the history holds the video once the first case downloaded it.
+    const pid_t run = spawn({"--dir", videos, "--connections", c.value, "--force", "anything"});
     ASSERT_EQ(exit_code(run), 0) << read_file(home.file("out.txt"));
     const auto done = files_in(false);
     ASSERT_EQ(done.size(), 1u);

@@ -143,7 +143,9 @@ TEST(Files, CreateDirectoriesMakesEveryMissingLevel) {
     int error = -1;
     EXPECT_EQ(files::create_directories(row.path, 0700, &error), row.ok);
     EXPECT_EQ(error, row.error);
-    if (row.ok) EXPECT_TRUE(files::is_directory(row.path));
+    if (row.ok) {
+      EXPECT_TRUE(files::is_directory(row.path));
+    }
   }
   EXPECT_EQ(files::status(folder.file("a"))->mode, 0700u);
   EXPECT_TRUE(files::is_directory(folder.file("c/d")));
