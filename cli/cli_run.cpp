@@ -69,7 +69,8 @@ class ReceiveLimitScope {
 };
 
 // The run's connections per file hold for this run only. ZEPHYRA_SEGMENT_THRESHOLDS
-// ("MIN_LEFT,MIN_PART,MEASURE_MS") lowers when parts are tried, for tests and benchmarks.
+// ("MIN_LEFT,MIN_PART,MEASURE_MS") lowers when parts are tried, for tests and benchmarks; a file
+// is "done soon" within four measures then.
 class SegmentScope {
  public:
   explicit SegmentScope(int32_t connections) : saved_(segment_policy()) {
@@ -81,6 +82,7 @@ class SegmentScope {
         policy.min_left = left;
         policy.min_part = part;
         policy.measure = std::chrono::milliseconds(ms);
+        policy.soon = 4 * policy.measure;
       }
     }
     set_segment_policy(policy);

@@ -19,10 +19,13 @@ struct SegmentPolicy {
   int64_t min_left = int64_t{8} << 20;
   // A new part is at least this long.
   int64_t min_part = int64_t{1} << 20;
-  // The file's rate is measured over this span, once with each number of connections; nothing
-  // is added to a file that would be done within four spans at its rate. A second at least:
-  // servers (nginx's limit_rate) send each connection's share in bursts once a second.
-  std::chrono::milliseconds measure{1000};
+  // The file's rate is measured over this span, once with each number of connections. Short, so
+  // a throttled file has all its connections within a second: a server that sends each
+  // connection's share in bursts once a second (nginx's limit_rate) sends a new connection's
+  // first share at once, and a window starts afresh when one answers.
+  std::chrono::milliseconds measure{250};
+  // Nothing is added to a file that would be done within this time at its rate.
+  std::chrono::milliseconds soon{4000};
   // Connections are added in steps (one to four, then doubling); adding goes on only when each
   // added connection raised the file's rate by at least this many percent of what one connection
   // brought before it (a server that holds each connection to a rate gains 100 %, one that

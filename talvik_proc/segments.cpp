@@ -227,7 +227,7 @@ void Segments::tick(int64_t position) {
   // A file done soon gains nothing from another connection's round trips.
   const int64_t left = context_.total - position;
   if (left < policy_.min_left) return;
-  if (rate > 0 && static_cast<double>(left) / rate < 4 * std::chrono::duration<double>(policy_.measure).count()) return;
+  if (rate > 0 && static_cast<double>(left) / rate < std::chrono::duration<double>(policy_.soon).count()) return;
   const int open = open_connections(lock);
   // From one straight to four, then doubling: a server that holds each connection to a rate is
   // met at full speed within two spans.

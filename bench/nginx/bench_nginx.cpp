@@ -245,7 +245,7 @@ int main(int argc, char** argv) {
     }
     std::ostringstream used;
     for (int n : zephyra_connections) used << (used.tellp() > 0 ? " " : "") << n;
-    std::printf("%-38s zephyra-cli connections per run: %s\n", "", used.str().c_str());
+    std::printf("%-38s zephyra-cli stream requests per run: %s\n", "", used.str().c_str());
     std::fflush(stdout);
   }
   kill(nginx, SIGTERM);

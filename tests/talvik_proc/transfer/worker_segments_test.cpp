@@ -34,6 +34,7 @@ class Segmented : public TransferTest {
     policy.min_left = 512 << 10;
     policy.min_part = 128 << 10;
     policy.measure = std::chrono::milliseconds(100);
+    policy.soon = std::chrono::milliseconds(400);
     set_segment_policy(policy);
   }
 
