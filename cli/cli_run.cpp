@@ -168,7 +168,8 @@ class StopHook {
 
 // With --json standard output carries events only: the notes below stay off it.
 void resolve_input(ResolverContext& context, const std::string& input, const Options& options,
-                   ResolutionReport& report, NoteQueue& lines, std::FILE* out) {
+                   ResolutionReport& report, const HistoryKeeper& keeper, NoteQueue& lines,
+                   std::FILE* out) {
   const bool notes = !options.quiet && !options.json;
   const std::string address = entry_address(context.site, input);
   if (notes) lines.say(out, "resolving " + terminal_text(address));
@@ -188,15 +189,21 @@ void resolve_input(ResolverContext& context, const std::string& input, const Opt
                                                std::to_string(found->ids.size()) + "; nothing picked");
     return;
   }
-  std::vector<std::string> picked;
+  std::vector<std::size_t> lines_at;
+  std::vector<std::string> lined_up;
   for (int line : *lines_picked) {
-    const auto at = static_cast<std::size_t>(line - 1);
-    // Picked videos downloaded before are left out unless --force.
-    const auto before = options.force ? std::nullopt : context.downloaded_before(found->ids[at]);
-    if (before)
-      report.skipped(found->titles[at], *before);
+    lines_at.push_back(static_cast<std::size_t>(line - 1));
+    lined_up.push_back(found->ids[lines_at.back()]);
+  }
+  // Picked videos downloaded before are left out unless --force.
+  const auto before = options.force ? std::vector<std::optional<HistoryEntry>>(lined_up.size())
+                                    : keeper.downloaded_among(lined_up);
+  std::vector<std::string> picked;
+  for (std::size_t i = 0; i < lined_up.size(); ++i) {
+    if (before[i])
+      report.skipped(found->titles[lines_at[i]], *before[i]);
     else
-      picked.push_back(found->ids[at]);
+      picked.push_back(lined_up[i]);
   }
   // Each video is queued as soon as it and those before it are resolved, while the loop already
   // transfers the first ones; each failure told through context.on_resolved.
@@ -253,7 +260,7 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
     std::fprintf(stderr, "zephyra-cli: --archive %s\n", terminal_text(unread).c_str());
     return kExitUsage;
   }
-  HistoryKeeper keeper(std::move(archive));
+  HistoryKeeper keeper(settings, std::move(archive));
   context.downloaded_before = [&keeper](const std::string& id) { return keeper.downloaded_before(id); };
   RestoreRead stored = read_restore_list_and_settings(settings);
   if (!stored.settings_loaded) load_settings(settings);
@@ -304,7 +311,7 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
         }
         for (const std::string& input : options.inputs) {
           if (interrupted) break;
-          resolve_input(context, input, options, report, lines, out);
+          resolve_input(context, input, options, report, keeper, lines, out);
         }
       },
       wake);

@@ -12,15 +12,37 @@ std::optional<HistoryEntry> HistoryKeeper::downloaded_before(const std::string& 
   return std::nullopt;
 }
 
-void HistoryKeeper::record(const std::vector<std::shared_ptr<Tinetfile>>& items, std::FILE* err) {
-  const auto entries = take_completions(items, history_now());
-  if (entries.empty()) return;
-  bool kept = record_completions(entries);
+std::vector<std::optional<HistoryEntry>> HistoryKeeper::downloaded_among(
+    const std::vector<std::string>& ids) const {
+  const std::vector<bool> held = history::contains(ids);
+  std::vector<std::optional<HistoryEntry>> found(ids.size());
   const std::lock_guard lock(mutex_);
-  std::string why;
-  for (const HistoryEntry& entry : entries)
-    if (archive_ && !archive_->contains(entry.id) && !archive_->append(entry.id, &why)) kept = false;
-  if (kept || told_) return;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (held[i]) found[i] = history::find(ids[i]);
+    if (!found[i] && archive_ && archive_->contains(ids[i])) found[i] = HistoryEntry{.id = ids[i]};
+  }
+  return found;
+}
+
+void HistoryKeeper::record(const std::vector<std::shared_ptr<Tinetfile>>& items, std::FILE* err) {
+  auto entries = take_completions(items, history_now());
+  if (entries.empty()) return;
+  {
+    const std::lock_guard lock(mutex_);
+    std::string why;
+    for (const HistoryEntry& entry : entries)
+      if (archive_ && !archive_->contains(entry.id) && !archive_->append(entry.id, &why))
+        tell_unrecorded(why, err);
+  }
+  record_completions_later(settings_, std::move(entries), [this, err](bool recorded) {
+    if (recorded) return;
+    const std::lock_guard lock(mutex_);
+    tell_unrecorded({}, err);
+  });
+}
+
+void HistoryKeeper::tell_unrecorded(const std::string& why, std::FILE* err) {
+  if (told_) return;
   told_ = true;
   std::fprintf(err, "zephyra-cli: a finished download could not be recorded%s\n",
                why.empty() ? " in the history (see the log)" : (": " + terminal_text(why)).c_str());

@@ -26,19 +26,20 @@ int64_t history_now() {
 }
 
 bool record_completions(const std::vector<HistoryEntry>& entries) {
-  bool all = true;
-  for (const auto& entry : entries) {
-    std::string why;
-    if (history::record(entry, &why)) continue;
-    log::error("history", "not recorded: " + entry.id + ": " + why);
-    all = false;
-  }
-  return all;
+  std::string why;
+  if (history::record_all(entries, &why)) return true;
+  log::error("history", std::to_string(entries.size()) + " download(s) not recorded, " + entries.front().id +
+                            " first: " + why);
+  return false;
 }
 
-void record_completions_later(SettingsModel& settings, std::vector<HistoryEntry> entries) {
+void record_completions_later(SettingsModel& settings, std::vector<HistoryEntry> entries,
+                              std::function<void(bool recorded)> done) {
   if (entries.empty()) return;
-  settings.run_on_store_thread([entries = std::move(entries)] { record_completions(entries); });
+  settings.run_on_store_thread([entries = std::move(entries), done = std::move(done)] {
+    const bool recorded = record_completions(entries);
+    if (done) done(recorded);
+  });
 }
 
 }  // namespace zephyra

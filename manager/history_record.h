@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,11 +23,13 @@ std::vector<HistoryEntry> take_completions(const std::vector<std::shared_ptr<Tin
 // Seconds since 1970, the history's clock.
 int64_t history_now();
 
-// Records the entries on the calling thread; false when one could not be (logged, the rest are
-// still tried).
+// Records the entries on the calling thread, in one transaction; false (and logged) when they
+// could not be.
 bool record_completions(const std::vector<HistoryEntry>& entries);
 
-// The same on the settings model's store thread, so the window never waits for the disk.
-void record_completions_later(SettingsModel& settings, std::vector<HistoryEntry> entries);
+// The same on the settings model's store thread, so a front end never waits for the disk;
+// `done` hears the outcome there.
+void record_completions_later(SettingsModel& settings, std::vector<HistoryEntry> entries,
+                              std::function<void(bool recorded)> done = {});
 
 }  // namespace zephyra

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/registry.h"
+#include "platform/store_transaction.h"
 #include "text/ascii.h"
 #include "text/trim.h"
 
@@ -74,33 +75,12 @@ bool has_table(sqlite3* db, const char* name) {
   return select && bind(select.get(), 1, name) && sqlite3_step(select.get()) == SQLITE_ROW;
 }
 
-// Rolls back unless committed. IMMEDIATE takes the write lock before the first read, so a
-// busy store makes it wait (the busy timeout) instead of failing halfway.
-class WriteTransaction {
- public:
-  explicit WriteTransaction(sqlite3* db) : db_(db), open_(execute(db, "BEGIN IMMEDIATE")) {}
-  ~WriteTransaction() {
-    if (open_) execute(db_, "ROLLBACK");
-  }
-  WriteTransaction(const WriteTransaction&) = delete;
-  WriteTransaction& operator=(const WriteTransaction&) = delete;
-  bool active() const { return open_; }
-  bool commit() {
-    open_ = open_ && !execute(db_, "COMMIT");
-    return !open_;
-  }
-
- private:
-  sqlite3* db_;
-  bool open_;
-};
-
 // Makes what is missing: the table, and its title index where the library has full-text
 // search. A store of an older program gains them here and nothing else.
 bool ensure_tables(sqlite3* db) {
   const bool indexed = full_text_search_available();
   if (has_table(db, "history") && (!indexed || has_table(db, "history_titles"))) return true;
-  WriteTransaction transaction(db);
+  StoreTransaction transaction(db);
   if (!transaction.active() || !execute(db, kTable)) return false;
   // Built from the rows already there when a library without full-text search kept them.
   if (indexed && !has_table(db, "history_titles") && !execute(db, kTitleIndex)) return false;
@@ -168,29 +148,37 @@ bool has_word(std::string_view keyword) {
 
 bool full_text_search_available() { return sqlite3_compileoption_used("ENABLE_FTS5") != 0; }
 
-bool record(const HistoryEntry& entry, std::string* why) {
+bool record(const HistoryEntry& entry, std::string* why) { return record_all({entry}, why); }
+
+bool record_all(const std::vector<HistoryEntry>& entries, std::string* why) {
+  if (entries.empty()) return true;
   const Database db = open(why);
   if (!db) return false;
   const auto failed = [&] {
     if (why != nullptr) *why = sqlite3_errmsg(db.get());
     return false;
   };
-  WriteTransaction transaction(db.get());
+  StoreTransaction transaction(db.get());
   if (!transaction.active()) return failed();
   const Statement insert = prepare(db.get(), std::string("INSERT INTO history(") + kColumns +
                                                  ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-  if (!insert || !bind(insert.get(), 1, entry.id) || !bind(insert.get(), 2, entry.title) ||
-      !bind(insert.get(), 3, entry.stream_type) || !bind(insert.get(), 4, entry.quality) ||
-      sqlite3_bind_int64(insert.get(), 5, entry.size) != SQLITE_OK ||
-      !bind(insert.get(), 6, entry.path) ||
-      sqlite3_bind_int64(insert.get(), 7, entry.time) != SQLITE_OK ||
-      sqlite3_step(insert.get()) != SQLITE_DONE)
-    return failed();
-  if (full_text_search_available() && has_table(db.get(), "history_titles")) {
-    const Statement index = prepare(
-        db.get(), "INSERT INTO history_titles(rowid, title) VALUES (last_insert_rowid(), ?1)");
-    if (!index || !bind(index.get(), 1, entry.title) || sqlite3_step(index.get()) != SQLITE_DONE)
+  const bool indexed = full_text_search_available() && has_table(db.get(), "history_titles");
+  const Statement index =
+      indexed ? prepare(db.get(), "INSERT INTO history_titles(rowid, title) VALUES (last_insert_rowid(), ?1)")
+              : Statement{};
+  if (!insert || (indexed && !index)) return failed();
+  for (const HistoryEntry& entry : entries) {
+    sqlite3_reset(insert.get());
+    if (!bind(insert.get(), 1, entry.id) || !bind(insert.get(), 2, entry.title) ||
+        !bind(insert.get(), 3, entry.stream_type) || !bind(insert.get(), 4, entry.quality) ||
+        sqlite3_bind_int64(insert.get(), 5, entry.size) != SQLITE_OK ||
+        !bind(insert.get(), 6, entry.path) ||
+        sqlite3_bind_int64(insert.get(), 7, entry.time) != SQLITE_OK ||
+        sqlite3_step(insert.get()) != SQLITE_DONE)
       return failed();
+    if (!indexed) continue;
+    sqlite3_reset(index.get());
+    if (!bind(index.get(), 1, entry.title) || sqlite3_step(index.get()) != SQLITE_DONE) return failed();
   }
   return transaction.commit() || failed();
 }

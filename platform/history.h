@@ -33,6 +33,8 @@ enum class Search { automatic, like };
 
 // Appends the entry. false when it could not be written, with the reason in `why` when given.
 bool record(const HistoryEntry& entry, std::string* why = nullptr);
+// Appends the entries in one transaction: all of them or, on failure, none.
+bool record_all(const std::vector<HistoryEntry>& entries, std::string* why = nullptr);
 
 // The newest entry of a video id; nullopt when it has none or the store can't be read.
 std::optional<HistoryEntry> find(std::string_view id);

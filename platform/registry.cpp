@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/home_folder.h"
+#include "platform/store_transaction.h"
 #include "text/utf8.h"
 
 namespace zephyra {
@@ -75,30 +76,6 @@ bool bind_blob(sqlite3_stmt* statement, int index, std::string_view data) {
 bool is_plain_utf8(std::string_view text) {
   return text.find('\0') == std::string_view::npos && is_valid_utf8(text);
 }
-
-// Rolls back unless committed, so a failed step never leaves the write lock held.
-class WriteTransaction {
- public:
-  // IMMEDIATE takes the write lock up front: a deferred transaction that starts reading and then
-  // writes can get SQLITE_BUSY without the busy handler ever waiting.
-  explicit WriteTransaction(sqlite3* db) : db_(db), open_(execute(db, "BEGIN IMMEDIATE")) {}
-  ~WriteTransaction() {
-    if (open_) execute(db_, "ROLLBACK");
-  }
-  WriteTransaction(const WriteTransaction&) = delete;
-  WriteTransaction& operator=(const WriteTransaction&) = delete;
-
-  bool active() const { return open_; }
-  bool commit() {
-    if (!open_ || !execute(db_, "COMMIT")) return false;
-    open_ = false;
-    return true;
-  }
-
- private:
-  sqlite3* db_;
-  bool open_;
-};
 
 // Without surrounding backslashes; nullopt when a name inside the path is empty.
 std::optional<std::string> normalise_key_path(std::string_view path) {
@@ -211,7 +188,7 @@ bool create_key(sqlite3* db, const std::string& path, std::string* why) {
     tell(why, database_error(db));
     return false;
   };
-  WriteTransaction transaction(db);
+  StoreTransaction transaction(db);
   if (!transaction.active() || !execute(db, kSchema)) return failed();
   Statement insert = prepare(db, "INSERT OR IGNORE INTO registry_keys(path) VALUES (?1)");
   if (!insert) return failed();

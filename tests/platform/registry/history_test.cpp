@@ -21,7 +21,8 @@ using registry_test::kSettingsKey;
 using registry_test::TemporaryConfig;
 
 HistoryEntry entry(std::string id, std::string title, int64_t time) {
-  return {std::move(id), std::move(title), "video/mp4", "medium", 1234, "/v/" + title + ".mp4", time};
+  std::string path = "/v/" + title + ".mp4";
+  return {std::move(id), std::move(title), "video/mp4", "medium", 1234, std::move(path), time};
 }
 
 std::vector<std::string> titles_of(const std::vector<HistoryEntry>& entries) {
@@ -80,6 +81,23 @@ TEST_F(HistoryTest, TheListIsNewestFirstAndRowsOfOneTimeKeepTheirOrderOfRecordin
   EXPECT_EQ(titles_of(history::list()),
             (std::vector<std::string>{"newest, recorded last", "newest, recorded first", "middle",
                                       "oldest"}));
+}
+
+// A batch (what one tick of a run saw end) is one transaction, and each of its rows reaches the
+// title index under its own row: the index's rowid follows each insert, not the last.
+TEST_F(HistoryTest, ABatchKeepsItsOrderAndIndexesEveryTitle) {
+  ASSERT_TRUE(history::record_all({}));
+  ASSERT_TRUE(history::record(entry("a", "harbour lights", 100)));
+  ASSERT_TRUE(history::record_all({entry("b", "plum cake", 200), entry("c", "night train", 200),
+                                   entry("d", "harbour at dawn", 200)}));
+  EXPECT_EQ(titles_of(history::list()),
+            (std::vector<std::string>{"harbour at dawn", "night train", "plum cake", "harbour lights"}));
+  for (const history::Search search : {history::Search::automatic, history::Search::like}) {
+    EXPECT_EQ(titles_of(history::list("harbour", search)),
+              (std::vector<std::string>{"harbour at dawn", "harbour lights"}));
+    EXPECT_EQ(titles_of(history::list("train", search)), (std::vector<std::string>{"night train"}));
+  }
+  EXPECT_EQ(history::find("c")->path, "/v/night train.mp4");
 }
 
 struct KeywordRow {

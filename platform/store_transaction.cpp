@@ -1,0 +1,28 @@
+#include "platform/store_transaction.h"
+
+namespace zephyra {
+namespace {
+
+std::recursive_mutex& store_writes() {
+  static std::recursive_mutex writes;
+  return writes;
+}
+
+bool execute(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+}  // namespace
+
+StoreTransaction::StoreTransaction(sqlite3* db)
+    : writing_(store_writes()), db_(db), open_(execute(db, "BEGIN IMMEDIATE")) {}
+
+StoreTransaction::~StoreTransaction() {
+  if (open_) execute(db_, "ROLLBACK");
+}
+
+bool StoreTransaction::commit() {
+  if (!open_ || !execute(db_, "COMMIT")) return false;
+  open_ = false;
+  return true;
+}
+
+}  // namespace zephyra
