@@ -138,12 +138,14 @@ class ResolutionReport {
   std::atomic<int> skipped_{0};
 };
 
-// Every transfer stopped, to be resumed by the next run; finished items stay as they are.
+// Every transfer stopped, to be resumed by the next run; finished items stay as they are. The
+// byte counts then say what each file holds: the run's last line reports them at once.
 void stop_transfers(const DownloadTable& table) {
   for (const auto& item : table.snapshot()) {
     if (!is_active(item->status.load()) && item->status.load() != Status::queued) continue;
     stop_transfer(*item);
     settle_stop(*item);
+    wait_for_write(*item);
   }
 }
 

@@ -16,11 +16,11 @@ std::vector<std::optional<HistoryEntry>> HistoryKeeper::downloaded_among(
     const std::vector<std::string>& ids) const {
   const std::vector<bool> held = history::contains(ids);
   std::vector<std::optional<HistoryEntry>> found(ids.size());
-  const std::lock_guard lock(mutex_);
-  for (std::size_t i = 0; i < ids.size(); ++i) {
+  for (std::size_t i = 0; i < ids.size(); ++i)
     if (held[i]) found[i] = history::find(ids[i]);
+  const std::lock_guard lock(mutex_);  // the archive only: the loop appends to it meanwhile
+  for (std::size_t i = 0; i < ids.size(); ++i)
     if (!found[i] && archive_ && archive_->contains(ids[i])) found[i] = HistoryEntry{.id = ids[i]};
-  }
   return found;
 }
 

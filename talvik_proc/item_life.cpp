@@ -78,6 +78,11 @@ void settle_stop(Tinetfile& item) {
   move(item, Status::pause_request, Status::idle);
 }
 
+void wait_for_write(Tinetfile& item) {
+  // A write holds write_mutex from its owner check to its count; none starts after the stop.
+  const std::lock_guard written(item.write_mutex);
+}
+
 bool request_delete(Tinetfile& item) {
   return move(item, Status::receiving, Status::delete_request);
 }

@@ -69,6 +69,9 @@ StartResult start_stopped(const std::shared_ptr<Tinetfile>& item, const WorkerSt
 void stop_transfer(Tinetfile& item);
 // The stopper honours its own pause: the item stays idle, with no worker.
 void settle_stop(Tinetfile& item);
+// After stop_transfer: waits for a write the disowned run began before the stop, so the item's
+// byte count is what its file holds. Waits on the disk: not for the window's thread.
+void wait_for_write(Tinetfile& item);
 // receiving -> delete_request; false when the item was not receiving (its run has ended).
 bool request_delete(Tinetfile& item);
 

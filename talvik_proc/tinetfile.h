@@ -40,7 +40,8 @@ struct Tinetfile {
   std::shared_ptr<files::OutputFile> outfile;       // io_mutex
   uint64_t active_run = 0;  // io_mutex; 0 when no live run owns the item; see item_life.h
   // Held by a run across each write to its files together with the owner check before it, so a
-  // run writes only while it owns the item. The user interface never takes it.
+  // run writes only while it owns the item. The window never takes it; zephyra-cli waits on it
+  // once after a stop (wait_for_write).
   std::mutex write_mutex;
 
   // Set before the item is shared and never changed while it is in the table.
