@@ -1,16 +1,20 @@
 // What the benchmarks share: the median of a series, a failure that ends the forked site child
-// first, so no child outlives a benchmark that gave up, and a private folder for the store.
+// first, so no child outlives a benchmark that gave up, a private folder for the store, and a
+// program run with its output read line by line.
 #pragma once
 
 #include <signal.h>
+#include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +49,48 @@ inline std::string private_folder(const char* program, const char* prefix) {
   setenv("no_proxy", "127.0.0.1", 1);
   setenv("NO_PROXY", "127.0.0.1", 1);
   return pattern;
+}
+
+// Runs a program with its standard output on a pipe, calling `line` with each line and the
+// seconds since the start; the exit code, -1 when it could not run.
+inline int run_reading_lines(std::vector<std::string> args, const std::vector<std::string>& env,
+                             const std::function<void(const std::string&, double)>& line) {
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> all_env = env;
+  for (char** e = environ; *e; ++e) all_env.emplace_back(*e);
+  for (auto& e : all_env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (spawned != 0) {
+    close(out[0]);
+    return -1;
+  }
+  FILE* in = fdopen(out[0], "r");
+  std::string text;
+  for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in)) {
+    if (c != '\n') {
+      text += static_cast<char>(c);
+      continue;
+    }
+    line(text, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    text.clear();
+  }
+  std::fclose(in);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace zephyra::bench

@@ -3,22 +3,15 @@
 // --limit-rate fetching the same stream.
 //
 //   bench_limit_rate [--size-mib 20] [--rate 2M] [--dir /dev/shm/zephyra-bench-rate]
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <vector>
 
+#include "bench_support.h"
 #include "demo_site/demo_site.h"
 #include "demo_site/video_pages.h"
-
-extern char** environ;
 
 namespace {
 
@@ -26,46 +19,6 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Runs a program with its standard output on a pipe; calls `line` with each line and the time.
-int run(std::vector<std::string> args, const std::vector<std::string>& env,
-        const std::function<void(const std::string&)>& line) {
-  std::vector<char*> argv, envp;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> all_env = env;
-  for (char** e = environ; *e; ++e) all_env.emplace_back(*e);
-  for (auto& e : all_env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  int out[2];
-  if (pipe(out) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (spawned != 0) {
-    close(out[0]);
-    return -1;
-  }
-  FILE* in = fdopen(out[0], "r");
-  std::string text;
-  for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in)) {
-    if (c != '\n') {
-      text += static_cast<char>(c);
-      continue;
-    }
-    line(text);
-    text.clear();
-  }
-  std::fclose(in);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 int64_t rate_bytes(const std::string& rate) {
@@ -98,10 +51,10 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir + "/config");
 
   Clock::time_point run_start = Clock::now(), started{}, completed{};
-  const int code = run({ZEPHYRA_CLI, "--json", "--retries", "0", "--limit-rate", rate, "--dir", dir + "/videos",
+  const int code = zephyra::bench::run_reading_lines({ZEPHYRA_CLI, "--json", "--retries", "0", "--limit-rate", rate, "--dir", dir + "/videos",
                         site.base_url() + "/watch?v=" + video.id},
                        {"ZEPHYRA_SITE=127.0.0.1:" + std::to_string(site.port()), "XDG_CONFIG_HOME=" + dir + "/config"},
-                       [&](const std::string& line) {
+                       [&](const std::string& line, double) {
                          if (line.find("\"event\":\"started\"") != std::string::npos) started = Clock::now();
                          if (line.find("\"event\":\"complete\"") != std::string::npos) completed = Clock::now();
                        });
@@ -117,9 +70,9 @@ int main(int argc, char** argv) {
               (transfer - expected) / expected * 100.0, whole_run);
 
   const auto curl_start = Clock::now();
-  const int curl = run({"curl", "-s", "-o", dir + "/curl.bin", "--limit-rate", rate,
+  const int curl = zephyra::bench::run_reading_lines({"curl", "-s", "-o", dir + "/curl.bin", "--limit-rate", rate,
                         site.base_url() + zephyra::demo::stream_path(video, 0)},
-                       {}, [](const std::string&) {});
+                       {}, [](const std::string&, double) {});
   const double curl_seconds = seconds_since(curl_start);
   if (curl == 0) {
     std::printf("curl        --limit-rate %s: %lld MiB in %.2f s (expected %.2f s, %+.1f %%)\n", rate.c_str(),

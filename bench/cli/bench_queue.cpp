@@ -23,7 +23,6 @@
 #include "demo_site/demo_site.h"
 #include "demo_site/video_pages.h"
 
-extern char** environ;
 
 namespace {
 
@@ -38,53 +37,11 @@ struct Moments {
   double exit = -1;
 };
 
-// Runs a program with its standard output on a pipe, calling `line` with each line and the
-// seconds since the start; returns its exit code, -1 when it could not run.
-int run(std::vector<std::string> args, const std::vector<std::string>& env,
-        const std::function<void(const std::string&, double)>& line) {
-  std::vector<char*> argv, envp;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> all_env = env;
-  for (char** e = environ; *e; ++e) all_env.emplace_back(*e);
-  for (auto& e : all_env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  int out[2];
-  if (pipe(out) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  const auto start = Clock::now();
-  pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (spawned != 0) {
-    close(out[0]);
-    return -1;
-  }
-  FILE* in = fdopen(out[0], "r");
-  std::string text;
-  for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in)) {
-    if (c != '\n') {
-      text += static_cast<char>(c);
-      continue;
-    }
-    line(text, std::chrono::duration<double>(Clock::now() - start).count());
-    text.clear();
-  }
-  std::fclose(in);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A run's moments; fails the benchmark when it did not end well.
 Moments timed(const char* what, const std::vector<std::string>& args, const std::vector<std::string>& env) {
   Moments moments;
   const auto start = Clock::now();
-  const int code = run(args, env, [&](const std::string& line, double at) {
+  const int code = zephyra::bench::run_reading_lines(args, env, [&](const std::string& line, double at) {
     if (moments.first_started < 0 && line.find("\"event\":\"started\"") != std::string::npos)
       moments.first_started = at;
     if (line.find("\"event\":\"complete\"") != std::string::npos) moments.last_complete = at;
