@@ -17,11 +17,14 @@
 #include "cli/cli_run.h"
 #include "demo_site/video_pages.h"
 #include "platform/registry/registry_support.h"
+#include "support/answers_at_once.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 namespace zephyra::cli {
 namespace {
+
+using zephyra::testing::most_at_once;
 
 using nlohmann::json;
 using testing::TempDir;
@@ -68,18 +71,6 @@ std::vector<json> json_lines(const std::string& text) {
     EXPECT_NO_THROW(lines.push_back(json::parse(line))) << line;
   }
   return lines;
-}
-
-// The most answers whose bodies were going out at one moment.
-int most_at_once(const std::vector<demo::StreamAnswer>& answers) {
-  int most = 0;
-  for (const auto& a : answers) {
-    int at_once = 0;
-    for (const auto& b : answers)
-      if (b.began <= a.began && a.began < b.finished) ++at_once;
-    most = std::max(most, at_once);
-  }
-  return most;
 }
 
 struct QueueRow {
@@ -184,7 +175,9 @@ TEST_P(CliQueue, EveryRunsEndStartsTheNextAndTheLastEndsTheRun) {
     // One after the other, in the queue's order.
     for (std::size_t i = 0; i < done.size(); ++i) {
       EXPECT_EQ(done[i].path, demo::stream_path(videos[i], 0));
-      if (i > 0) EXPECT_GT(done[i].began, done[i - 1].finished) << i;
+      if (i > 0) {
+        EXPECT_GT(done[i].began, done[i - 1].finished) << i;
+      }
     }
   }
 }

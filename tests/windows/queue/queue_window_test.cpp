@@ -14,28 +14,19 @@
 #include "manager/item_commands.h"
 #include "resolve/resolver.h"
 #include "platform/registry/registry_support.h"
+#include "support/answers_at_once.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
 namespace zephyra {
 namespace {
 
+using zephyra::testing::most_at_once;
+
 constexpr int64_t kVideoBytes = 64 * 1024;
 constexpr const char* kTransferAgent = "IExplorer";  // the worker's
 
 bool is_transfer(const demo::StreamAnswer& answer) { return answer.whole && answer.agent == kTransferAgent; }
-
-// The most transfers whose bodies were going out at one moment.
-int most_at_once(const std::vector<demo::StreamAnswer>& answers) {
-  int most = 0;
-  for (const auto& a : answers) {
-    int at_once = 0;
-    for (const auto& b : answers)
-      if (b.began <= a.began && a.began < b.finished) ++at_once;
-    most = std::max(most, at_once);
-  }
-  return most;
-}
 
 bool completed(Status s) { return s == Status::complete || s == Status::complete_new; }
 
