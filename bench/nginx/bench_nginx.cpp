@@ -45,25 +45,10 @@ struct Case {
   int port = 0;
 };
 
-// Runs a program to its end, its output dropped; the exit code, -1 when it could not start.
+// Runs a program to its end, its output read and dropped; the exit code, -1 when it could not
+// start.
 int run(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
-  std::vector<char*> argv, envp;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> all_env = env;
-  for (char** e = environ; *e; ++e) all_env.emplace_back(*e);
-  for (auto& e : all_env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return zephyra::bench::run_reading_lines(std::move(args), env, [](const std::string&, double) {});
 }
 
 double timed(const std::function<int()>& program, int& code) {
