@@ -25,6 +25,7 @@
 #include "resolve/resolver.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
+#include "talvik_proc/item_life.h"
 
 namespace zephyra {
 namespace {
@@ -66,11 +67,17 @@ class MainWindowTest : public QObject {
   }
   std::string host() const { return "127.0.0.1:" + std::to_string(site_.port()); }
   ProgramStart& start_program() {
-    // Earlier starts stand for programs that have ended: their ticks must not act any more.
+    // Earlier starts stand for programs that have ended. Their windows go, and with them every
+    // step they would schedule: a video an earlier test queued would otherwise start, finish and
+    // land in the history of a later test's store. Their transfers stop, as at the process's end.
     for (auto& earlier : starts_) {
-      earlier->form1->Timer1->stop();
-      earlier->form1->Timer2->stop();
+      if (!earlier->form1) continue;
       earlier->form1->close();
+      earlier->form1.reset();
+      for (const auto& item : earlier->state->table.snapshot()) {
+        stop_transfer(*item);
+        settle_stop(*item);
+      }
     }
     starts_.push_back(std::make_unique<ProgramStart>(host(), shell_));
     return *starts_.back();
