@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/home_folder.h"
+#include "platform/store_connections.h"
 #include "platform/store_transaction.h"
 #include "text/utf8.h"
 
@@ -140,6 +141,7 @@ Database connect(std::string* why) {
     tell(why, "no home folder to keep the settings in");
     return nullptr;
   }
+  if (sqlite3* kept = store_connections::take(file->string())) return Database(kept);
   std::error_code error;
   std::filesystem::create_directories(file->parent_path(), error);
   if (error) {
@@ -160,6 +162,7 @@ Database connect(std::string* why) {
   // In WAL mode NORMAL can lose the newest commits on power loss but never corrupts the file or
   // an older value; the registry itself flushes lazily too.
   if (!execute(db.get(), "PRAGMA synchronous=NORMAL")) return failed();
+  store_connections::adopt(db.get(), file->string());
   return db;
 }
 
@@ -275,7 +278,7 @@ std::unique_ptr<sqlite3, RegistryKey::Closer> open_store_database(std::string* w
   return connect(why);
 }
 
-void RegistryKey::Closer::operator()(sqlite3* db) const noexcept { sqlite3_close(db); }
+void RegistryKey::Closer::operator()(sqlite3* db) const noexcept { store_connections::give_back(db); }
 
 RegistryKey::RegistryKey(std::unique_ptr<sqlite3, Closer> db, std::string path)
     : db_(std::move(db)), path_(std::move(path)) {}

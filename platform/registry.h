@@ -33,7 +33,8 @@ enum class RegistryStatus { kOk, kMissing, kWrongType, kFailed };
 std::optional<std::filesystem::path> registry_file();
 
 // One open key. Each key owns its own database connection: use it from one thread at a time
-// (give every thread its own key; opening is cheap). Movable, not copyable.
+// (give every thread its own key; opening is cheap, connections are kept between keys:
+// platform/store_connections.h). Movable, not copyable.
 class RegistryKey {
  public:
   // Opens the key, creating it and its parents when missing, and the database file and its
@@ -74,7 +75,8 @@ class RegistryKey {
   // Why the last failed call on this key failed, as the database tells it.
   std::string last_error() const;
 
-  // Closes the connection; public only so the implementation can hold connections the same way.
+  // Lets the connection go (kept for the next key when clean); public only so the
+  // implementation can hold connections the same way.
   struct Closer {
     void operator()(sqlite3* db) const noexcept;
   };
