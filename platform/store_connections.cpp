@@ -36,7 +36,6 @@ struct Pool {
   std::mutex mutex;
   std::unordered_map<sqlite3*, Identity> adopted;  // mutex: every kept connection, idle or in use
   std::deque<sqlite3*> idle;                       // mutex: oldest first
-  bool closing = false;                            // mutex: close_idle has run
 };
 
 // Never destroyed: a detached thread may give a connection back while the program exits.
@@ -65,10 +64,12 @@ sqlite3* take(const std::string& file) {
     std::lock_guard lock(p.mutex);
     for (auto it = p.idle.begin(); it != p.idle.end();) {
       const Identity& kept = p.adopted.at(*it);
-      if (kept.file == file && kept == now && found == nullptr) {
+      if (kept.file != file) {
+        ++it;
+      } else if (kept == now && found == nullptr) {
         found = *it;
         it = p.idle.erase(it);
-      } else if (kept.file == file && !(kept == now)) {
+      } else if (!(kept == now)) {
         // The file under this name is another one now: its old connection is of no use.
         stale.push_back(*it);
         p.adopted.erase(*it);
@@ -78,7 +79,12 @@ sqlite3* take(const std::string& file) {
       }
     }
   }
-  for (sqlite3* db : stale) sqlite3_close(db);
+  for (sqlite3* db : stale) {
+    // The log beside the file now belongs to the new file: this close must not remove it.
+    int persist = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    sqlite3_close(db);
+  }
   return found;
 }
 
@@ -87,7 +93,6 @@ void adopt(sqlite3* db, const std::string& file) {
   if (db == nullptr || !identify(file, identity)) return;
   Pool& p = pool();
   std::lock_guard lock(p.mutex);
-  if (p.closing) return;
   static std::once_flag at_exit;
   std::call_once(at_exit, [] { std::atexit(close_idle); });
   p.adopted[db] = std::move(identity);
@@ -101,7 +106,7 @@ void give_back(sqlite3* db) noexcept {
   {
     std::lock_guard lock(p.mutex);
     const auto known = p.adopted.find(db);
-    if (known != p.adopted.end() && reusable && !p.closing) {
+    if (known != p.adopted.end() && reusable) {
       try {
         p.idle.push_back(db);
         closed = nullptr;
@@ -124,7 +129,6 @@ void give_back(sqlite3* db) noexcept {
 void close_idle() noexcept {
   Pool& p = pool();
   std::lock_guard lock(p.mutex);
-  p.closing = true;
   for (sqlite3* db : p.idle) {
     p.adopted.erase(db);
     sqlite3_close(db);

@@ -21,8 +21,8 @@ void adopt(sqlite3* db, const std::string& file);
 // no statement left); else closes it. Only a few are kept: the oldest goes first.
 void give_back(sqlite3* db) noexcept;
 
-// Closes every idle connection; connections given back afterwards are closed. At the process's
-// end, so the write-ahead log is folded into the database file as the last close does.
+// Closes every idle connection. Run at the process's end, so the write-ahead log is folded into
+// the database file, as the last connection's close does.
 void close_idle() noexcept;
 
 }  // namespace zephyra::store_connections
