@@ -50,7 +50,15 @@ Pool& pool() {
   return immortal.pool;
 }
 
-bool clean(sqlite3* db) { return sqlite3_get_autocommit(db) != 0 && sqlite3_next_stmt(db, nullptr) == nullptr; }
+// No transaction open and no statement midway. Statements may be left prepared: the full-text
+// index keeps its own on the connection for as long as it is open.
+bool clean(sqlite3* db) {
+  if (sqlite3_get_autocommit(db) == 0) return false;
+  for (sqlite3_stmt* statement = sqlite3_next_stmt(db, nullptr); statement != nullptr;
+       statement = sqlite3_next_stmt(db, statement))
+    if (sqlite3_stmt_busy(statement) != 0) return false;
+  return true;
+}
 
 }  // namespace
 

@@ -18,7 +18,7 @@ sqlite3* take(const std::string& file);
 void adopt(sqlite3* db, const std::string& file);
 
 // Keeps the connection for a later take when it was adopted and is clean (no transaction open,
-// no statement left); else closes it. Only a few are kept: the oldest goes first.
+// no statement midway); else closes it. Only a few are kept: the oldest goes first.
 void give_back(sqlite3* db) noexcept;
 
 // Closes every idle connection. Run at the process's end, so the write-ahead log is folded into
