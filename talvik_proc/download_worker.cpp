@@ -128,6 +128,8 @@ class Run {
   std::vector<char> disk_;
   HostPlace host_place_;
   bool main_open_ = true;  // the main request still brings bytes for the file's end
+  // This run has removed the file's side files (a look through its whole folder) and made none.
+  bool side_files_removed_ = false;
   // Last: its connections' threads are joined before anything they use goes.
   std::unique_ptr<Segments> segments_;
 };
@@ -261,7 +263,7 @@ void Run::start_segments() {
   segments_->set_main_open(true);
   if (stored_parts) {
     segments_->restore(stored_->segments, item_.received);
-  } else {
+  } else if (!side_files_removed_) {
     remove_side_files(item_.path);  // what a run of another version left
   }
 }
@@ -353,6 +355,7 @@ bool Run::start_output(const std::string& reason) {
   if (!keep_sidecar()) return false;
   // The sidecar no longer names them: parts of what the file held before are of no use.
   remove_side_files(item_.path);
+  side_files_removed_ = true;
   return true;
 }
 
