@@ -75,6 +75,7 @@ class MainWindowTest : public QObject {
       earlier->form1->close();
       earlier->form1.reset();
       for (const auto& item : earlier->state->table.snapshot()) {
+        if (!is_active(item->status.load()) && item->status.load() != Status::queued) continue;
         stop_transfer(*item);
         settle_stop(*item);
       }
