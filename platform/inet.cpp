@@ -17,6 +17,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/immortal.h"
 #include "platform/receive_pacer.h"
 #include "platform/receive_share.h"
 #include "platform/transport_reason.h"
@@ -137,15 +138,9 @@ struct OpenRequests {
 };
 
 // Never destroyed: a detached thread may still end a request while the program exits.
-union Immortal {
-  OpenRequests requests;
-  Immortal() : requests() {}
-  ~Immortal() {}
-};
-
 OpenRequests& open_requests() {
-  static Immortal immortal;
-  return immortal.requests;
+  static Immortal<OpenRequests> immortal;
+  return immortal.value;
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/immortal.h"
+
 namespace zephyra::store_connections {
 namespace {
 
@@ -39,15 +41,9 @@ struct Pool {
 };
 
 // Never destroyed: a detached thread may give a connection back while the program exits.
-union Immortal {
-  Pool pool;
-  Immortal() : pool() {}
-  ~Immortal() {}
-};
-
 Pool& pool() {
-  static Immortal immortal;
-  return immortal.pool;
+  static Immortal<Pool> immortal;
+  return immortal.value;
 }
 
 // No transaction open and no statement midway. Statements may be left prepared: the full-text

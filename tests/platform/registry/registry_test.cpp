@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/registry/registry_support.h"
+#include "platform/registry/stored_column.h"
 
 namespace zephyra {
 namespace {
@@ -195,19 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // What the system's sqlite3 tool sees of a stored value: "text", "blob" or "integer".
 std::string stored_as(const std::filesystem::path& database, const char* name) {
-  sqlite3* db = nullptr;
-  std::string storage;
-  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* query = nullptr;
-    sqlite3_prepare_v2(db, "SELECT typeof(data) FROM registry_values WHERE name = ?1", -1, &query,
-                       nullptr);
-    sqlite3_bind_text(query, 1, name, -1, SQLITE_STATIC);
-    if (sqlite3_step(query) == SQLITE_ROW)
-      storage = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
-    sqlite3_finalize(query);
-  }
-  sqlite3_close(db);
-  return storage;
+  return registry_test::stored_column(database, "typeof(data)", name).value_or("");
 }
 
 TEST_F(RegistryTest, TextIsStoredReadableWhenItIsUtf8) {

@@ -14,6 +14,7 @@
 #include "platform/registry.h"
 #include "platform/store_connections.h"
 #include "platform/registry/registry_support.h"
+#include "platform/registry/stored_column.h"
 
 extern char** environ;
 
@@ -26,18 +27,7 @@ using registry_test::TemporaryConfig;
 
 // The value as a connection of its own reads it from the file, past any kept connection.
 std::optional<std::string> read_from_file(const fs::path& database, const char* name) {
-  sqlite3* raw = nullptr;
-  std::optional<std::string> value;
-  if (sqlite3_open_v2(database.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(raw, "SELECT data FROM registry_values WHERE name = ?1", -1, &select, nullptr);
-    sqlite3_bind_text(select, 1, name, -1, SQLITE_STATIC);
-    if (sqlite3_step(select) == SQLITE_ROW)
-      value = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
-    sqlite3_finalize(select);
-  }
-  sqlite3_close(raw);
-  return value;
+  return registry_test::stored_column(database, "data", name);
 }
 
 void remove_store(const fs::path& database) {
