@@ -70,7 +70,7 @@ class ReceiveLimitScope {
 
 // The run's connections per file hold for this run only. ZEPHYRA_SEGMENT_THRESHOLDS
 // ("MIN_LEFT,MIN_PART,MEASURE_MS") lowers when parts are tried, for tests and benchmarks; a file
-// is "done soon" within four measures then.
+// is "done soon" within four measures then, and a second look waits four measures.
 class SegmentScope {
  public:
   explicit SegmentScope(int32_t connections) : saved_(segment_policy()) {
@@ -83,6 +83,7 @@ class SegmentScope {
         policy.min_part = part;
         policy.measure = std::chrono::milliseconds(ms);
         policy.soon = 4 * policy.measure;
+        policy.settle = 4 * policy.measure;
       }
     }
     set_segment_policy(policy);

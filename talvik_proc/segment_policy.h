@@ -26,6 +26,8 @@ struct SegmentPolicy {
   std::chrono::milliseconds measure{250};
   // Nothing is added to a file that would be done within this time at its rate.
   std::chrono::milliseconds soon{4000};
+  // After a step that seemed not to help, the rate settles this long before a second look.
+  std::chrono::milliseconds settle{1000};
   // Connections are added in steps (one to four, then doubling); adding goes on only when each
   // added connection raised the file's rate by at least this many percent of what one connection
   // brought before it (a server that holds each connection to a rate gains 100 %, one that

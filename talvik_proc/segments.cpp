@@ -40,10 +40,9 @@ Segments::Segments(SegmentContext context, SegmentPolicy policy, bool may_add)
       host_(host_of(context_.item->url)),
       sidecar_path_(sidecar_path(folder_of(context_.item->path), context_.item->id)),
       most_(policy.connections == 0 ? kMaxConnectionsPerFile : policy.connections),
-      service_(std::make_shared<inet::Service>(context_.service ? context_.service->agent() : std::string())) {
-  adding_ = may_add && most_ > 1;
-  window_start_ = Clock::now();
-}
+      window_start_(Clock::now()),
+      steps_(policy, most_, may_add),
+      service_(std::make_shared<inet::Service>(context_.service ? context_.service->agent() : std::string())) {}
 
 Segments::~Segments() { stop(); }
 
@@ -199,7 +198,7 @@ void Segments::tick(int64_t position) {
   }
   // A part that ended leaves its connection's place to the largest stretch left: the number
   // found to help stays until the end.
-  if (open_connections(lock) < kept_ && add_connection(lock)) return;
+  if (open_connections(lock) < steps_.kept() && add_connection(lock)) return;
   const auto now = Clock::now();
   const auto span = now - window_start_;
   if (span < policy_.measure) return;
@@ -208,34 +207,16 @@ void Segments::tick(int64_t position) {
   const double rate = static_cast<double>(moved - window_bytes_) / seconds;
   window_start_ = now;
   window_bytes_ = moved;
-  if (!adding_) return;
-  // Only "as many as help" asks whether the last step helped; a number the user chose is used.
-  if (added_ > 0 && policy_.connections == 0) {
-    const double wanted = baseline_ * (1.0 + policy_.gain_percent / 100.0 * added_ / std::max(before_, 1));
-    if (rate < wanted) {
-      adding_ = false;
-      // Those open stay (a burst may have misled the measure); only adding stops.
-      kept_ = open_connections(lock);
-      log::info(kWhere, std::to_string(added_) + " connection(s) more did not raise the rate of " +
-                            context_.item->name + " enough: " + std::to_string(open_connections(lock)) + " open");
-      return;
-    }
-  }
-  if (added_ > 0) kept_ = before_ + added_;
-  added_ = 0;
-  baseline_ = rate;
-  // A file done soon gains nothing from another connection's round trips.
-  const int64_t left = context_.total - position;
-  if (left < policy_.min_left) return;
-  if (rate > 0 && static_cast<double>(left) / rate < std::chrono::duration<double>(policy_.soon).count()) return;
   const int open = open_connections(lock);
-  // From one straight to four, then doubling: a server that holds each connection to a rate is
-  // met at full speed within two spans.
-  const int step = policy_.connections != 0 ? most_ - open : std::min(open == 1 ? 3 : open, most_ - open);
-  for (int i = 0; i < step && add_connection(lock); ++i) ++added_;
-  before_ = open;
-  // A number the user chose needs no judging.
-  if (policy_.connections != 0) kept_ = open + added_;
+  const int step = steps_.window(rate, open, context_.total - position, now);
+  const auto verdict = steps_.verdict();
+  if (verdict == ConnectionSteps::Verdict::second_look || verdict == ConnectionSteps::Verdict::stopped)
+    log::info(kWhere, std::to_string(steps_.judged()) + " connection(s) more did not raise the rate of " +
+                          context_.item->name + " enough: " + std::to_string(open) + " open" +
+                          (verdict == ConnectionSteps::Verdict::second_look ? ", one more once it settles" : ""));
+  int added = 0;
+  while (added < step && add_connection(lock)) ++added;
+  steps_.added(added, open);
 }
 
 // Splits the largest stretch still to fetch in two; its second half goes to a new connection.
@@ -341,7 +322,7 @@ void Segments::lane_transfer(const std::shared_ptr<Lane>& lane, int64_t from, bo
   if (!exact) {
     if (request) request->close();
     Lock lock(plan_mutex_);
-    adding_ = false;  // a server that won't serve parts gets one connection
+    steps_.stop_adding();  // a server that won't serve parts gets one connection
     log::info(kWhere, "a part of " + c.item->name + " was answered with " +
                           (request ? "HTTP " + std::to_string(request->http_status()) +
                                          (request->content_range() ? " " + *request->content_range() : std::string())

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "talvik_proc/connection_steps.h"
 #include "talvik_proc/segment_policy.h"
 #include "talvik_proc/sidecar.h"
 #include "talvik_proc/tinetfile.h"
@@ -104,7 +105,6 @@ class Segments {
   int opening_ = 0;                          // plan_mutex_: connections added, not yet answered
   std::vector<int64_t> pending_;             // plan_mutex_: starts of new parts not yet answered
   int failures_ = 0;                         // plan_mutex_: parts refused or cut
-  bool adding_ = true;                       // plan_mutex_: false once adding stopped helping
   bool stopping_ = false;                    // plan_mutex_
   int most_open_ = 1;                        // plan_mutex_
 
@@ -113,10 +113,7 @@ class Segments {
   // The rate's measuring; plan_mutex_ (a new connection's answer starts a window afresh).
   Clock::time_point window_start_;
   int64_t window_bytes_ = 0;
-  double baseline_ = 0;   // bytes per second before the last connections were added
-  int before_ = 0;        // connections then
-  int added_ = 0;         // connections the next window judges; 0: none to judge
-  int kept_ = 1;          // connections found to help: a part that ends is replaced up to this
+  ConnectionSteps steps_;  // plan_mutex_: how many connections each window adds
 
   // Added connections open their own requests on this service; stop() closes it, so an answer
   // that never comes holds no stop.
