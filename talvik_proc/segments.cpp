@@ -1,6 +1,7 @@
 #include "talvik_proc/segments.h"
 
 #include <algorithm>
+#include <system_error>
 #include <vector>
 
 #include "platform/files.h"
@@ -42,7 +43,30 @@ Segments::Segments(SegmentContext context, SegmentPolicy policy, bool may_add)
       most_(policy.connections == 0 ? kMaxConnectionsPerFile : policy.connections),
       window_start_(Clock::now()),
       steps_(policy, most_, may_add),
-      service_(std::make_shared<inet::Service>(context_.service ? context_.service->agent() : std::string())) {}
+      service_(std::make_shared<inet::Service>(context_.service ? context_.service->agent() : std::string())) {
+  // A file too small for another connection is never measured on a clock of its own.
+  if (!steps_.adding() || context_.total < policy_.min_left) return;
+  try {
+    measurer_ = std::thread(&Segments::measure_thread, this);
+  } catch (const std::system_error&) {
+    log::swallowed(kWhere);  // no thread: the run's reads measure alone
+  }
+}
+
+// A throttled connection may wait a second for its next bytes, and the run's thread with it: the
+// windows end on this clock instead.
+void Segments::measure_thread() noexcept {
+  try {
+    Lock lock(plan_mutex_);
+    while (!stopping_) {
+      measure_wake_.wait_for(lock, policy_.measure / 2);
+      if (stopping_) break;
+      step(lock, context_.item->received.load());
+    }
+  } catch (...) {
+    log::swallowed(kWhere);
+  }
+}
 
 Segments::~Segments() { stop(); }
 
@@ -183,6 +207,10 @@ int Segments::most_connections() const {
 
 void Segments::tick(int64_t position) {
   Lock lock(plan_mutex_);
+  step(lock, position);
+}
+
+void Segments::step(const Lock& lock, int64_t position) {
   if (stopping_ || opening_ > 0) return;
   // A part whose connection was cut (or that a killed run left) goes on before any new one.
   if (failures_ < kMostFailures && open_connections(lock) < most_) {
@@ -400,7 +428,9 @@ void Segments::stop() {
     for (const auto& part : parts_)
       if (part->request) part->request->close();
     changed_.notify_all();
+    measure_wake_.notify_all();
   }
+  if (measurer_.joinable()) measurer_.join();
   for (std::thread& thread : threads_)
     if (thread.joinable()) thread.join();
   threads_.clear();

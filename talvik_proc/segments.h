@@ -5,7 +5,8 @@
 // main connection fills the file up to the first.
 //
 // Threads: the run's thread calls everything here; each added connection reads on a thread of
-// its own, started and joined by the run's thread. A part's thread writes only while the run owns
+// its own, started under the plan's lock by whichever thread measures the rate (the run's, or
+// the measuring thread of a file large enough for parts) and joined by the run's thread. A part's thread writes only while the run owns
 // the item (as the run itself), and only within its part: its room is taken under the plan's lock
 // before each write, so a split never cuts into bytes already written.
 #pragma once
@@ -63,7 +64,8 @@ class Segments {
   // Joins what has arrived of the part at `position` onto `out` (positioned there); a wait is
   // short, so the caller sees a stop soon.
   Join join(int64_t position, files::OutputFile& out, int& error);
-  // Measures the file's rate now and then and adds a connection while that helps.
+  // Measures the file's rate now and then and adds a connection while that helps (so does the
+  // measuring thread, between the run's reads).
   void tick(int64_t position);
   // Bytes the main connection wrote, for the rate.
   void count_moved(int64_t bytes);
@@ -82,6 +84,8 @@ class Segments {
   bool commit(const Lock&, const std::shared_ptr<Lane>& lane, int64_t from, bool fresh);
   bool read_part(const std::shared_ptr<Lane>& lane, inet::Request& request);
   void launch(const Lock&, const std::shared_ptr<Lane>& lane, int64_t from, bool fresh);
+  void step(const Lock&, int64_t position);
+  void measure_thread() noexcept;
   bool add_connection(const Lock&);
   int64_t end_of(const Lock&, const Lane& lane) const;
   int open_connections(const Lock&) const;
@@ -119,6 +123,8 @@ class Segments {
   // that never comes holds no stop.
   const std::shared_ptr<inet::Service> service_;
   std::vector<std::thread> threads_;  // plan_mutex_ to add; joined by the run's thread after stopping_
+  std::condition_variable measure_wake_;  // stop() ends the measuring thread's wait
+  std::thread measurer_;                  // last: started once everything it uses is there
 };
 
 }  // namespace zephyra
