@@ -60,7 +60,7 @@ bool clean(sqlite3* db) {
 
 sqlite3* take(const std::string& file) {
   Identity now;
-  if (!identify(file, now)) return nullptr;
+  const bool there = identify(file, now);
   Pool& p = pool();
   std::vector<sqlite3*> stale;
   sqlite3* found = nullptr;
@@ -70,25 +70,23 @@ sqlite3* take(const std::string& file) {
       const Identity& kept = p.adopted.at(*it);
       if (kept.file != file) {
         ++it;
-      } else if (kept == now && found == nullptr) {
-        found = *it;
-        it = p.idle.erase(it);
-      } else if (!(kept == now)) {
-        // The file under this name is another one now: its old connection is of no use.
+      } else if (there && kept == now) {
+        if (found == nullptr) {
+          found = *it;
+          it = p.idle.erase(it);
+        } else {
+          ++it;
+        }
+      } else {
+        // The file under this name is gone or another one now: its old connection is of no use.
         stale.push_back(*it);
         p.adopted.erase(*it);
         it = p.idle.erase(it);
-      } else {
-        ++it;
       }
     }
   }
-  for (sqlite3* db : stale) {
-    // The log beside the file now belongs to the new file: this close must not remove it.
-    int persist = 1;
-    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-    sqlite3_close(db);
-  }
+  // SQLite leaves the log of a store moved or deleted under an open connection alone at its close.
+  for (sqlite3* db : stale) sqlite3_close(db);
   return found;
 }
 

@@ -6,9 +6,10 @@
 //
 // Threads: the run's thread calls everything here; each added connection reads on a thread of
 // its own, started under the plan's lock by whichever thread measures the rate (the run's, or
-// the measuring thread of a file large enough for parts) and joined by the run's thread. A part's thread writes only while the run owns
-// the item (as the run itself), and only within its part: its room is taken under the plan's lock
-// before each write, so a split never cuts into bytes already written.
+// the measuring thread of a file large enough for parts) and joined by the run's thread. A
+// part's thread writes only while the run owns the item (as the run itself), and only within its
+// part: its room is taken under the plan's lock before each write, so a split never cuts into
+// bytes already written.
 #pragma once
 
 #include <chrono>
