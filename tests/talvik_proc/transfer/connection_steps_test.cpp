@@ -72,7 +72,7 @@ TEST(ConnectionStepsTest, AddsNothingWhereAnotherConnectionCantHelp) {
     int64_t left;
     bool may_add;
   } rows[] = {
-      {"less than the least worth adding for left", 1, policy.min_left - 1, true},
+      {"less left than another connection is worth", 1, policy.min_left - 1, true},
       {"done within the soon limit at its rate", 100, int64_t{200} << 20, true},
       {"parts refused or not served", 1, kLeft, false},
   };
