@@ -1,6 +1,7 @@
 // How many connections one file opens as its rate is measured, for "as many as help": from one
 // straight to four, then doubling, while each step raised the rate by the policy's margin. Fed
-// one measured window at a time by the run's thread; no clock or socket of its own.
+// one measured window at a time, under the plan's lock of its file's parts (talvik_proc/segments.h);
+// no clock or socket of its own.
 //
 // A step judged useless gets one second look once the rate has settled: a server that lets each
 // connection's first megabytes through at full speed (nginx's limit_rate_after) makes the window
