@@ -449,7 +449,7 @@ void answer_stream(const SiteState& site, const Request& req, Response& res, con
   int64_t count = stream.size;
   // If-Range compares strongly: only an exact, current validator keeps the range.
   const std::string if_range = req.get_header_value("If-Range");
-  const bool same_version = if_range.empty() || (!o.etag.empty() && if_range == o.etag) ||
+  const bool same_version = o.ignore_if_range || if_range.empty() || (!o.etag.empty() && if_range == o.etag) ||
                             (!o.last_modified.empty() && if_range == o.last_modified);
   if (o.honour_range && same_version && req.has_header("Range")) {
     const RangeAnswer range = resolve_range(req.get_header_value("Range"), stream.size);

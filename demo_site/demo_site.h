@@ -36,6 +36,9 @@ struct StreamOptions {
   // neither is answered with the whole body (200), as a server whose resource changed does.
   std::string etag;
   std::string last_modified;
+  // true: If-Range is not looked at, so a range is served from whatever version is current,
+  // as some caches and CDNs do.
+  bool ignore_if_range = false;
   // > 0: only this many answers carry the cut and the error status above, after the first
   // `whole_answers_first` ones; all others are whole ("cut once", "500 once": a fault that a
   // retry gets past; a size probe may take a whole answer first). 0: every answer does.

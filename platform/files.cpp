@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,30 @@ int retry_open(const char* path, int flags, mode_t mode = 0) {
     fd = ::open(path, flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
+}
+
+// A file the program writes: never reached through a symbolic link, never made a terminal of
+// the process, and only a regular file of this user's (with `sole_name`, one no other name
+// shares), so a link or a device put in its place is never written through. O_NONBLOCK keeps a
+// FIFO there from holding the open; it means nothing for the regular file that stays.
+int open_own(const std::string& path, int flags, mode_t mode, bool sole_name = false) {
+  if (!is_usable_path(path)) {
+    errno = EINVAL;
+    return -1;
+  }
+  const int fd = retry_open(path.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, mode);
+  if (fd < 0) return -1;
+  struct stat st {};
+  int refusal = 0;
+  if (::fstat(fd, &st) != 0) refusal = errno;
+  else if (!S_ISREG(st.st_mode)) refusal = EINVAL;
+  else if (st.st_uid != ::geteuid()) refusal = EPERM;
+  else if (sole_name && st.st_nlink != 1) refusal = EMLINK;
+  else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) refusal = errno;
+  if (refusal == 0) return fd;
+  ::close(fd);
+  errno = refusal;
+  return -1;
 }
 
 // The error shape of the calls that report errno: false, and errno where the caller asked for it.
@@ -58,16 +83,19 @@ bool is_usable_path(std::string_view path) {
 }
 
 std::unique_ptr<OutputFile> OutputFile::open_existing(const std::string& path) {
-  if (!is_usable_path(path)) return nullptr;
-  int fd = retry_open(path.c_str(), O_WRONLY);
+  const int fd = open_own(path, O_WRONLY, 0);
   if (fd < 0) return nullptr;
   return std::unique_ptr<OutputFile>(new OutputFile(fd));
 }
 
 std::unique_ptr<OutputFile> OutputFile::create(const std::string& path) {
-  if (!is_usable_path(path)) return nullptr;
-  int fd = retry_open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  // Truncated only once it is known to be a file of ours: a FIFO or a device is never emptied.
+  const int fd = open_own(path, O_WRONLY | O_CREAT, 0644);
   if (fd < 0) return nullptr;
+  if (::ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
   return std::unique_ptr<OutputFile>(new OutputFile(fd));
 }
 
@@ -85,8 +113,7 @@ std::unique_ptr<OutputFile> OutputFile::create_unique(const std::string& folder,
 }
 
 std::unique_ptr<OutputFile> OutputFile::open_appending(const std::string& path) {
-  if (!is_usable_path(path)) return nullptr;
-  int fd = retry_open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  const int fd = open_own(path, O_WRONLY | O_CREAT | O_APPEND, 0600);
   if (fd < 0) return nullptr;
   return std::unique_ptr<OutputFile>(new OutputFile(fd));
 }
@@ -96,7 +123,7 @@ std::unique_ptr<OutputFile> OutputFile::open_locked(const std::string& path, int
   // a lock on the old file would guard nothing, so it must still be the file of that name.
   for (int attempt = 0; attempt < 8; ++attempt) {
     error = 0;
-    int fd = retry_open(path.c_str(), O_RDWR | O_CREAT, 0644);
+    int fd = open_own(path, O_RDWR | O_CREAT, 0644);
     if (fd < 0) {
       error = errno;
       return nullptr;
@@ -111,7 +138,7 @@ std::unique_ptr<OutputFile> OutputFile::open_locked(const std::string& path, int
       return nullptr;
     }
     struct stat held {}, named {};
-    if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+    if (::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
         held.st_ino == named.st_ino)
       return std::unique_ptr<OutputFile>(new OutputFile(fd));
     ::close(fd);
@@ -121,19 +148,20 @@ std::unique_ptr<OutputFile> OutputFile::open_locked(const std::string& path, int
 }
 
 std::unique_ptr<OutputFile> OutputFile::open_read_write(const std::string& path) {
-  if (!is_usable_path(path)) return nullptr;
-  int fd = retry_open(path.c_str(), O_RDWR | O_CREAT, 0600);
+  const int fd = open_own(path, O_RDWR | O_CREAT, 0600, true);
   if (fd < 0) return nullptr;
   return std::unique_ptr<OutputFile>(new OutputFile(fd));
 }
 
 OutputFile::~OutputFile() { ::close(fd_); }
 
-bool OutputFile::is_at(const std::string& path) const {
-  if (!is_usable_path(path)) return false;
+bool OutputFile::is_at(const std::string& path, int* error) const {
+  if (!is_usable_path(path)) return refused(error);
   struct stat own {}, named {};
-  if (::fstat(fd_, &own) != 0 || ::stat(path.c_str(), &named) != 0) return false;
-  return own.st_dev == named.st_dev && own.st_ino == named.st_ino;
+  if (!done(::fstat(fd_, &own) == 0 && ::lstat(path.c_str(), &named) == 0, error)) return false;
+  if (own.st_dev == named.st_dev && own.st_ino == named.st_ino) return true;
+  errno = ENOENT;  // another file holds the name now
+  return done(false, error);
 }
 
 bool OutputFile::read_at(int64_t position, char* out, std::size_t length) const {
@@ -162,6 +190,11 @@ bool OutputFile::write_all(const char* data, std::size_t length) {
   if (write_fd(fd_, data, length)) return true;
   error_ = errno;
   return false;
+}
+
+bool OutputFile::release(int64_t offset, int64_t length) {
+  return ::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                     static_cast<off_t>(length)) == 0;
 }
 
 bool OutputFile::truncate_to_start() { return ::ftruncate(fd_, 0) == 0 && seek(0); }
@@ -223,6 +256,12 @@ int64_t readable_size_of(const std::string& path) {
   if (fd < 0) return -1;
   ::close(fd);
   return size;
+}
+
+std::optional<int64_t> free_space(const std::string& folder) {
+  struct statvfs st {};
+  if (!is_usable_path(folder) || ::statvfs(folder.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
 }
 
 bool remove(const std::string& path) { return is_usable_path(path) && ::unlink(path.c_str()) == 0; }

@@ -14,7 +14,10 @@
 
 namespace zephyra::files {
 
-// An open file for writing; closed when destroyed.
+// An open file for writing; closed when destroyed. Every open below refuses a symbolic link
+// (ELOOP), anything but a regular file (EINVAL; a FIFO or a device never holds the open) and a
+// file of another user (EPERM): a name swapped for a link never makes the program write
+// elsewhere.
 class OutputFile {
  public:
   // Opens an existing file for writing without truncating it; nullptr when that fails.
@@ -35,7 +38,8 @@ class OutputFile {
   // holds errno, EWOULDBLOCK when another open file holds the lock.
   static std::unique_ptr<OutputFile> open_locked(const std::string& path, int& error);
   // Opens the file for reading and writing, creating it readable and writable by its owner only
-  // when missing, never truncating it; nullptr when that fails.
+  // when missing, never truncating it; nullptr when that fails, and when another name shares the
+  // file (EMLINK): the side files of a download are the program's own.
   static std::unique_ptr<OutputFile> open_read_write(const std::string& path);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -45,6 +49,9 @@ class OutputFile {
   bool seek(int64_t position);
   bool write_all(const char* data, std::size_t length);
   bool truncate_to_start();  // empties the file and writes from byte 0 again
+  // Gives the disk blocks of `length` bytes at `offset` back, the size unchanged (they read as
+  // zeros); false where the file system can't.
+  bool release(int64_t offset, int64_t length);
   // Exactly `length` bytes from `position`, without moving the write position.
   bool read_at(int64_t position, char* out, std::size_t length) const;
   // Appends `length` bytes of `from`, read at `offset`, at this file's write position: in the
@@ -54,7 +61,9 @@ class OutputFile {
   int last_error() const { return error_; }  // errno of the last failed write, 0 before any
   // True while `path` names this very file (same device and inode): a folder removed, moved
   // away or replaced under a running write leaves the path naming another file or none.
-  bool is_at(const std::string& path) const;
+  // `error`, when given, receives why not: ENOENT when the name is gone or names another file,
+  // else the errno of the look-up (EACCES: the folder can no longer be searched).
+  bool is_at(const std::string& path, int* error = nullptr) const;
 
  private:
   explicit OutputFile(int fd) : fd_(fd) {}
@@ -74,6 +83,8 @@ bool is_writable_folder(const std::string& path);
 int64_t size_of(const std::string& path);
 // The same, and -1 too when the file can't be opened for reading.
 int64_t readable_size_of(const std::string& path);
+// Bytes this user may still write into the folder's file system; nullopt when unknown.
+std::optional<int64_t> free_space(const std::string& folder);
 bool remove(const std::string& path);
 // What a path names, a symbolic link followed.
 struct Status {

@@ -24,6 +24,7 @@ namespace {
 
 constexpr const char* kAgent = "IExplorer";  // the agent text streams were always asked with: kept on purpose
 constexpr const char* kResourceChanged = "resource changed: started again from byte 0";
+constexpr const char* kFileRemoved = "the file was removed while it downloaded";
 // Without a validator a resume asks again for this many bytes before the end of the file.
 constexpr int64_t kOverlapBytes = 64 * 1024;
 // A run that ended a moment ago may still hold the file's lock while it lets go.
@@ -44,6 +45,8 @@ std::string file_reason(int error) {
     case EACCES:
     case EPERM: return "no permission to write the file";
     case EROFS: return "the save folder is read-only";
+    case ELOOP: return "the file's name is a link, which is not followed";
+    case EINVAL: return "the file's name is taken by something that is not a file";
     default: return std::string("file error: ") + std::strerror(error);
   }
 }
@@ -137,6 +140,11 @@ class Run {
 void Run::end(Status status, std::string reason) {
   // No added connection writes after the outcome shows.
   if (segments_) segments_->stop();
+  // A whole file needs no part beside it: what a join could not remove (a folder made
+  // read-only meanwhile, a killed run's leftovers) goes with the end.
+  const bool whole = status == Status::complete || status == Status::complete_new;
+  if (whole && (segments_ || (stored_ && !stored_->segments.empty())))
+    guarded([&] { return remove_side_files(item_.path); });
   Status now;
   {
     auto l = lock();
@@ -414,6 +422,9 @@ bool Run::resume(int64_t size) {
       end(Status::open_failed, "the server sent another part of the video than asked for");
       return false;
   }
+  // A server that ignores If-Range serves the part from whatever version it holds now: only the
+  // version asked for may be appended to the bytes on disk.
+  if (!if_range.empty() && request_->validator() != if_range) return restart(kResourceChanged);
   validator_ = request_->validator();
   if (!take_output()) return false;
   if (file_->size() != size) {
@@ -537,8 +548,12 @@ void Run::finish() {
     return end(Status::incomplete, "the stream ended before the resumed bytes could be compared");
   // A save folder removed, moved away or replaced meanwhile leaves the bytes in no file the
   // user will find.
-  if (!file_->is_at(item_.path) || (total >= 0 && file_->size() != total))
-    return end(Status::incomplete, "the file was removed while it downloaded");
+  int gone = 0;
+  if (!file_->is_at(item_.path, &gone))
+    return end(Status::incomplete, gone == ENOENT || gone == ENOTDIR ? std::string(kFileRemoved)
+                                   : gone == EACCES || gone == EPERM ? "the save folder can no longer be read: no permission"
+                                                                     : std::string("the save folder can no longer be reached: ") + std::strerror(gone));
+  if (total >= 0 && file_->size() != total) return end(Status::incomplete, kFileRemoved);
   end(run_bytes_ > 0 ? Status::complete_new : Status::complete);
 }
 

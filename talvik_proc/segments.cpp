@@ -99,7 +99,7 @@ int Segments::open_connections(const Lock&) const {
 void Segments::record(const Lock&) {
   SidecarInfo info = context_.sidecar;
   info.segments.clear();
-  for (const auto& part : parts_) info.segments.push_back(part->start);
+  for (const auto& part : parts_) info.segments.push_back({part->start, part->done});
   if (!guarded([&] { return write_sidecar(sidecar_path_, info); }))
     log::warn(kWhere, "the sidecar could not be written");
 }
@@ -109,26 +109,34 @@ void Segments::drop(const Lock& lock, const std::shared_ptr<Lane>& lane) {
   if (it == parts_.end()) return;
   parts_.erase(it);
   record(lock);
-  files::remove(side_file_path(context_.item->path, lane->start));
+  // A folder made read-only keeps the name; the bytes at least go.
+  if (!files::remove(side_file_path(context_.item->path, lane->start)) && lane->file && owns())
+    lane->file->truncate_to_start();
 }
 
-void Segments::restore(const std::vector<int64_t>& starts, int64_t prefix) {
+void Segments::restore(const std::vector<SidecarSegment>& stored, int64_t prefix) {
   Lock lock(plan_mutex_);
   main_reserved_ = prefix;
   // Parts from another version can't be told apart without a validator: none is reused then.
   const bool reusable = !context_.validator.empty();
   std::vector<int64_t> kept;
-  for (std::size_t i = 0; reusable && i < starts.size(); ++i) {
-    const int64_t start = starts[i];
-    const int64_t end = i + 1 < starts.size() ? starts[i + 1] : context_.total;
+  for (std::size_t i = 0; reusable && i < stored.size(); ++i) {
+    const int64_t start = stored[i].start;
+    const int64_t end = i + 1 < stored.size() ? stored[i + 1].start : context_.total;
     if (start <= prefix || end > context_.total || start >= end) continue;
-    const int64_t size = std::max<int64_t>(files::size_of(side_file_path(context_.item->path, start)), 0);
-    if (size > end - start) continue;  // longer than its part: not what this program wrote
+    // Only a file of ours that nothing else names (a link put in its place is never opened),
+    // holding at least what the sidecar says it held and no more than its part: else the part
+    // is fetched again.
+    auto file = files::OutputFile::open_read_write(side_file_path(context_.item->path, start));
+    const int64_t size = file ? file->size() : -1;
+    if (size < stored[i].held || size > end - start) {
+      log::warn(kWhere, "a side file of " + context_.item->name + " is not the one written: fetched again");
+      continue;
+    }
     auto lane = std::make_shared<Lane>(start);
     lane->done = lane->reserved = size;
     lane->state = size == end - start ? Lane::State::finished : Lane::State::stopped;
-    lane->file = files::OutputFile::open_read_write(side_file_path(context_.item->path, start));
-    if (!lane->file) continue;
+    lane->file = std::move(file);
     parts_.push_back(lane);
     kept.push_back(start);
   }
@@ -180,7 +188,12 @@ Segments::Join Segments::join(int64_t position, files::OutputFile& out, int& err
       item.received += ready;  // counted once in the file, as the main connection counts
       return true;
     });
-    if (joined) return Join::progressed;
+    if (joined) {
+      // Joined bytes leave the side file at once, so the file and its parts never need much
+      // more room than the stream itself.
+      file->release(offset, ready);
+      return Join::progressed;
+    }
     error = out.last_error();
     return Join::failed;
   }
@@ -267,6 +280,7 @@ bool Segments::add_connection(const Lock& lock) {
     if (part->state == Lane::State::running) consider(part->start + part->reserved, next_bound(part->start));
   for (const int64_t start : pending_) consider(start, next_bound(start));
   if (best_size / 2 < policy_.min_part) return false;
+  if (!room_for(lock, best_size - best_size / 2)) return false;
   if (!HostConnections::try_add(host_)) return false;
   auto lane = std::make_shared<Lane>(best_from + best_size / 2);
   pending_.push_back(lane->start);
@@ -274,6 +288,17 @@ bool Segments::add_connection(const Lock& lock) {
   most_open_ = std::max(most_open_, open_connections(lock));
   launch(lock, lane, lane->start, true);
   return true;
+}
+
+// A new part of `length` bytes waits beside the file until the file reaches it: opened only
+// when the disk holds what is still to come and that part once more, so where one connection
+// would fit the file, several never run out of room.
+bool Segments::room_for(const Lock&, int64_t length) const {
+  const auto free = files::free_space(folder_of(context_.item->path));
+  if (!free) return true;
+  int64_t to_come = context_.total - context_.item->received.load();
+  for (const auto& part : parts_) to_come -= part->done;
+  return *free >= std::max<int64_t>(to_come, 0) + length;
 }
 
 void Segments::launch(const Lock&, const std::shared_ptr<Lane>& lane, int64_t from, bool fresh) {
@@ -310,6 +335,8 @@ void Segments::lane_thread(std::shared_ptr<Lane> lane, int64_t from, bool fresh)
     lane->reserved = lane->done;
     if (lane->request) lane->request->close();
     lane->request.reset();
+    // What its side file holds now is what the next run may take in.
+    if (std::find(parts_.begin(), parts_.end(), lane) != parts_.end()) record(lock);
     changed_.notify_all();
   } catch (...) {
     log::swallowed(kWhere);

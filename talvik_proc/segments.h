@@ -52,9 +52,10 @@ class Segments {
   Segments(const Segments&) = delete;
   Segments& operator=(const Segments&) = delete;
 
-  // Takes in the parts a killed run left beside a file of `prefix` bytes: each side file no
-  // longer than its part is reused; the rest (and files the sidecar does not name) are removed.
-  void restore(const std::vector<int64_t>& starts, int64_t prefix);
+  // Takes in the parts a killed run left beside a file of `prefix` bytes: each side file of
+  // ours, holding at least what the sidecar says and no more than its part, is reused; the rest
+  // (and files the sidecar does not name) are removed.
+  void restore(const std::vector<SidecarSegment>& stored, int64_t prefix);
 
   // The main connection's state: open, and how far it has written.
   void set_main_open(bool open);
@@ -88,6 +89,7 @@ class Segments {
   void step(const Lock&, int64_t position);
   void measure_thread() noexcept;
   bool add_connection(const Lock&);
+  bool room_for(const Lock&, int64_t length) const;
   int64_t end_of(const Lock&, const Lane& lane) const;
   int open_connections(const Lock&) const;
   void record(const Lock&);

@@ -38,9 +38,12 @@ std::optional<SidecarInfo> parse_sidecar(std::string_view text) {
   SidecarInfo info{*total, lines[1], lines[2], lines[3], lines[4], {}};
   for (const std::string& line : extra) {
     if (!line.starts_with(kSegmentWord)) continue;
-    const auto start = parse_decimal(std::string_view(line).substr(kSegmentWord.size()));
-    if (start && *start > 0 && (info.segments.empty() || *start > info.segments.back()))
-      info.segments.push_back(*start);
+    const std::string_view numbers = std::string_view(line).substr(kSegmentWord.size());
+    const auto space = numbers.find(' ');
+    const auto start = parse_decimal(numbers.substr(0, space));
+    const auto held = space == std::string_view::npos ? std::optional<int64_t>(0) : parse_decimal(numbers.substr(space + 1));
+    if (start && held && *start > 0 && *held >= 0 && (info.segments.empty() || *start > info.segments.back().start))
+      info.segments.push_back({*start, *held});
   }
   return info;
 }
@@ -61,7 +64,8 @@ std::string format_sidecar(const SidecarInfo& info) {
   if (info.segments.empty()) return text;
   // The fifth line holds its place, so the segments stay after it.
   if (!validator) text += "\r\n";
-  for (const int64_t start : info.segments) text += std::string(kSegmentWord) + std::to_string(start) + "\r\n";
+  for (const SidecarSegment& part : info.segments)
+    text += std::string(kSegmentWord) + std::to_string(part.start) + " " + std::to_string(part.held) + "\r\n";
   return text;
 }
 

@@ -2,8 +2,11 @@
 // display name and the extension, one per line, each ended by CR LF; and, when the server named
 // the version of the stream (ETag or Last-Modified), that validator on a fifth line, which
 // readers of four lines never look at. While parts of the stream beyond the file wait in side
-// files, one line "segment START" each follows the fifth (empty when there is no validator),
-// in order of START; readers of five lines never look at them.
+// files, one line "segment START HELD" each follows the fifth (empty when there is no
+// validator), in order of START; readers of five lines never look at them. HELD is how many
+// bytes the side file held when the line was written: it only grows after, so a side file
+// holding fewer is not the one this program wrote. Lines of older runs ("segment START") read
+// with HELD 0.
 #pragma once
 
 #include <cstdint>
@@ -14,15 +17,20 @@
 
 namespace zephyra {
 
+struct SidecarSegment {
+  int64_t start = 0;  // where the part starts in the stream; it ends where the next one starts
+  int64_t held = 0;   // bytes its side file held at least
+  bool operator==(const SidecarSegment&) const = default;
+};
+
 struct SidecarInfo {
   int64_t total = 0;
   std::string path;
   std::string name;
   std::string extension;
   std::string validator;  // empty: none was given, and the file has four lines
-  // Where each side file's part of the stream starts; a part ends where the next one starts
-  // (the last at `total`).
-  std::vector<int64_t> segments;
+  // The parts waiting in side files, by start; the last ends at `total`.
+  std::vector<SidecarSegment> segments;
 };
 
 // The folder of a download path: everything before its last "/".
@@ -33,7 +41,7 @@ std::string sidecar_path(const std::string& folder, const std::string& id);
 
 // Every field of a sidecar's text; nullopt when its first line, the expected size, is not a full
 // 64-bit number (a lone "-", or beyond 64 bits). Missing lines read as empty; a line ends at
-// CR LF, LF or CR. Segment lines that are not "segment N" with N rising are left out.
+// CR LF, LF or CR. Segment lines that are not "segment N [H]" with N rising are left out.
 std::optional<SidecarInfo> parse_sidecar(std::string_view text);
 // The same from the file; nullopt also when it is missing, unreadable or a folder.
 std::optional<SidecarInfo> read_sidecar(const std::string& sidecar);

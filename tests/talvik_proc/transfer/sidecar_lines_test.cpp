@@ -12,7 +12,7 @@ struct SidecarText {
   const char* name;
   std::string text;
   std::string validator;
-  std::vector<int64_t> segments;
+  std::vector<SidecarSegment> segments;
 };
 
 TEST(SidecarLines, OldAndNewSidecarsRead) {
@@ -20,13 +20,17 @@ TEST(SidecarLines, OldAndNewSidecarsRead) {
   const SidecarText cases[] = {
       {"four lines, as the oldest runs wrote", head, "", {}},
       {"five lines", head + "\"e1\"\r\n", "\"e1\"", {}},
-      {"five lines and two parts", head + "\"e1\"\r\nsegment 1048576\r\nsegment 2097152\r\n", "\"e1\"",
-       {1048576, 2097152}},
-      {"parts without a validator keep the fifth line empty", head + "\r\nsegment 1048576\r\n", "", {1048576}},
-      {"LF only", "3145728\n/v/clip.mp4\nclip\nmp4\n\"e1\"\nsegment 7\n", "\"e1\"", {7}},
+      {"five lines and two parts, as earlier runs wrote them",
+       head + "\"e1\"\r\nsegment 1048576\r\nsegment 2097152\r\n", "\"e1\"", {{1048576, 0}, {2097152, 0}}},
+      {"parts with what their side files held", head + "\"e1\"\r\nsegment 1048576 4096\r\nsegment 2097152 0\r\n",
+       "\"e1\"", {{1048576, 4096}, {2097152, 0}}},
+      {"parts without a validator keep the fifth line empty", head + "\r\nsegment 1048576 5\r\n", "",
+       {{1048576, 5}}},
+      {"LF only", "3145728\n/v/clip.mp4\nclip\nmp4\n\"e1\"\nsegment 7\n", "\"e1\"", {{7, 0}}},
       {"lines that name no part in order are left out",
-       head + "\"e1\"\r\nsegment 9\r\nsegment 9\r\nsegment 4\r\nsegment -1\r\nsegment x\r\nsegment 0\r\nnote\r\nsegment 12\r\n",
-       "\"e1\"", {9, 12}},
+       head + "\"e1\"\r\nsegment 9\r\nsegment 9\r\nsegment 4\r\nsegment -1\r\nsegment x\r\nsegment 0\r\nnote\r\n"
+              "segment 10 -5\r\nsegment 11 x\r\nsegment 12 3\r\n",
+       "\"e1\"", {{9, 0}, {12, 3}}},
   };
   for (const SidecarText& c : cases) {
     SCOPED_TRACE(c.name);

@@ -99,6 +99,7 @@ struct ReplacedCase {
   std::string old_etag, new_etag;
   std::string old_modified, new_modified;
   std::string resume_range;  // of the second run's last request
+  bool ignores_if_range = false;  // the new version's server serves any range asked for
 };
 
 // Content replaced between runs, with the same size: whatever validators the server gives, the
@@ -116,6 +117,11 @@ TEST_F(Integrity, ContentReplacedBetweenRunsEndsWithTheNewBytes) {
       // No validator: the resume asks again for the last 64 KiB on disk, finds other bytes, and
       // starts again with a plain request.
       {"no validator", "", "", "", "", ""},
+      // A cache that ignores If-Range answers the resume with a part of the new version: its
+      // validator tells, and the file starts again with a plain request.
+      {"If-Range ignored, new ETag", "\"a\"", "\"b\"", "", "", "", true},
+      {"If-Range ignored, new Last-Modified", "", "", "Mon, 01 Jan 2024 00:00:00 GMT",
+       "Tue, 02 Jan 2024 00:00:00 GMT", "", true},
   };
   for (const ReplacedCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,6 +144,7 @@ TEST_F(Integrity, ContentReplacedBetweenRunsEndsWithTheNewBytes) {
     new_stream.seed = 8;
     new_stream.etag = c.new_etag;
     new_stream.last_modified = c.new_modified;
+    new_stream.ignore_if_range = c.ignores_if_range;
     site.add_stream("/v/clip", kSize, new_stream);
     site.clear_requests();
     run_once(item);

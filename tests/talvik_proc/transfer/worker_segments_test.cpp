@@ -147,31 +147,50 @@ TEST_F(Segmented, AServerThatGetsPartsWrongGetsOneConnection) {
 }
 
 // What a killed run leaves: the file (a prefix), a side file per part and the sidecar naming
-// them. The next run reuses each part whole up to its size and fetches only what is missing.
+// them. The next run reuses each part that is its own and whole up to its size, fetches only
+// what is missing, and never writes through a side file's name into another file.
 TEST_F(Segmented, ARunAfterAKillReusesThePartsOnDisk) {
+  enum class Side { file, link_outside, second_name_outside };
   struct Left {
     const char* name;
     std::string etag;
-    int64_t side_bytes;      // of the part from 2 MiB on
+    int64_t side_bytes;  // of the part from 2 MiB on
+    int64_t held;        // what the sidecar says the side file held
+    Side side;
     bool reused;
   };
   const int64_t prefix = 1 << 20, part = 2 << 20;
   const Left cases[] = {
-      {"a part half fetched", kEtag, 300000, true},
-      {"a part fetched whole", kEtag, kSize - part, true},
-      {"a side file longer than its part", kEtag, kSize - part + 10, false},
-      {"no validator to tell the version", "", 300000, false},
+      {"a part half fetched", kEtag, 300000, 200000, Side::file, true},
+      {"a part fetched whole", kEtag, kSize - part, kSize - part, Side::file, true},
+      {"a side file of an earlier run's sidecar", kEtag, 300000, 0, Side::file, true},
+      {"a side file longer than its part", kEtag, kSize - part + 10, 0, Side::file, false},
+      {"a side file shorter than the sidecar says", kEtag, 300000, 300001, Side::file, false},
+      {"no validator to tell the version", "", 300000, 0, Side::file, false},
+      {"a link to a file outside the folder", kEtag, 300000, 0, Side::link_outside, false},
+      {"a second name of a file outside the folder", kEtag, 300000, 0, Side::second_name_outside, false},
   };
+  TempDir outside;
   for (const Left& c : cases) {
     SCOPED_TRACE(c.name);
     use_policy(1);  // the parts are taken in by the one connection
     site.clear_requests();
     site.add_stream("/v/clip", kSize, {.seed = kSeed, .etag = c.etag});
     write_file(output(), demo::stream_bytes(kSeed, 0, prefix));
-    write_file(side_file_path(output(), part), demo::stream_bytes(kSeed, part, c.side_bytes));
-    SidecarInfo info{kSize, output(), "clip", "mp4", c.etag, {part}};
+    const std::string side = side_file_path(output(), part);
+    const std::string foreign = outside.file("kept.bin");
+    const std::string foreign_bytes = demo::stream_bytes(kSeed, part, c.side_bytes);
+    std::filesystem::remove(side);
+    if (c.side == Side::file) {
+      write_file(side, foreign_bytes);
+    } else {
+      write_file(foreign, foreign_bytes);
+      if (c.side == Side::link_outside) std::filesystem::create_symlink(foreign, side);
+      else std::filesystem::create_hard_link(foreign, side);
+    }
+    SidecarInfo info{kSize, output(), "clip", "mp4", c.etag, {{part, c.held}}};
     ASSERT_TRUE(write_sidecar(sidecar(), info));
-    ASSERT_TRUE(read_sidecar(sidecar())->segments == std::vector<int64_t>{part});
+    ASSERT_EQ(read_sidecar(sidecar())->segments.size(), 1u);
     DownloadTable own;
     ASSERT_EQ(own.add_download(site.base_url() + "/v/clip", dir.path(), "clip", "mp4", "vid", 0, "clip.mp4"),
               AddResult::added);
@@ -184,6 +203,36 @@ TEST_F(Segmented, ARunAfterAKillReusesThePartsOnDisk) {
     bool skipped = false;
     for (const auto& r : ranged_requests()) skipped = skipped || r.header("Range").starts_with(skip);
     EXPECT_EQ(skipped, c.reused && part + c.side_bytes < kSize);
+    if (c.side != Side::file) {
+      EXPECT_TRUE(read_file(foreign) == foreign_bytes);  // not a byte written into it
+      std::filesystem::remove(foreign);
+    }
+  }
+}
+
+// A killed run's file and parts, then a cache that ignores If-Range and holds a new version of
+// the same size: whatever the number of connections, the file ends as the new version, with no
+// old byte kept.
+TEST_F(Segmented, AResumeServedFromANewVersionStartsAgain) {
+  const int64_t prefix = 1 << 20, part = 2 << 20;
+  constexpr uint32_t kNewSeed = kSeed + 1;
+  for (const int connections : {1, 0}) {
+    SCOPED_TRACE(connections);
+    use_policy(connections);
+    write_file(output(), demo::stream_bytes(kSeed, 0, prefix));
+    write_file(side_file_path(output(), part), demo::stream_bytes(kSeed, part, 300000));
+    ASSERT_TRUE(write_sidecar(sidecar(), {kSize, output(), "clip", "mp4", kEtag, {{part, 300000}}}));
+    site.add_stream("/v/clip", kSize, {.seed = kNewSeed, .etag = "\"s2\"", .ignore_if_range = true});
+    DownloadTable own;
+    ASSERT_EQ(own.add_download(site.base_url() + "/v/clip", dir.path(), "clip", "mp4", "vid", 0, "clip.mp4"),
+              AddResult::added);
+    auto item = own.at(0);
+    run_once(item);
+    EXPECT_EQ(item->status.load(), Status::complete_new) << item->reason();
+    EXPECT_EQ(item->reason(), "resource changed: started again from byte 0");
+    EXPECT_TRUE(read_file(output()) == demo::stream_bytes(kNewSeed, 0, kSize));
+    EXPECT_TRUE(side_files().empty());
+    EXPECT_EQ(read_sidecar(sidecar())->validator, "\"s2\"");
   }
 }
 
