@@ -38,7 +38,10 @@ int open_own(const std::string& path, int flags, mode_t mode, bool sole_name = f
     return -1;
   }
   const int fd = retry_open(path.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, mode);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    if (errno == ENXIO) errno = EINVAL;  // a FIFO without a reader, or a device: no file either way
+    return -1;
+  }
   struct stat st {};
   int refusal = 0;
   if (::fstat(fd, &st) != 0) refusal = errno;

@@ -2,6 +2,7 @@
 // never replaces, a second name, the status of a path, one folder level. Real files in a temporary
 // folder; each row says what must hold afterwards, on both names.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -236,6 +237,67 @@ TEST(Files, AppendFromCopiesTheRangeAtTheWritePosition) {
     if (shm) {
       files::remove(from_path);
       ::rmdir(shm_folder.c_str());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zephyra
+
+namespace zephyra {
+namespace {
+
+// What a name swapped under the program may hold: every way of opening a file to write it
+// refuses, at once (a FIFO with no reader never holds the open), and leaves what is there as it
+// was. Only a side file (open_read_write) refuses a second name of a file elsewhere.
+TEST(Files, NoWriteGoesThroughWhatHoldsTheName) {
+  enum class Holder { link, fifo, other_user, second_name };
+  struct Opener {
+    const char* name;
+    std::function<bool(const std::string&, int&)> open;  // true when a file came back
+    bool refuses_second_name;
+  };
+  const Opener openers[] = {
+      {"create", [](const std::string& p, int& e) { auto f = files::OutputFile::create(p); e = errno; return f != nullptr; }, false},
+      {"open_existing", [](const std::string& p, int& e) { auto f = files::OutputFile::open_existing(p); e = errno; return f != nullptr; }, false},
+      {"open_appending", [](const std::string& p, int& e) { auto f = files::OutputFile::open_appending(p); e = errno; return f != nullptr; }, false},
+      {"open_locked", [](const std::string& p, int& e) { return files::OutputFile::open_locked(p, e) != nullptr; }, false},
+      {"open_read_write", [](const std::string& p, int& e) { auto f = files::OutputFile::open_read_write(p); e = errno; return f != nullptr; }, true},
+  };
+  struct Row {
+    const char* name;
+    Holder holder;
+    int error;
+  } rows[] = {
+      {"a link to a file elsewhere", Holder::link, ELOOP},
+      {"a FIFO", Holder::fifo, EINVAL},
+      {"another user's file", Holder::other_user, EPERM},
+      {"a second name of a file elsewhere", Holder::second_name, EMLINK},
+  };
+  for (const Row& row : rows) {
+    for (const Opener& opener : openers) {
+      SCOPED_TRACE(std::string(row.name) + ", " + opener.name);
+      if (row.holder == Holder::other_user && ::geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
+      TempDir folder, elsewhere;
+      const std::string name = folder.file("clip.mp4");
+      const std::string target = elsewhere.file("kept");
+      write_file(target, "kept bytes");
+      switch (row.holder) {
+        case Holder::link: ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0); break;
+        case Holder::fifo: ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); break;
+        case Holder::other_user:
+          write_file(name, "kept bytes");
+          ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0);
+          break;
+        case Holder::second_name: ASSERT_EQ(::link(target.c_str(), name.c_str()), 0); break;
+      }
+      int error = 0;
+      const bool refused = row.holder != Holder::second_name || opener.refuses_second_name;
+      EXPECT_EQ(opener.open(name, error), !refused);
+      if (!refused) continue;  // a plain output file's second name is the user's to make
+      EXPECT_EQ(error, row.error);
+      EXPECT_EQ(read_file(target), "kept bytes");
+      if (row.holder == Holder::other_user) EXPECT_EQ(read_file(name), "kept bytes");
     }
   }
 }
