@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "support/plain_user.h"
 #include "support/wait.h"
 #include "talvik_proc/answer_check.h"
 #include "talvik_proc/sidecar.h"
@@ -164,6 +165,33 @@ TEST_F(Answers, ASaveFolderGoneDuringTheTransferIsNotComplete) {
     EXPECT_EQ(item->status.load(), Status::incomplete);
     EXPECT_EQ(item->reason(), "the file was removed while it downloaded");
   }
+}
+
+// A save folder that can no longer be searched (its modes taken away meanwhile): the file is
+// still there, so the reason says what happened, not that it was removed.
+TEST_F(Answers, ASaveFolderMadeUnsearchableSaysSo) {
+  const std::string folder = dir.file("save");
+  std::filesystem::create_directory(folder);
+  site.stop();  // no thread of this process may hold a lock across the fork
+  const std::string failed = as_plain_user(dir.path(), [&]() -> std::string {
+    demo::DemoSite own_site;
+    if (!own_site.start()) return "no site";
+    own_site.add_stream("/v/slow", kSize, {.seed = kSeed, .drip_bytes_per_second = 400000});
+    DownloadTable own;
+    if (own.add_download(own_site.base_url() + "/v/slow", folder, "clip", "mp4", "vid", kSize, "clip.mp4") !=
+        AddResult::added)
+      return "not added";
+    auto item = own.at(0);
+    if (claim_and_start(item, start_worker) != StartResult::started) return "not started";
+    if (!eventually([&] { return item->received.load() > 0; })) return "no byte arrived";
+    std::filesystem::permissions(folder, std::filesystem::perms::none);
+    const bool ended = eventually([&] { return !is_active(item->status.load()); });
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    if (!ended) return "the run did not end";
+    if (item->status.load() != Status::incomplete) return "ended " + std::to_string(static_cast<int>(item->status.load()));
+    return item->reason() == "the save folder can no longer be read: no permission" ? "" : "reason: " + item->reason();
+  });
+  EXPECT_EQ(failed, "");
 }
 
 struct OneRequestCase {

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "manager/item_commands.h"
+#include "support/plain_user.h"
 #include "support/wait.h"
 #include "talvik_proc/segment_policy.h"
 #include "talvik_proc/side_files.h"
@@ -234,6 +235,39 @@ TEST_F(Segmented, AResumeServedFromANewVersionStartsAgain) {
     EXPECT_TRUE(side_files().empty());
     EXPECT_EQ(read_sidecar(sidecar())->validator, "\"s2\"");
   }
+}
+
+// The save folder made read-only while parts are fetched: the file still ends whole, and the
+// parts' bytes go with the end although their names can't be removed.
+TEST_F(Segmented, AFolderMadeReadOnlyKeepsNoPartsBytes) {
+  use_policy(4);
+  site.stop();  // no thread of this process may hold a lock across the fork
+  const std::string failed = as_plain_user(dir.path(), [&]() -> std::string {
+    demo::DemoSite own_site;
+    if (!own_site.start()) return "no site";
+    own_site.add_stream("/v/clip", kSize, {.seed = kSeed, .drip_bytes_per_second = kRate, .etag = kEtag});
+    DownloadTable own;
+    if (own.add_download(own_site.base_url() + "/v/clip", dir.path(), "clip", "mp4", "vid", 0, "clip.mp4") !=
+        AddResult::added)
+      return "not added";
+    auto item = own.at(0);
+    if (claim_and_start(item, start_worker) != StartResult::started) return "not started";
+    const auto part_bytes = [&] {
+      int64_t bytes = 0;
+      for (const std::string& name : side_files()) bytes += static_cast<int64_t>(std::filesystem::file_size(dir.file(name)));
+      return bytes;
+    };
+    if (!eventually([&] { return part_bytes() > 0; }, std::chrono::seconds(20))) return "no part fetched";
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const bool ended = eventually([&] { return !is_active(item->status.load()); }, std::chrono::seconds(30));
+    const int64_t left = part_bytes();
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    if (!ended) return "the run did not end";
+    if (item->status.load() != Status::complete_new) return "not complete: " + item->reason();
+    if (read_file(output()) != demo::stream_bytes(kSeed, 0, kSize)) return "the file is not exact";
+    return left == 0 ? "" : std::to_string(left) + " bytes of parts left behind";
+  });
+  EXPECT_EQ(failed, "");
 }
 
 // A side file goes with its item: a delete of the file, a restart, and a pause then a delete
