@@ -270,6 +270,43 @@ TEST_F(Segmented, AFolderMadeReadOnlyKeepsNoPartsBytes) {
   EXPECT_EQ(failed, "");
 }
 
+// A disk with little room beyond the file: where one connection fits the file, several do too,
+// taking only the parts the room left can hold beside it.
+TEST_F(Segmented, ADiskJustLargeEnoughHoldsTheFile) {
+  struct Room {
+    const char* name;
+    int64_t beyond;  // free bytes beyond the file's size
+    bool several;    // more than one connection fits
+  };
+  const Room rooms[] = {{"the file and a sidecar", 64 << 10, false}, {"the file and 2 MiB", 2 << 20, true}};
+  site.stop();  // no thread of this process may hold a lock across the fork
+  for (const Room& room : rooms) {
+    SCOPED_TRACE(room.name);
+    use_policy(4);
+    const std::string folder = dir.file(std::string("disk-") + std::to_string(room.beyond));
+    std::filesystem::create_directory(folder);
+    const std::string failed = on_small_disk(folder, kSize + room.beyond, [&]() -> std::string {
+      demo::DemoSite own_site;
+      if (!own_site.start()) return "no site";
+      own_site.add_stream("/v/clip", kSize, {.seed = kSeed, .drip_bytes_per_second = kRate, .etag = kEtag});
+      DownloadTable own;
+      if (own.add_download(own_site.base_url() + "/v/clip", folder, "clip", "mp4", "vid", 0, "clip.mp4") !=
+          AddResult::added)
+        return "not added";
+      auto item = own.at(0);
+      run_once(item);
+      if (item->status.load() != Status::complete_new) return "not complete: " + item->reason();
+      if (read_file(folder + "/clip.mp4") != demo::stream_bytes(kSeed, 0, kSize)) return "the file is not exact";
+      for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().string().find(".part-") != std::string::npos) return "a side file is left";
+      const int at_once = own_site.most_answers_at_once("/v/clip");
+      if ((at_once > 1) != room.several) return std::to_string(at_once) + " connection(s) at once";
+      return "";
+    });
+    EXPECT_EQ(failed, "");
+  }
+}
+
 // A side file goes with its item: a delete of the file, a restart, and a pause then a delete
 // while parts are fetched leave none.
 TEST_F(Segmented, SideFilesNeverOutliveTheirItem) {
