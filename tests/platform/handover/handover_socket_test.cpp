@@ -186,7 +186,8 @@ TEST_F(HandoverSocket, StalledPeersDontHoldTheHandoverBehindThem) {
     std::vector<Fd> stalled;
     for (const std::string& bytes : row.sent) {
       stalled.push_back(connect_peer());
-      ASSERT_TRUE(local_socket::write_all(stalled.back().get(), bytes, std::chrono::steady_clock::now() + 10s));
+      ASSERT_TRUE(
+          local_socket::write_all(stalled.back().get(), bytes, std::chrono::steady_clock::now() + 10s));
     }
     EXPECT_EQ(hand_over(file, {"http://a/watch?v=1"}, 10s), HandoverResult::delivered);
     EXPECT_EQ(hand_over(file, {"http://a/watch?v=2"}, 10s), HandoverResult::delivered);
@@ -208,8 +209,8 @@ TEST_F(HandoverSocket, AFloodOfSilentPeersMakesRoomForTheNextByDroppingTheOldest
   for (std::size_t i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
     std::string answer;
-    EXPECT_EQ(local_socket::read_to_end(silent[i].get(), answer, 64, std::chrono::steady_clock::now() + 60s),
-              local_socket::ReadEnd::ended);
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    EXPECT_EQ(local_socket::read_to_end(silent[i].get(), answer, 64, deadline), local_socket::ReadEnd::ended);
     EXPECT_EQ(answer, "");
   }
 }
