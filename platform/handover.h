@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -35,14 +36,19 @@ enum class HandoverResult {
 HandoverResult hand_over(const std::filesystem::path& file, const std::vector<std::string>& addresses,
                          std::chrono::milliseconds timeout);
 
-// The running program's side: a socket bound at a file and a thread that hears one peer at a
-// time. Every message taken goes to the receiver on that thread.
+// The running program's side: a socket bound at a file and one thread that hears many peers at
+// once, each until its own deadline, so a silent or stalled peer costs only itself. Every
+// message taken goes to the receiver on that thread.
+//
+// No lock: the fields are fixed before the thread starts, or the thread's alone, or (the wake-up
+// pipe's two ends) split between the thread and the destructor that joins it.
 class HandoverListener {
  public:
   using Receiver = std::function<void(std::vector<std::string> addresses)>;
   struct Options {
     std::chrono::milliseconds peer_timeout{2000};  // a peer that hasn't sent all by then is dropped
     std::optional<uid_t> accepted_uid;             // whose peers are heard; this user's when unset
+    std::size_t max_peers = 32;  // heard at once; one more drops the oldest, bounding descriptors
   };
 
   // Binds and listens at `file`, replacing a socket left there by a program that ended (the
@@ -57,7 +63,8 @@ class HandoverListener {
   // Starts hearing peers; throws as std::thread does when no thread can start. Once only.
   void start(Receiver receiver);
 
-  // Stops the thread (a peer being heard is dropped) and removes the socket file.
+  // Stops the thread (the peers being heard are dropped) and removes the socket file; it never
+  // waits on a peer.
   ~HandoverListener();
   HandoverListener(const HandoverListener&) = delete;
   HandoverListener& operator=(const HandoverListener&) = delete;
@@ -65,19 +72,21 @@ class HandoverListener {
   const std::filesystem::path& file() const { return file_; }
 
  private:
+  struct Peer;
   HandoverListener(std::filesystem::path file, Options options, local_socket::Fd listening,
                    local_socket::Fd wake_read, local_socket::Fd wake_write);
-  void serve();          // the thread's loop
-  void hear(int peer);   // one connection, start to end
+  void serve();                            // the thread's loop
+  int accept_waiting(std::vector<Peer>& peers);
+  bool hear(Peer& peer);                   // takes what came; true once the peer is done with
 
   const std::filesystem::path file_;
   const Options options_;
   const uid_t accepted_uid_;
   local_socket::Fd listening_;   // read by the thread only, once started; closed after it ends
-  local_socket::Fd wake_read_;   // readable once the destructor asks the thread to end
-  local_socket::Fd wake_write_;
+  local_socket::Fd wake_read_;   // the thread's; readable once the destructor asks it to end
+  local_socket::Fd wake_write_;  // the destructor's
   Receiver receiver_;            // set before the thread starts, then the thread's alone
-  std::thread thread_;
+  std::thread thread_;           // started by start(), joined by the destructor
 };
 
 }  // namespace zephyra

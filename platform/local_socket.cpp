@@ -56,8 +56,7 @@ std::optional<uid_t> peer_uid(int fd) {
 
 ReadEnd read_to_end(int fd, std::string& into, std::size_t max_bytes, Deadline deadline,
                     int stop_fd) {
-  const std::size_t start = into.size();
-  char buffer[4096];
+  const std::size_t max_total = into.size() + max_bytes;
   for (;;) {
     pollfd watched[2] = {{fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
     const int ready = ::poll(watched, 2, left_ms(deadline));
@@ -68,14 +67,23 @@ ReadEnd read_to_end(int fd, std::string& into, std::size_t max_bytes, Deadline d
     if (stop_fd >= 0 && (watched[1].revents & (POLLIN | POLLHUP))) return ReadEnd::stopped;
     if (ready == 0) return ReadEnd::timed_out;
     if (watched[0].revents & POLLNVAL) return ReadEnd::failed;
+    const ReadEnd end = read_ready(fd, into, max_total);
+    if (end != ReadEnd::pending) return end;
+  }
+}
+
+ReadEnd read_ready(int fd, std::string& into, std::size_t max_total) {
+  char buffer[4096];
+  for (;;) {
     const ssize_t got = ::recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT);
     if (got == 0) return ReadEnd::ended;
     if (got < 0) {
-      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return ReadEnd::pending;
       return ReadEnd::failed;
     }
     into.append(buffer, static_cast<std::size_t>(got));
-    if (into.size() - start > max_bytes) return ReadEnd::too_long;
+    if (into.size() > max_total) return ReadEnd::too_long;
   }
 }
 

@@ -46,11 +46,16 @@ enum class ReadEnd {
   timed_out,  // the deadline passed first
   stopped,    // `stop_fd` became readable
   failed,     // a socket error
+  pending,    // read_ready only: all that came is taken, the peer may send more
 };
 // Appends what the peer sends to `into` until it shuts its side, waiting at most until
 // `deadline`. `stop_fd`, when not -1, ends the wait as soon as it can be read.
 ReadEnd read_to_end(int fd, std::string& into, std::size_t max_bytes, Deadline deadline,
                     int stop_fd = -1);
+
+// Appends what has already come on `fd` to `into` without waiting, for a caller that watches
+// many peers at once; too_long once `into` holds more than `max_total` bytes.
+ReadEnd read_ready(int fd, std::string& into, std::size_t max_total);
 
 // Writes every byte by `deadline`; false otherwise (the peer gone, the time up).
 bool write_all(int fd, std::string_view bytes, Deadline deadline);

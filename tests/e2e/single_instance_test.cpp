@@ -4,7 +4,7 @@
 // programs meet there, even on a store whose folder can't be written; programs on other stores
 // share the folder without meeting; a runtime folder that can't be trusted leaves the lock beside
 // the store. A second window start hands its addresses to the running window over the store's
-// socket and ends with 0, with no message box.
+// socket and ends with 0, with no message box, however many peers sit silent on it.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -269,12 +269,18 @@ class Handover : public SingleInstance {
     EXPECT_TRUE(eventually([&] { return queue_fetches() == 1; }));
     return pid;
   }
-  // What a peer that writes `bytes` itself hears back (empty: the socket closed without a word).
-  static std::string raw_exchange(const std::filesystem::path& socket, const std::string& bytes) {
+  // A connection to `socket`; none when it can't be made.
+  static local_socket::Fd connect_to(const std::filesystem::path& socket) {
     local_socket::Fd peer(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const auto address = local_socket::address_of(socket);
     if (!address || ::connect(peer.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0)
-      return "no connection";
+      return local_socket::Fd();
+    return peer;
+  }
+  // What a peer that writes `bytes` itself hears back (empty: the socket closed without a word).
+  static std::string raw_exchange(const std::filesystem::path& socket, const std::string& bytes) {
+    const local_socket::Fd peer = connect_to(socket);
+    if (!peer.valid()) return "no connection";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     local_socket::write_all(peer.get(), bytes, deadline);
     ::shutdown(peer.get(), SHUT_WR);
@@ -300,6 +306,12 @@ TEST_F(Handover, ASecondStartHandsItsAddressesToTheRunningWindowAndEnds) {
   EXPECT_EQ(std::filesystem::status(socket).permissions(),
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
+  // Connections that never say a word, held open all along, don't keep it waiting.
+  std::vector<local_socket::Fd> silent;
+  for (int i = 0; i < 4; ++i) {
+    silent.push_back(connect_to(socket));
+    ASSERT_TRUE(silent.back().valid());
+  }
   const pid_t second = spawn(ZEPHYRA_WINDOW_PROGRAM, {watch_address(1), "--", watch_address(2)},
                              home.file("second.log"), env);
   EXPECT_EQ(exit_code_soon(second), 0);

@@ -40,6 +40,10 @@ class Received {
     std::lock_guard lock(mutex_);
     return messages_;
   }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    messages_.clear();
+  }
 
  private:
   mutable std::mutex mutex_;
@@ -53,12 +57,17 @@ class HandoverSocket : public ::testing::Test {
     if (listener) listener->start(received.receiver());
     return listener;
   }
-  // A peer that writes `bytes` itself, shuts its side and reads the answer (empty when the
-  // listener closed without one).
-  std::string raw_exchange(const std::string& bytes) {
+  Fd connect_peer() {
     Fd peer(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const auto address = local_socket::address_of(file);
     EXPECT_EQ(::connect(peer.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)), 0);
+    return peer;
+  }
+
+  // A peer that writes `bytes` itself, shuts its side and reads the answer (empty when the
+  // listener closed without one).
+  std::string raw_exchange(const std::string& bytes) {
+    Fd peer = connect_peer();
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     local_socket::write_all(peer.get(), bytes, deadline);  // a refusal may come before it all went
     ::shutdown(peer.get(), SHUT_WR);
@@ -143,9 +152,7 @@ TEST_F(HandoverSocket, BadMessagesAreRefusedAndTheNextPeerIsHeard) {
 TEST_F(HandoverSocket, ASilentPeerIsDroppedAndTheNextOneHeard) {
   auto listener = listen({.peer_timeout = 100ms});
   ASSERT_NE(listener, nullptr);
-  Fd silent(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  const auto address = local_socket::address_of(file);
-  ASSERT_EQ(::connect(silent.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)), 0);
+  Fd silent = connect_peer();
   local_socket::write_all(silent.get(), std::string(handover::kHeader) + "\n",
                           std::chrono::steady_clock::now() + 10s);
   // It never ends its message: the listener closes on it without an answer.
@@ -157,13 +164,84 @@ TEST_F(HandoverSocket, ASilentPeerIsDroppedAndTheNextOneHeard) {
   EXPECT_EQ(received.messages().size(), 1u);
 }
 
+// Peers that connect and stall, as many as a small flood: each waits out only its own time, so
+// a real hand-over behind them is heard at once. The hour-long time keeps them all open.
+TEST_F(HandoverSocket, StalledPeersDontHoldTheHandoverBehindThem) {
+  const std::string head = std::string(handover::kHeader) + "\n";
+  struct Row {
+    const char* name;
+    std::vector<std::string> sent;  // what each stalled peer writes before it stops
+  };
+  const std::vector<Row> rows = {
+      {"three silent", {"", "", ""}},
+      {"eight silent", std::vector<std::string>(8, "")},
+      {"half a header", {head.substr(0, 7)}},
+      {"half an address, then silent", {head + "http://a/wat", ""}},
+      {"a whole message never shut", {head + "http://a/watch?v=0\n\n", head}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto listener = listen({.peer_timeout = std::chrono::hours(1)});
+    ASSERT_NE(listener, nullptr);
+    std::vector<Fd> stalled;
+    for (const std::string& bytes : row.sent) {
+      stalled.push_back(connect_peer());
+      ASSERT_TRUE(
+          local_socket::write_all(stalled.back().get(), bytes, std::chrono::steady_clock::now() + 10s));
+    }
+    EXPECT_EQ(hand_over(file, {"http://a/watch?v=1"}, 10s), HandoverResult::delivered);
+    EXPECT_EQ(hand_over(file, {"http://a/watch?v=2"}, 10s), HandoverResult::delivered);
+    EXPECT_EQ(received.messages(),
+              (std::vector<std::vector<std::string>>{{"http://a/watch?v=1"}, {"http://a/watch?v=2"}}));
+    listener.reset();
+    received.clear();
+  }
+}
+
+TEST_F(HandoverSocket, AFloodOfSilentPeersMakesRoomForTheNextByDroppingTheOldest) {
+  auto listener = listen({.peer_timeout = std::chrono::hours(1), .max_peers = 4});
+  ASSERT_NE(listener, nullptr);
+  std::vector<Fd> silent;
+  for (int i = 0; i < 8; ++i) silent.push_back(connect_peer());
+  EXPECT_EQ(hand_over(file, {"http://a/watch?v=1"}, 10s), HandoverResult::delivered);
+  EXPECT_EQ(received.messages().size(), 1u);
+  // Nine came to four places: the first five were closed on, without a word.
+  for (std::size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    std::string answer;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    EXPECT_EQ(local_socket::read_to_end(silent[i].get(), answer, 64, deadline), local_socket::ReadEnd::ended);
+    EXPECT_EQ(answer, "");
+  }
+}
+
+// The sender's wait ends at its time however the listener behaves: here one that never accepts,
+// its backlog full, so that connect itself would wait.
+TEST_F(HandoverSocket, ASenderGivesUpOnAListenerThatNeverAccepts) {
+  Fd deaf(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const auto address = local_socket::address_of(file);
+  ASSERT_EQ(::bind(deaf.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)), 0);
+  ASSERT_EQ(::listen(deaf.get(), 0), 0);
+  std::vector<Fd> waiting;
+  for (;;) {
+    Fd peer(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (::connect(peer.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
+      ASSERT_EQ(errno, EAGAIN);
+      break;
+    }
+    waiting.push_back(std::move(peer));
+  }
+  for (const auto timeout : {0ms, -1ms, 50ms}) {
+    SCOPED_TRACE(timeout.count());
+    EXPECT_EQ(hand_over(file, {"http://a/watch?v=1"}, timeout), HandoverResult::no_answer);
+  }
+}
+
 TEST_F(HandoverSocket, ClosingTheListenerDoesNotWaitForASilentPeer) {
   // The test's own time limit is what would catch a close that waits out this hour.
   auto listener = listen({.peer_timeout = std::chrono::hours(1)});
   ASSERT_NE(listener, nullptr);
-  Fd silent(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  const auto address = local_socket::address_of(file);
-  ASSERT_EQ(::connect(silent.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)), 0);
+  Fd silent = connect_peer();
   listener.reset();
   EXPECT_FALSE(fs::exists(file));
 }
