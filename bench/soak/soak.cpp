@@ -5,7 +5,9 @@
 // "K cycles, N files, C corrupted, R range resumes". The kill cycles run with four connections
 // per file (parts tried from 256 KiB left): each side file must hold a prefix of its part too,
 // and none may be left at the end. Part two is the fault table: one run of
-// the transfer engine per fault, printing the outcome and the reason.
+// the transfer engine per fault, printing the outcome and the reason; among them servers and
+// files that don't play by the rules (a cache that ignores If-Range, side files swapped for
+// links, a disk just large enough).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -31,6 +33,9 @@
 #include "talvik_proc/download_table.h"
 #include "talvik_proc/download_worker.h"
 #include "talvik_proc/fetch.h"
+#include "talvik_proc/segment_policy.h"
+#include "talvik_proc/side_files.h"
+#include "talvik_proc/sidecar.h"
 
 namespace {
 
@@ -397,6 +402,96 @@ void odd_answers() {
   }
 }
 
+// Parts for a file of kRowSize: from 256 KiB left, 64 KiB long, measured every 100 ms.
+class SmallParts {
+ public:
+  explicit SmallParts(int connections) : saved_(segment_policy()) {
+    SegmentPolicy policy;
+    policy.connections = connections;
+    policy.min_left = 256 << 10;
+    policy.min_part = 64 << 10;
+    policy.measure = std::chrono::milliseconds(100);
+    set_segment_policy(policy);
+  }
+  ~SmallParts() { set_segment_policy(saved_); }
+  SmallParts(const SmallParts&) = delete;
+  SmallParts& operator=(const SmallParts&) = delete;
+
+ private:
+  SegmentPolicy saved_;
+};
+
+// What a killed run of four connections leaves: the first 40 % in the file, two parts beside
+// it, half fetched each, and the sidecar naming them.
+void leave_killed_run(const Row& row, uint32_t seed, const std::string& etag) {
+  const int64_t prefix = kRowSize * 4 / 10, first = kRowSize * 6 / 10, second = kRowSize * 8 / 10;
+  std::ofstream(row.file(), std::ios::binary) << demo::stream_bytes(seed, 0, prefix);
+  for (const int64_t start : {first, second})
+    std::ofstream(side_file_path(row.file(), start), std::ios::binary) << demo::stream_bytes(seed, start, kRowSize / 10);
+  write_sidecar(sidecar_path(folder_of(row.file()), "vid"),
+                {kRowSize, row.file(), "clip", "mp4", etag, {{first, kRowSize / 10}, {second, kRowSize / 10}}});
+}
+
+// Servers and files that don't play by the rules: a cache that ignores If-Range, side files
+// swapped for links out of the folder, a disk just large enough for the file.
+void untrusted() {
+  for (const bool parts : {false, true}) {
+    const SmallParts policy(parts ? 4 : 1);
+    auto o = stream();
+    o.etag = "\"old\"";
+    o.cut_after = kRowSize / 2;
+    Row row(o);
+    if (parts) leave_killed_run(row, 7, "\"old\"");
+    else row.run();
+    auto replaced = stream(8);
+    replaced.etag = "\"new\"";
+    replaced.ignore_if_range = true;
+    row.site.add_stream("/v", kRowSize, replaced);
+    row.run();
+    print_row(parts ? "If-Range ignored, new version, parts on disk" : "If-Range ignored, new version on resume", row,
+              row.exact(8) ? "new bytes, exact" : "WRONG BYTES");
+  }
+  {
+    const SmallParts policy(4);
+    Row row({.seed = 7, .etag = "\"v\""});
+    leave_killed_run(row, 7, "\"v\"");
+    Scratch outside;
+    int swapped = 0;
+    for (const auto& entry : fs::directory_iterator(folder_of(row.file()))) {
+      const std::string name = entry.path().filename().string();
+      if (name.find(".part-") == std::string::npos) continue;
+      const fs::path target = outside.path() / name;
+      fs::rename(entry.path(), target);
+      fs::create_symlink(target, entry.path());
+      ++swapped;
+    }
+    row.run();
+    int untouched = 0;
+    for (const auto& entry : fs::directory_iterator(outside.path()))
+      untouched += fs::file_size(entry.path()) == static_cast<uintmax_t>(kRowSize / 10);
+    print_row("side files swapped for links out of the folder", row,
+              std::string(row.exact(7) ? "exact" : "WRONG BYTES") + ", " + std::to_string(untouched) + " of " +
+                  std::to_string(swapped) + " outside files untouched");
+  }
+  {
+    Scratch mount_point;
+    const std::string size = "size=" + std::to_string(kRowSize + (64 << 10));
+    if (::mount("tmpfs", mount_point.path().c_str(), "tmpfs", 0, size.c_str()) != 0) {
+      std::printf("%-44s %s\n", "disk just large enough, 4 connections", "skipped: mounting a tmpfs is not permitted here");
+    } else {
+      {
+        const SmallParts policy(4);
+        Row row({.seed = 7, .drip_bytes_per_second = 1'000'000, .etag = "\"v\""}, kRowSize, mount_point.path());
+        row.run();
+        print_row("disk just large enough, 4 connections", row,
+                  std::string(row.exact(7) ? "exact" : "WRONG BYTES") + ", " +
+                      std::to_string(row.site.most_answers_at_once("/v")) + " connection(s) at once");
+      }
+      ::umount(mount_point.path().c_str());
+    }
+  }
+}
+
 void fault_table() {
   std::printf("%-44s %-13s %-52s %s\n", "fault", "outcome", "reason", "file");
   {
@@ -456,6 +551,7 @@ void fault_table() {
     print_row("416 to the resume of a whole file", row, row.exact(7) ? "exact" : "WRONG BYTES");
   }
   odd_answers();
+  untrusted();
   {
     // The page limit shortened from 60 s to 3 s, so the row takes seconds.
     const inet::Limits saved = inet::limits();
