@@ -137,7 +137,8 @@ class TForm1 : public QWidget {
   void show_ignored_lines(const std::vector<std::string>& lines);
   // Shows Label6 with the reason as its tool tip; the first failed save of the queue calls it.
   void show_queue_note(const std::string& reason);
-  // Label7 says why the resolution of `address` failed, for kReasonShownMs. UI thread.
+  // Label7 says why the resolution of `address` failed, or what it left out, for kReasonShownMs.
+  // UI thread.
   void show_resolution_failure(const std::string& address, const std::string& reason);
   // Label7 as the resolutions stand: "resolving..." while any runs, hidden when none does,
   // unless a failure's reason is still shown.

@@ -1,7 +1,7 @@
 // The note beside Download (Label7): "resolving..." while any resolution runs (a typed address,
-// picked videos, the restored queue), and why one failed for several seconds after it ended. A
-// label, not a message box: nothing waits for the user, and a screen reader reads it as it
-// changes.
+// picked videos, the restored queue), and why one failed or what it left out for several seconds
+// after it ended. A label, not a message box: nothing waits for the user, and a screen reader
+// reads it as it changes.
 #include <QCoreApplication>
 #include <QPointer>
 
@@ -52,6 +52,8 @@ void TForm1::resolution_ended(const std::string& address, const Resolution& resu
     show_already_downloaded(address, *result.downloaded);
   else if (result.failed())
     show_resolution_failure(address, result.reason);
+  else if (!result.note.empty())
+    show_resolution_failure(address, result.note);  // what it left out: a listing's far videos
   else
     show_resolution_note();
 }

@@ -1,18 +1,21 @@
 #include "cli/archive_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
 
-#include "platform/files.h"
+#include "platform/line_reader.h"
 #include "text/ascii.h"
-#include "text/lines.h"
 #include "text/trim.h"
 
 namespace zephyra::cli {
 namespace {
+
+// Far more than a site's key and an id: a longer line names no video of ours.
+constexpr std::size_t kMostArchiveLineBytes = 4096;
 
 std::string system_reason(int error) { return std::generic_category().message(error); }
 
@@ -48,23 +51,39 @@ std::optional<std::string> archive_line_id(std::string_view line) {
   return std::string(id);
 }
 
-std::optional<ArchiveFile> ArchiveFile::read(const std::string& path, std::string* why) {
+std::optional<ArchiveFile> ArchiveFile::read(const std::string& path, std::string* why,
+                                             const std::atomic<bool>* stop) {
   ArchiveFile archive(path);
-  if (!files::exists(path)) return archive;
-  const auto text = files::is_directory(path) ? std::nullopt : files::read_all(path);
-  if (!text) {
-    if (why != nullptr) *why = path + ": can't be read";
-    return std::nullopt;
+  int error = 0;
+  std::string reason;
+  auto file = files::RegularFile::open(path, error, reason);
+  if (!file && error == ENOENT) return archive;
+  if (file) {
+    files::LineReader lines(std::move(file), kMostArchiveLineBytes, stop);
+    while (const auto line = lines.next())
+      if (!lines.cut())
+        if (const auto id = archive_line_id(*line)) archive.ids_.collect(*id);
+    if (lines.end() == files::LineReader::End::done) {
+      archive.ids_.end_of_read();
+      return archive;
+    }
+    reason = lines.end() == files::LineReader::End::stopped ? "reading stopped" : system_reason(lines.error());
   }
-  for (const std::string_view line : split_lines(*text))
-    if (auto id = archive_line_id(line)) archive.ids_.insert(std::move(*id));
-  return archive;
+  if (why != nullptr) *why = path + ": can't be read: " + reason;
+  return std::nullopt;
 }
 
 bool ArchiveFile::append(const std::string& id, std::string* why) {
-  const int fd = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // O_NONBLOCK: a FIFO put at the name since the read never holds the open.
+  const int fd = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd < 0) {
     if (why != nullptr) *why = path_ + ": " + system_reason(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (why != nullptr) *why = path_ + ": " + files::open_failure_reason(files::kNotRegularFile);
     return false;
   }
   // One write of the whole line: another program appending at once never splits it.

@@ -5,10 +5,12 @@
 // appended to, never rewritten.
 #pragma once
 
+#include <atomic>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
+
+#include "cli/archive_ids.h"
 
 namespace zephyra::cli {
 
@@ -17,12 +19,14 @@ inline constexpr std::string_view kArchiveSiteKey = "youtube";
 
 class ArchiveFile {
  public:
-  // Reads the ids of our site from `path`. A missing file is an empty archive, created at the
-  // first append; nullopt, with the reason in `why`, when it exists but can't be read.
-  static std::optional<ArchiveFile> read(const std::string& path, std::string* why);
+  // Reads the ids of our site from `path`, a line at a time. A missing file is an empty archive,
+  // created at the first append; nullopt, with the reason in `why`, when it exists but can't be
+  // read, is no regular file (a FIFO, a device, a folder), or `stop` was raised meanwhile.
+  static std::optional<ArchiveFile> read(const std::string& path, std::string* why,
+                                         const std::atomic<bool>* stop = nullptr);
 
   const std::string& path() const { return path_; }
-  bool contains(const std::string& id) const { return ids_.count(id) > 0; }
+  bool contains(const std::string& id) const { return ids_.contains(id); }
   // Appends the id's line (after a line break when the file's last line has none) and keeps the
   // id. false, with the reason in `why`, when the line could not be written whole.
   bool append(const std::string& id, std::string* why);
@@ -30,7 +34,7 @@ class ArchiveFile {
  private:
   explicit ArchiveFile(std::string path) : path_(std::move(path)) {}
   std::string path_;
-  std::set<std::string> ids_;  // of our site, as read and appended
+  ArchiveIds ids_;  // of our site, as read and appended
 };
 
 // The id of an archive line of our site; nullopt for any other line.

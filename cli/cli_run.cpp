@@ -258,8 +258,13 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
                  terminal_text(reason).c_str());
   });
   std::string unread;
-  auto archive = options.archive ? ArchiveFile::read(*options.archive, &unread) : std::nullopt;
+  // Ctrl-C stops even the read of a huge archive.
+  auto archive = options.archive ? ArchiveFile::read(*options.archive, &unread, &interrupted) : std::nullopt;
   if (options.archive && !archive) {
+    if (interrupted) {
+      std::fprintf(options.json ? stderr : out, "interrupted: nothing was started\n");
+      return kExitInterrupted;
+    }
     std::fprintf(stderr, "zephyra-cli: --archive %s\n", terminal_text(unread).c_str());
     return kExitUsage;
   }

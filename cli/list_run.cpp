@@ -47,6 +47,9 @@ int list_inputs(const Options& options, int32_t quality, std::FILE* out, std::FI
         for (std::size_t i = 0; i < preview.found.ids.size(); ++i)
           print({static_cast<int>(i + 1), preview.found.ids[i], preview.found.titles[i], "", -1},
                 options.json, out);
+        if (!preview.note.empty())
+          std::fprintf(err, "note: %s: %s\n", terminal_text(address).c_str(),
+                       terminal_text(preview.note).c_str());
         break;
       case PagePreview::Kind::nothing:
         std::fprintf(err, "zephyra-cli: %s: no video found\n", terminal_text(address).c_str());

@@ -11,10 +11,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
-#include <iterator>
 #include <vector>
+
+#include "platform/regular_file.h"
 
 namespace zephyra::files {
 
@@ -350,13 +350,24 @@ std::vector<std::string> names_in(const std::string& folder) {
   return names;
 }
 
-std::optional<std::string> read_all(const std::string& path) {
-  if (!is_usable_path(path)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return content;
+std::optional<std::string> read_all(const std::string& path, int64_t max_size) {
+  int error = 0;
+  std::string why;
+  const auto file = RegularFile::open(path, error, why);
+  if (!file) return std::nullopt;
+  std::string content;
+  // Read to the end rather than to the size the open saw: a file that grows meanwhile is whole.
+  for (;;) {
+    const auto have = static_cast<int64_t>(content.size());
+    const std::size_t step =
+        static_cast<std::size_t>(std::clamp<int64_t>(file->size() - have, 64 * 1024, 1 << 20));
+    content.resize(content.size() + step);
+    const int64_t n = file->read(content.data() + have, step, error);
+    if (n < 0) return std::nullopt;
+    content.resize(static_cast<std::size_t>(have + n));
+    if (have + n > max_size) return std::nullopt;
+    if (n == 0) return content;
+  }
 }
 
 bool write_atomically(const std::string& path, const std::string& content) {

@@ -119,8 +119,10 @@ bool rename_no_replace(const std::string& from, const std::string& to, int* erro
 std::string resolved(const std::string& path);
 // The names of the entries in the folder ("." and ".." left out); empty when it can't be read.
 std::vector<std::string> names_in(const std::string& folder);
-// Whole file, nullopt when it can't be read.
-std::optional<std::string> read_all(const std::string& path);
+// Whole file, nullopt when it can't be read, is no regular file (a FIFO or a device would block
+// or never end) or holds more than `max_size` bytes. Never throws but std::bad_alloc.
+inline constexpr int64_t kReadAllLimit = int64_t{1} << 30;
+std::optional<std::string> read_all(const std::string& path, int64_t max_size = kReadAllLimit);
 // Writes under a temporary name beside the target and renames it into place, so a crash leaves
 // either the old file or the new one, never a torn one.
 bool write_atomically(const std::string& path, const std::string& content);

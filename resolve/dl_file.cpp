@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "resolve/page_title.h"
+#include "resolve/listing_cap.h"
 #include "resolve/probe_budget.h"
 #include "resolve/resolution.h"
 #include "resolve/resolver.h"
@@ -154,8 +155,11 @@ Resolution outcome_of(ResolverContext& context, const PageResolution& resolution
       return {Resolution::Outcome::failed, "already in the list"};
     return {Resolution::Outcome::failed, add_failure(added)};
   }
-  if (resolution.listing_page && scan_page_links(*resolution.listing_page, context.candidates) > 0)
-    return {Resolution::Outcome::listing, {}};
+  std::size_t left_out = 0;
+  if (resolution.listing_page) {
+    const std::size_t listed = scan_page_links(*resolution.listing_page, context.candidates, &left_out);
+    if (listed > 0) return {Resolution::Outcome::listing, {}, left_out_videos_note(left_out, listed)};
+  }
   return {Resolution::Outcome::failed, resolution.reason};
 }
 
@@ -198,7 +202,7 @@ Resolution apply_resolution(ResolverContext& context, const PageResolution& reso
     save = true;  // a failure after the save directory still saves the list
     result = {Resolution::Outcome::failed, "the resolution failed unexpectedly"};
   }
-  result.note = resolution.note;
+  if (result.note.empty()) result.note = resolution.note;
   if (!save || !save_list || !context.save_download_list) return result;
   try {
     context.save_download_list();

@@ -1,5 +1,6 @@
 #include "resolve/page_preview.h"
 
+#include "resolve/listing_cap.h"
 #include "resolve/probe_budget.h"
 #include "resolve/resolver.h"
 #include "resolve/stream_map.h"
@@ -13,8 +14,10 @@ PagePreview preview_page(const std::string& address, int32_t quality) {
   const WatchPageRead read = read_watch_page(address);
   if (read.stream_map.empty()) {
     Candidates candidates;
-    scan_page_links(read.text, candidates);
+    std::size_t left_out = 0;
+    scan_page_links(read.text, candidates, &left_out);
     preview.found = candidates.current();
+    preview.note = left_out_videos_note(left_out, preview.found.ids.size());
     preview.kind = preview.found.ids.empty() ? PagePreview::Kind::nothing : PagePreview::Kind::listing;
     return preview;
   }

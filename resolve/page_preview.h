@@ -16,7 +16,9 @@ struct PagePreview {
   std::string title;
   std::string type;
   int64_t size = -1;
-  std::string note;  // the streams left unprobed, as the resolver notes them; empty when none
+  // The streams left unprobed or the videos left unlisted, as the resolver notes them; empty
+  // when none.
+  std::string note;
   // A listing page: the videos it links, as the pick list would show them.
   CandidateList found;
 };

@@ -32,6 +32,7 @@ struct PageResolution {
   // what a listing page that holds no video links failed by.
   std::string reason;
   // What the resolution left out on purpose (streams beyond the probe budget); empty when nothing.
+  // A listing's note is the scanner's, made when the page is applied.
   std::string note;
   std::optional<HistoryEntry> downloaded{};  // the history holds the video: nothing else is done
 };

@@ -25,7 +25,8 @@ struct InFlight {
 };
 
 // How one resolution ended. `reason` says why nothing was queued when it failed; `note` what
-// it left out on purpose, whatever the outcome (streams beyond the probe budget).
+// it left out on purpose, whatever the outcome (streams beyond the probe budget, videos of a
+// listing beyond the listed ones).
 struct Resolution {
   // already_downloaded: the history holds the video, so nothing was fetched or queued.
   enum class Outcome { queued, found_finished, listing, failed, stopped, already_downloaded };
@@ -70,8 +71,10 @@ Resolution dl_file(ResolverContext& context, const std::string& address, bool li
 // used; the empty id is allowed too. Any other id resolves to nothing.
 bool is_safe_video_id(std::string_view id);
 
-// Collects the watch-page links of a listing page into the candidates; returns how many.
-std::size_t scan_page_links(const std::string& page, Candidates& candidates);
+// Collects the watch-page links of a listing page into the candidates, kMostListedVideos at most;
+// returns how many. `left_out`, when given, receives how many more videos the page links.
+std::size_t scan_page_links(const std::string& page, Candidates& candidates,
+                            std::size_t* left_out = nullptr);
 
 // The pick thread's work: the picked ids resolved several at once, queued in their order, the
 // list saved after each as the one-by-one walk saves it. Returns once no resolution it started

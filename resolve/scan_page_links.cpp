@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "resolve/listing_cap.h"
 #include "resolve/page_title.h"
 #include "resolve/resolver.h"
 #include "talvik_proc/text.h"
@@ -20,7 +21,6 @@ constexpr std::size_t npos = std::string_view::npos;
 constexpr std::string_view kLinkStart = "href=\"/watch?v=";
 constexpr std::string_view kLinkEnd = "</a";
 constexpr std::string_view kNoMoreLinks = "[end]";
-constexpr std::size_t kMaxIdsBeforeStop = 1000;  // tested before adding, so 1001 ids at most
 // From the id to its "</a" a real link carries its attributes and a thumbnail's or a title's
 // markup, a few kilobytes at most. A longer one is a page built to make every link cost the
 // rest of the page; it is passed over.
@@ -63,7 +63,7 @@ std::string link_id(std::string_view quoted) {
 
 }  // namespace
 
-std::size_t scan_page_links(const std::string& page, Candidates& candidates) {
+std::size_t scan_page_links(const std::string& page, Candidates& candidates, std::size_t* left_out) {
   CandidateList found;
   std::vector<std::size_t> title_lengths;  // parallel to found.titles, in characters
   std::unordered_map<std::string, std::size_t> index_of;  // folded id -> place in the lists
@@ -80,6 +80,8 @@ std::size_t scan_page_links(const std::string& page, Candidates& candidates) {
   std::size_t title_end = npos;
   std::size_t title_length = 0;
   std::size_t from = 0;
+  // Beyond the cap the scan only counts the new videos, to say how many were left out.
+  std::size_t beyond_cap = 0;
   for (;;) {
     const std::size_t start = marker_end(text, kLinkStart, true, false, from);
     if (start == npos) break;
@@ -102,8 +104,9 @@ std::size_t scan_page_links(const std::string& page, Candidates& candidates) {
     const std::size_t first_tag_end = std::min(tag_end.at_or_behind(start), end);
     const std::string_view title_text = text.substr(first_tag_end, end - first_tag_end);
     const auto [known, added] = index_of.try_emplace(ascii_lowered(id), found.ids.size());
+    if (added && found.ids.size() >= kMostListedVideos) ++beyond_cap;
+    if (beyond_cap > 0) continue;  // the titles listed are those in front of the first left out
     if (added) {
-      if (found.ids.size() > kMaxIdsBeforeStop) break;
       std::string title = link_title(title_text);
       title_from = first_tag_end;
       title_end = end;
@@ -129,6 +132,7 @@ std::size_t scan_page_links(const std::string& page, Candidates& candidates) {
     }
   }
   const std::size_t count = found.ids.size();
+  if (left_out != nullptr) *left_out = beyond_cap;
   candidates.publish(std::move(found));
   return count;
 }

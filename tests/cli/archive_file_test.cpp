@@ -3,9 +3,13 @@
 #include "cli/archive_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "cli/cli_options.h"
 #include "support/file_bytes.h"
@@ -65,14 +69,74 @@ TEST(ArchiveFile, AppendingKeepsEveryByteBeforeIt) {
 
 TEST(ArchiveFile, AFileThatCantBeReadOrWrittenSaysWhy) {
   testing::TempDir dir;
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> stopped{true};
+  const struct {
+    const char* name;
+    std::string path;
+    const std::atomic<bool>* stop;
+    std::string why;
+  } rows[] = {
+      {"a folder", dir.path(), nullptr, dir.path() + ": can't be read: not a regular file"},
+      // No writer: an open that waits for one would never return.
+      {"a FIFO", fifo, nullptr, fifo + ": can't be read: not a regular file"},
+      {"a device without end", "/dev/zero", nullptr, "/dev/zero: can't be read: not a regular file"},
+      {"reads fail (EIO)", "/proc/self/mem", nullptr, "/proc/self/mem: can't be read: Input/output error"},
+      {"stopped", dir.file("a"), &stopped, dir.file("a") + ": can't be read: reading stopped"},
+  };
+  testing::write_file(dir.file("a"), "youtube Abc\n");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string why;
+    EXPECT_FALSE(ArchiveFile::read(row.path, &why, row.stop).has_value());
+    EXPECT_EQ(why, row.why);
+  }
   std::string why;
-  EXPECT_FALSE(ArchiveFile::read(dir.path(), &why).has_value());
-  EXPECT_NE(why.find("can't be read"), std::string::npos) << why;
   auto archive = ArchiveFile::read(dir.file("no/such/folder/archive.txt"), &why);
   ASSERT_TRUE(archive.has_value());
   EXPECT_FALSE(archive->append("New1", &why));
   EXPECT_NE(why.find("No such file or directory"), std::string::npos) << why;
   EXPECT_FALSE(archive->contains("New1"));
+
+  // A FIFO put at the name of a missing archive after its read: the append neither waits for a
+  // reader nor writes to it.
+  archive = ArchiveFile::read(dir.file("later"), &why);
+  ASSERT_TRUE(archive.has_value());
+  ASSERT_EQ(::mkfifo(dir.file("later").c_str(), 0600), 0);
+  EXPECT_FALSE(archive->append("New1", &why));
+  EXPECT_EQ(why, dir.file("later") + ": not a regular file");
+}
+
+TEST(ArchiveFile, EveryIdIsFoundWhateverTheLinesAround) {
+  testing::TempDir dir;
+  const std::string path = dir.file("archive.txt");
+  const std::string longest(16, 'L'), longer(17, 'M');
+  std::string text = "youtube First_1\r\n";
+  // A line of a megabyte and more, then ids again: the long line is passed over, nothing after
+  // it is lost.
+  text += "youtube " + std::string(1 << 20, 'x') + "\n";
+  for (int i = 0; i < 5000; ++i) text += "youtube Same_1\nyoutube Id" + std::to_string(i) + "\n";
+  text += "youtube " + longest + "\nyoutube " + longer + "\nyoutube bad/id\nyoutube Last_1";
+  testing::write_file(path, text);
+  std::string why;
+  auto archive = ArchiveFile::read(path, &why);
+  ASSERT_TRUE(archive.has_value()) << why;
+  const struct {
+    std::string id;
+    bool listed;
+  } rows[] = {
+      {"First_1", true}, {"Same_1", true},   {"Id0", true},  {"Id4999", true}, {"Id5000", false},
+      {longest, true},   {longer, true},     {"Last_1", true}, {"last_1", false}, {"Same_", false},
+      {std::string(1 << 20, 'x'), false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.id.substr(0, 20));
+    EXPECT_EQ(archive->contains(row.id), row.listed);
+  }
+  ASSERT_TRUE(archive->append("Id5000", &why)) << why;
+  EXPECT_TRUE(archive->contains("Id5000"));
+  EXPECT_TRUE(archive->contains("Id4999"));
 }
 
 TEST(CliOptions, HistoryOptionsAndTheirLimits) {

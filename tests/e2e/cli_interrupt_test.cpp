@@ -43,19 +43,6 @@ class CliInterrupt : public ::testing::Test {
     return pid;
   }
 
-  // The exit code once the process has ended, waiting at most `limit`; -1 when it is still
-  // running then (it is killed, so no test leaves it behind).
-  static int exit_code_within(pid_t pid, std::chrono::seconds limit) {
-    int status = 0;
-    const bool ended = eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, limit);
-    if (!ended) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
   std::string output() const { return read_file(home.file("out.txt")); }
   std::string watch(const std::string& id) const { return site.base_url() + "/watch?v=" + id; }
 

@@ -218,5 +218,29 @@ TEST_F(CliScripting, AWatchPageOfManyStreamsCostsBoundedProbes) {
   }
 }
 
+// A listing of 1500 videos lists the first 1001, and the run and --list say how many more there
+// were; picking among the listed works as ever.
+TEST_F(CliScripting, AListingBeyondTheCapSaysHowManyVideosItLeftOut) {
+  std::vector<demo::DemoVideo> linked = {video};
+  for (int i = 1; i < 1500; ++i) linked.push_back({"mAny-" + std::to_string(i), "Many " + std::to_string(i), {}});
+  site.add_page("/many", demo::listing_page(linked));
+  const std::string page = site.base_url() + "/many";
+  const std::string note = "note: " + page + ": 499 more videos beyond the first 1001 left out\n";
+  TempDir home;
+  const std::string dir = home.file("videos");
+
+  const auto listed = run_cli(home, site.port(), {"--list", page});
+  EXPECT_EQ(listed.exit_code, 0) << listed.err;
+  EXPECT_NE(listed.out.find("1001. mAny-1000  Many 1000\n"), std::string::npos) << listed.out.substr(0, 200);
+  EXPECT_EQ(listed.out.find("mAny-1001"), std::string::npos);
+  EXPECT_EQ(listed.err, note);
+
+  const auto run = run_cli(home, site.port(), {"--dir", dir, "--pick", "1", page});
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find(note), std::string::npos) << run.out.substr(0, 400);
+  EXPECT_NE(run.out.find("1001. Many 1000\n"), std::string::npos);
+  EXPECT_TRUE(read_file(dir + "/Retry Me.mp4") == demo::stream_bytes(77, 0, 600'001));
+}
+
 }  // namespace
 }  // namespace zephyra::testing

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "resolve/listing_cap.h"
 #include "resolve/resolver.h"
 
 namespace zephyra::testing {
@@ -103,6 +104,36 @@ TEST(Scanner, AtMost1001Videos) {
   ASSERT_EQ(capped.ids.size(), 1001u);
   EXPECT_EQ(capped.titles[5], "Longer title");
   EXPECT_EQ(capped.titles[6], "V");
+}
+
+TEST(Scanner, TheVideosBeyondTheCapAreCounted) {
+  std::string first_1001;
+  for (int i = 0; i < 1001; ++i) first_1001 += link("v" + std::to_string(i) + "\"", "V");
+  const struct {
+    const char* name;
+    std::string rest;  // after 1001 videos
+    std::size_t left_out;
+  } rows[] = {
+      {"none beyond", link("v7\"", "Again"), 0},
+      {"each new video once, whatever its case", link("new\"", "New") + link("NEW\"", "x") + link("v3\"", "Old"), 1},
+      {"499 beyond", [] {
+         std::string more;
+         for (int i = 1001; i < 1500; ++i) more += link("v" + std::to_string(i) + "\"", "V") + link("v1\"", "Old");
+         return more;
+       }(), 499},
+      {"unusable links count for nothing", link("a b\"", "Space") + link("x\"", "<button>x</button>"), 0},
+      {"the end marker ends the count", link("new\"", "New") + "<a href=\"/watch?v=[end]</a>" + link("later\"", "x"), 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Candidates candidates;
+    std::size_t left_out = 12345;
+    EXPECT_EQ(scan_page_links(first_1001 + row.rest, candidates, &left_out), 1001u);
+    EXPECT_EQ(left_out, row.left_out);
+  }
+  EXPECT_EQ(left_out_videos_note(0, 1001), "");
+  EXPECT_EQ(left_out_videos_note(1, 1001), "1 more video beyond the first 1001 left out");
+  EXPECT_EQ(left_out_videos_note(499, 1001), "499 more videos beyond the first 1001 left out");
 }
 
 TEST(Scanner, ALinkWithoutEndEndsTheScan) {

@@ -89,6 +89,10 @@ class MainWindowTest : public QObject {
     QVERIFY(config_.ok());
     qputenv("HOME", QByteArray::fromStdString(home_.path()));
     demo::add_video_site(site_, catalog_);
+    // A listing of 1500 videos, 499 more than are listed.
+    std::vector<demo::DemoVideo> many = catalog_;
+    for (std::size_t i = many.size(); i < 1500; ++i) many.push_back({"mAny-" + std::to_string(i), "Many", {}});
+    site_.add_page("/many", demo::listing_page(many));
     QVERIFY(site_.start());
   }
 
@@ -253,13 +257,16 @@ class MainWindowTest : public QObject {
   void a_download_says_it_resolves_and_why_it_failed_data() {
     QTest::addColumn<QString>("typed");   // HOST stands for the demo site
     QTest::addColumn<QString>("folder");  // "Save to:" under the home folder
-    QTest::addColumn<QString>("reason");  // empty: it succeeds and the note goes
+    QTest::addColumn<QString>("reason");  // what Label7 keeps saying; empty: it succeeds and the note goes
     const QString video = QString::fromStdString(catalog_.at(2).id);
     QTest::newRow("unknown video") << "http://HOST/watch?v=NoSuchVideo1" << "videos" << "HTTP 404";
     QTest::newRow("no usable id") << "http://HOST/watch?v=../x" << "videos" << "no usable video id";
     QTest::newRow("folder under a file") << "http://HOST/watch?v=" + video << "a file/videos"
                                          << "the save folder can't be created: Not a directory";
     QTest::newRow("two new folder levels") << "http://HOST/watch?v=" + video << "new/deeper" << "";
+    // No failure, but what was left out is told the same way.
+    QTest::newRow("a listing beyond its cap") << "http://HOST/many" << "videos"
+                                              << "499 more videos beyond the first 1001 left out";
   }
   void a_download_says_it_resolves_and_why_it_failed() {
     QFETCH(QString, typed);
