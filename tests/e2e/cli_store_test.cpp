@@ -87,6 +87,8 @@ TEST_P(CliStore, SaysOnceThatTheQueueCantBeStoredAndDownloadsAll) {
   } else {
     EXPECT_EQ(run.err.find("can't be stored"), std::string::npos) << run.err;
   }
+  // A store that can't be opened or written is no damaged store: nothing is set aside.
+  EXPECT_EQ(run.err.find("damaged"), std::string::npos) << run.err;
   for (const auto& video : catalog) {
     SCOPED_TRACE(video.id);
     const auto& stream = video.streams.front();
