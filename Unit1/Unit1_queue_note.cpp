@@ -23,17 +23,21 @@ void TForm1::watch_queue_saves() {
 
 void TForm1::watch_store_damage() {
   // Told on the thread that set the store aside, or here at once for a store set aside before.
-  damage_watch_ = store_damage::watch([form = QPointer<TForm1>(this)](const store_damage::SetAside& set_aside) {
-    post_to_window(form, [set_aside](TForm1& window) { window.show_store_note(set_aside); });
-  });
+  damage_watch_ = store_damage::watch(
+      [form = QPointer<TForm1>(this)](const store_damage::SetAside& set_aside) {
+        post_to_window(form, [set_aside](TForm1& window) { window.show_store_note(set_aside); });
+      });
 }
 
-void TForm1::show_queue_note(const std::string& reason) { show_note(tr(kQueueNoteCaption), from_utf8(reason)); }
+void TForm1::show_queue_note(const std::string& reason) {
+  show_note(tr(kQueueNoteCaption), from_utf8(reason));
+}
 
 void TForm1::show_store_note(const store_damage::SetAside& set_aside) {
   show_note(tr(kStoreNoteCaption),
             tr("%1 was damaged (%2); it is kept as %3")
-                .arg(from_utf8(set_aside.file), from_utf8(set_aside.reason), from_utf8(set_aside.kept_as)));
+                .arg(from_utf8(set_aside.file), from_utf8(set_aside.reason),
+                     from_utf8(set_aside.kept_as)));
 }
 
 void TForm1::show_note(const QString& caption, const QString& why) {

@@ -260,7 +260,9 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
   });
   // A damaged store set aside on the way, told once with where its bytes are kept.
   const store_damage::Watch damage = store_damage::watch([](const store_damage::SetAside& set_aside) {
-    std::fprintf(stderr, "zephyra-cli: the settings store was damaged (%s); it is kept as %s and a fresh one is used\n",
+    std::fprintf(stderr,
+                 "zephyra-cli: the settings store was damaged (%s); it is kept as %s and a fresh one "
+                 "is used\n",
                  set_aside.reason.c_str(), terminal_text(set_aside.kept_as).c_str());
   });
   std::string unread;

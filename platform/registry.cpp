@@ -183,7 +183,8 @@ Opened open_connection(const std::filesystem::path& file) {
   sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
   // In WAL mode NORMAL can lose the newest commits on power loss but never corrupts the file or
   // an older value; the registry itself flushes lazily too.
-  if (use_write_ahead_log(db.get()) && execute(db.get(), "PRAGMA synchronous=NORMAL")) return {std::move(db)};
+  if (use_write_ahead_log(db.get()) && execute(db.get(), "PRAGMA synchronous=NORMAL"))
+    return {std::move(db)};
   const int code = failure_code(db.get());
   if (readable_as_it_is(file, code)) {
     Opened as_it_is = open_as_it_is(file);

@@ -326,7 +326,7 @@
         </translation>
     </message>
     <message>
-        <location filename="../Unit1/Unit1_queue_note.cpp" line="+35"/>
+        <location filename="../Unit1/Unit1_queue_note.cpp" line="+38"/>
         <source>%1 was damaged (%2); it is kept as %3</source>
         <translation>%1 war beschädigt (%2); aufbewahrt als %3</translation>
     </message>
