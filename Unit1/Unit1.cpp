@@ -49,6 +49,7 @@ TForm1::TForm1(AppState& state, QWidget* parent, double retry_pause_scale)
   build_popup_menu();
   build_notices();
   watch_queue_saves();
+  watch_store_damage();
   listen_for_run_ends();
   FormCreate();
 }

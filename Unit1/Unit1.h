@@ -28,6 +28,7 @@
 #include "manager/ending_watch.h"
 #include "manager/item_commands.h"
 #include "platform/handover.h"
+#include "platform/store_damage.h"
 #include "Unit1/download_list_widget.h"
 
 class QMimeData;
@@ -41,6 +42,9 @@ class DesktopNotifier;
 // Label6's caption; the reason is its tool tip.
 inline constexpr const char* kQueueNoteCaption =
     QT_TRANSLATE_NOOP("zephyra::TForm1", "The queue can't be stored; it won't be restored");
+// Label6's caption once a damaged settings store was set aside; where it is kept is its tool tip.
+inline constexpr const char* kStoreNoteCaption =
+    QT_TRANSLATE_NOOP("zephyra::TForm1", "The settings were damaged; fresh ones are used");
 
 // "already downloaded on DATE: PATH", the date in the user's format.
 QString already_downloaded_text(const HistoryEntry& before);
@@ -137,6 +141,8 @@ class TForm1 : public QWidget {
   void show_ignored_lines(const std::vector<std::string>& lines);
   // Shows Label6 with the reason as its tool tip; the first failed save of the queue calls it.
   void show_queue_note(const std::string& reason);
+  // Shows Label6 saying the settings store was damaged, where it is kept as its tool tip.
+  void show_store_note(const store_damage::SetAside& set_aside);
   // Label7 says why the resolution of `address` failed, or what it left out, for kReasonShownMs.
   // UI thread.
   void show_resolution_failure(const std::string& address, const std::string& reason);
@@ -178,6 +184,8 @@ class TForm1 : public QWidget {
   void build_timers();
   void build_popup_menu();
   void watch_queue_saves();  // the queue's first failed save shows Label6
+  void watch_store_damage();  // a damaged store set aside shows Label6
+  void show_note(const QString& caption, const QString& why);  // Label6
   void build_resolution_note();  // Label7 and the resolver's word on the failures of walks
   void build_again_offer();      // BitBtn4
   void hide_again_offer();       // BitBtn4 goes, and Label7 takes its usual shape
@@ -224,6 +232,7 @@ class TForm1 : public QWidget {
   // Raised when a step is posted (by a run's end or a queued item, on their threads), cleared
   // by that step. Shared, so a thread that tells after the window went finds it still there.
   const std::shared_ptr<std::atomic<bool>> step_posted_ = std::make_shared<std::atomic<bool>>(false);
+  store_damage::Watch damage_watch_;
   RunEnds::Listening run_ends_watch_;  // last: ends first, before anything its listener touches
 };
 

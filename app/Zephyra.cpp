@@ -21,11 +21,13 @@
 #include "platform/instance_lock.h"
 #include "platform/log.h"
 #include "platform/self_path.h"
+#include "platform/store_damage.h"
 #include "vendor/vendor.h"
 
 // The core's message, listed for the translators.
 [[maybe_unused]] static constexpr const char* kTranslatedCoreTexts[] = {
     QT_TRANSLATE_NOOP("zephyra::main", "Zephyra is already running"),
+    QT_TRANSLATE_NOOP("zephyra::main", "Zephyra can't lock its settings store"),
 };
 
 int main(int argc, char** argv) {
@@ -64,12 +66,21 @@ int main(int argc, char** argv) {
                              QCoreApplication::translate("zephyra::main", kAlreadyRunningMessage));
     std::_Exit(1);
   }
+  if (lock.outcome() == InstanceLock::Outcome::kFailed) {
+    // Without the lock a second program could run on the store unseen: this one doesn't start.
+    std::fprintf(stderr, "%s: %s\n", kLockFailedMessage, lock.reason().c_str());
+    std::fflush(stderr);
+    QMessageBox::information(nullptr, "Zephyra",
+                             QCoreApplication::translate("zephyra::main", kLockFailedMessage) + ":\n" +
+                                 QString::fromStdString(lock.reason()));
+    std::_Exit(1);
+  }
+  store_damage::allow_setting_aside(true);  // the store is this program's alone
 
   // Only the lock's holder listens: a start without the lock could take over a live program's
   // socket. No socket (an overlong path): the program runs without handovers.
   static std::unique_ptr<HandoverListener> handovers;
-  if (lock.outcome() == InstanceLock::Outcome::kTaken)
-    if (const auto socket = handover_socket_file()) handovers = HandoverListener::open(*socket);
+  if (const auto socket = handover_socket_file()) handovers = HandoverListener::open(*socket);
 
   // Shared with threads that may still run when the window closes: never destroyed, the
   // process ends without tearing them down.

@@ -178,9 +178,10 @@ std::string usage() {
       "\n"
       "Exit status:\n"
       "  0    every download completed (videos skipped as already downloaded included)\n"
-      "  1    at least one download failed\n"
+      "  1    at least one download failed, or --history can't read the history\n"
       "  2    usage error, or nothing to download\n"
       "  3    another copy of Zephyra is using the same settings and queue\n"
+      "  4    the settings' lock can't be taken (the reason is printed)\n"
       "  130  interrupted (Ctrl+C); run again with --restore to resume\n";
   return text;
 }

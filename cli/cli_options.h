@@ -49,6 +49,7 @@ inline constexpr int kExitComplete = 0;
 inline constexpr int kExitSomeFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitStoreBusy = 3;  // another copy of the program owns the settings store
+inline constexpr int kExitStoreUnlockable = 4;  // the settings store's lock can't be taken
 inline constexpr int kExitInterrupted = 130;
 
 // The 1-based line numbers a --pick value selects among `count` candidates, in line order;

@@ -27,6 +27,7 @@
 #include "manager/settings_store.h"
 #include "platform/log.h"
 #include "platform/receive_share.h"
+#include "platform/store_damage.h"
 #include "resolve/resolver.h"
 #include "resolve/restore.h"
 #include "talvik_proc/download_worker.h"
@@ -256,6 +257,13 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
     std::fprintf(stderr,
                  "zephyra-cli: the queue can't be stored: %s; downloads go on but won't be restored\n",
                  terminal_text(reason).c_str());
+  });
+  // A damaged store set aside on the way, told once with where its bytes are kept.
+  const store_damage::Watch damage = store_damage::watch([](const store_damage::SetAside& set_aside) {
+    std::fprintf(stderr,
+                 "zephyra-cli: the settings store was damaged (%s); it is kept as %s and a fresh one "
+                 "is used\n",
+                 set_aside.reason.c_str(), terminal_text(set_aside.kept_as).c_str());
   });
   std::string unread;
   // Ctrl-C stops even the read of a huge archive.

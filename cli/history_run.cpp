@@ -33,10 +33,17 @@ std::string history_json(const HistoryEntry& entry) {
   return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-int list_history(const Options& options, std::FILE* out) {
+int list_history(const Options& options, std::FILE* out, std::FILE* err) {
   std::string keyword;
   for (const std::string& word : options.inputs) keyword += (keyword.empty() ? "" : " ") + word;
-  for (const HistoryEntry& entry : history::list(keyword))
+  std::string why;
+  const auto entries = history::read(keyword, history::Search::automatic, &why);
+  // An empty list would read as "nothing downloaded yet".
+  if (!entries) {
+    std::fprintf(err, "zephyra-cli: the history can't be read: %s\n", terminal_text(why).c_str());
+    return kExitSomeFailed;
+  }
+  for (const HistoryEntry& entry : *entries)
     std::fprintf(out, "%s\n", (options.json ? history_json(entry) : history_line(entry)).c_str());
   return kExitComplete;
 }

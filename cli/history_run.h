@@ -11,8 +11,9 @@
 namespace zephyra::cli {
 
 // The keyword is the inputs joined by spaces (a title filter: full-text search where SQLite has
-// it). Prints one line per entry, or with --json one object per line. Returns the exit code: 0.
-int list_history(const Options& options, std::FILE* out);
+// it). Prints one line per entry, or with --json one object per line. Returns the exit code: 0,
+// or 1 when the history can't be read, the reason told on `err`.
+int list_history(const Options& options, std::FILE* out, std::FILE* err);
 
 // "2026-12-16 19:56" in the local time zone.
 std::string history_date(int64_t time);

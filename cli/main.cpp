@@ -10,8 +10,10 @@
 #include "cli/cli_run.h"
 #include "cli/history_run.h"
 #include "cli/interrupt_watch.h"
+#include "cli/terminal_text.h"
 #include "platform/instance_lock.h"
 #include "platform/log.h"
+#include "platform/store_damage.h"
 #include "talvik_proc/program_version.h"
 
 int main(int argc, char** argv) {
@@ -32,13 +34,23 @@ int main(int argc, char** argv) {
   }
   if (parsed.options->verbose) zephyra::log::set_stderr_level(zephyra::log::Level::debug);
   // Reading the history changes no queue: it needs no lock, and works beside a running window.
-  if (parsed.options->history) return zephyra::cli::list_history(*parsed.options, stdout);
+  if (parsed.options->history) return zephyra::cli::list_history(*parsed.options, stdout, stderr);
   // The window program on the same store owns its queue; this run would overwrite it. Exit code
-  // 3 tells a script that the store is busy.
+  // 3 tells a script that the store is busy, 4 that the lock can't be taken at all: without it
+  // a second program could run on the store unseen.
   const zephyra::InstanceLock lock = zephyra::InstanceLock::take();
-  if (lock.outcome() == zephyra::InstanceLock::Outcome::kHeld) {
-    std::fprintf(stderr, "%s\n", zephyra::kAlreadyRunningMessage);
-    return zephyra::cli::kExitStoreBusy;
+  switch (lock.outcome()) {
+    case zephyra::InstanceLock::Outcome::kHeld:
+      std::fprintf(stderr, "%s\n", zephyra::kAlreadyRunningMessage);
+      return zephyra::cli::kExitStoreBusy;
+    case zephyra::InstanceLock::Outcome::kFailed:
+      std::fprintf(stderr, "zephyra-cli: %s: %s\n", zephyra::kLockFailedMessage,
+                   zephyra::cli::terminal_text(lock.reason()).c_str());
+      return zephyra::cli::kExitStoreUnlockable;
+    case zephyra::InstanceLock::Outcome::kTaken:
+      break;
   }
+  // The store is this run's alone: a damaged one may be set aside.
+  zephyra::store_damage::allow_setting_aside(true);
   return zephyra::cli::run(*parsed.options, interrupted, stdout, isatty(STDOUT_FILENO) != 0);
 }

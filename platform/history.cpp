@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/registry.h"
+#include "platform/store_statement.h"
 #include "platform/store_transaction.h"
 #include "text/ascii.h"
 #include "text/trim.h"
@@ -35,24 +36,11 @@ constexpr const char* kTitleIndex =
     "INSERT INTO history_titles(history_titles) VALUES('rebuild');";
 constexpr const char* kColumns = "id, title, stream_type, quality, size, path, time";
 
-struct StatementFinalizer {
-  void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+using store::execute;
+using store::prepare;
+using store::Statement;
+using store::step;
 using Database = std::unique_ptr<sqlite3, RegistryKey::Closer>;
-
-Statement prepare(sqlite3* db, const std::string& sql) {
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(raw);
-    return nullptr;
-  }
-  return Statement(raw);
-}
-
-bool execute(sqlite3* db, const char* sql) {
-  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
 
 bool bind(sqlite3_stmt* statement, int index, std::string_view text) {
   return sqlite3_bind_text64(statement, index, text.data() != nullptr ? text.data() : "",
@@ -72,12 +60,14 @@ HistoryEntry entry_of(sqlite3_stmt* row) {
 
 bool has_table(sqlite3* db, const char* name) {
   const Statement select = prepare(db, "SELECT 1 FROM sqlite_master WHERE name = ?1");
-  return select && bind(select.get(), 1, name) && sqlite3_step(select.get()) == SQLITE_ROW;
+  return select && bind(select.get(), 1, name) && step(select.get()) == SQLITE_ROW;
 }
 
 // Makes what is missing: the table, and its title index where the library has full-text
 // search. A store of an older program gains them here and nothing else.
 bool ensure_tables(sqlite3* db) {
+  // A store read as it is (a folder that can't be written) is read with what it has.
+  if (sqlite3_db_readonly(db, "main") == 1) return true;
   const bool indexed = full_text_search_available();
   if (has_table(db, "history") && (!indexed || has_table(db, "history_titles"))) return true;
   StoreTransaction transaction(db);
@@ -87,10 +77,15 @@ bool ensure_tables(sqlite3* db) {
   return transaction.commit();
 }
 
+// The store's path and what the database said.
+std::string failure(sqlite3* db) {
+  return registry_file().value_or("").string() + ": " + sqlite3_errmsg(db);
+}
+
 Database open(std::string* why = nullptr) {
   Database db = open_store_database(why);
   if (db && !ensure_tables(db.get())) {
-    if (why != nullptr) *why = sqlite3_errmsg(db.get());
+    if (why != nullptr) *why = failure(db.get());
     return nullptr;
   }
   return db;
@@ -130,9 +125,9 @@ std::optional<std::vector<HistoryEntry>> rows_of(sqlite3* db, const std::string&
   const Statement select = prepare(db, sql);
   if (!select || (argument && !bind(select.get(), 1, *argument))) return std::nullopt;
   std::vector<HistoryEntry> rows;
-  int step = SQLITE_ROW;
-  while ((step = sqlite3_step(select.get())) == SQLITE_ROW) rows.push_back(entry_of(select.get()));
-  if (step != SQLITE_DONE) return std::nullopt;
+  int code = SQLITE_ROW;
+  while ((code = step(select.get())) == SQLITE_ROW) rows.push_back(entry_of(select.get()));
+  if (code != SQLITE_DONE) return std::nullopt;
   return rows;
 }
 
@@ -155,7 +150,7 @@ bool record_all(const std::vector<HistoryEntry>& entries, std::string* why) {
   const Database db = open(why);
   if (!db) return false;
   const auto failed = [&] {
-    if (why != nullptr) *why = sqlite3_errmsg(db.get());
+    if (why != nullptr) *why = failure(db.get());
     return false;
   };
   StoreTransaction transaction(db.get());
@@ -174,11 +169,11 @@ bool record_all(const std::vector<HistoryEntry>& entries, std::string* why) {
         sqlite3_bind_int64(insert.get(), 5, entry.size) != SQLITE_OK ||
         !bind(insert.get(), 6, entry.path) ||
         sqlite3_bind_int64(insert.get(), 7, entry.time) != SQLITE_OK ||
-        sqlite3_step(insert.get()) != SQLITE_DONE)
+        step(insert.get()) != SQLITE_DONE)
       return failed();
     if (!indexed) continue;
     sqlite3_reset(index.get());
-    if (!bind(index.get(), 1, entry.title) || sqlite3_step(index.get()) != SQLITE_DONE) return failed();
+    if (!bind(index.get(), 1, entry.title) || step(index.get()) != SQLITE_DONE) return failed();
   }
   return transaction.commit() || failed();
 }
@@ -188,7 +183,7 @@ std::optional<HistoryEntry> find(std::string_view id) {
   if (!db) return std::nullopt;
   const Statement select = prepare(db.get(), std::string("SELECT ") + kColumns +
                                                  " FROM history WHERE id = ?1 ORDER BY time DESC, n DESC LIMIT 1");
-  if (!select || !bind(select.get(), 1, id) || sqlite3_step(select.get()) != SQLITE_ROW)
+  if (!select || !bind(select.get(), 1, id) || step(select.get()) != SQLITE_ROW)
     return std::nullopt;
   return entry_of(select.get());
 }
@@ -201,30 +196,42 @@ std::vector<bool> contains(const std::vector<std::string>& ids) {
   if (!select) return found;
   for (std::size_t i = 0; i < ids.size(); ++i) {
     sqlite3_reset(select.get());
-    found[i] = bind(select.get(), 1, ids[i]) && sqlite3_step(select.get()) == SQLITE_ROW;
+    found[i] = bind(select.get(), 1, ids[i]) && step(select.get()) == SQLITE_ROW;
   }
   return found;
 }
 
-std::vector<HistoryEntry> list(std::string_view keyword, Search search) {
-  const Database db = open();
-  if (!db) return {};
+std::optional<std::vector<HistoryEntry>> read(std::string_view keyword, Search search,
+                                               std::string* why) {
+  const Database db = open(why);
+  if (!db) return std::nullopt;
+  // Only a store read as it is can lack the table: nothing was recorded in it.
+  if (!has_table(db.get(), "history")) return std::vector<HistoryEntry>{};
   const std::string columns = std::string("SELECT ") + kColumns + " FROM history";
   const std::string newest_first = " ORDER BY time DESC, n DESC";
   const std::string words = title_query(keyword);
+  std::optional<std::vector<HistoryEntry>> rows;
   // A keyword of punctuation alone is still looked for, as text.
-  if (words.empty()) return rows_of(db.get(), columns + newest_first, std::nullopt).value_or(std::vector<HistoryEntry>{});
-  if (search == Search::automatic && has_word(keyword) && full_text_search_available() &&
-      has_table(db.get(), "history_titles")) {
-    const auto found = rows_of(db.get(),
-                               columns + " WHERE n IN (SELECT rowid FROM history_titles WHERE "
-                                         "history_titles MATCH ?1)" + newest_first,
-                               words);
-    if (found) return *found;
+  if (words.empty()) {
+    rows = rows_of(db.get(), columns + newest_first, std::nullopt);
+  } else {
+    if (search == Search::automatic && has_word(keyword) && full_text_search_available() &&
+        has_table(db.get(), "history_titles")) {
+      auto found = rows_of(db.get(),
+                           columns + " WHERE n IN (SELECT rowid FROM history_titles WHERE "
+                                     "history_titles MATCH ?1)" + newest_first,
+                           words);
+      if (found) return found;
+    }
+    rows = rows_of(db.get(), columns + " WHERE title LIKE ?1 ESCAPE '\\'" + newest_first,
+                   like_pattern(trim(keyword)));
   }
-  return rows_of(db.get(), columns + " WHERE title LIKE ?1 ESCAPE '\\'" + newest_first,
-                 like_pattern(trim(keyword)))
-      .value_or(std::vector<HistoryEntry>{});
+  if (!rows && why != nullptr) *why = failure(db.get());
+  return rows;
+}
+
+std::vector<HistoryEntry> list(std::string_view keyword, Search search) {
+  return read(keyword, search, nullptr).value_or(std::vector<HistoryEntry>{});
 }
 
 }  // namespace zephyra::history

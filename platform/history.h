@@ -45,6 +45,10 @@ std::vector<bool> contains(const std::vector<std::string>& ids);
 // Newest first; a blank keyword lists everything. `like` matches the keyword anywhere in the
 // title, ignoring ASCII case, its wildcards taken as plain characters.
 std::vector<HistoryEntry> list(std::string_view keyword = {}, Search search = Search::automatic);
+// As list, but nullopt when the history can't be read, with the store's path and the reason in
+// `why` when given.
+std::optional<std::vector<HistoryEntry>> read(std::string_view keyword, Search search,
+                                               std::string* why = nullptr);
 
 // Whether the SQLite library in use was built with the full-text search FTS5.
 bool full_text_search_available();

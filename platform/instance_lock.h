@@ -3,11 +3,14 @@
 // programs on one store meet even when the store's folder can't be written; without a usable
 // runtime folder it lies beside the registry database. The kernel drops the lock with the
 // process, so a killed program never blocks the next start; programs pointed at another
-// XDG_CONFIG_HOME never meet.
+// XDG_CONFIG_HOME never meet. A lock that can't be taken for any other reason than another holder
+// (a symbolic link or a folder in its place, a folder where it can't be made) keeps the program
+// from starting: running without it, two programs could run on one store.
 #pragma once
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace zephyra {
 
@@ -16,7 +19,7 @@ class InstanceLock {
   enum class Outcome {
     kTaken,    // this program is the only one on the store
     kHeld,     // another program holds the store
-    kUnknown,  // the lock file could not be made (no home, read-only folder): nothing was taken
+    kFailed,   // the lock file can't be made or locked (reason() says why): nothing was taken
   };
 
   // Tries once, never waits. The lock is held while the returned object lives.
@@ -33,15 +36,23 @@ class InstanceLock {
   ~InstanceLock();
 
   Outcome outcome() const { return outcome_; }
+  // Why a kFailed take failed: the lock file and what the system said; empty otherwise.
+  const std::string& reason() const { return reason_; }
 
  private:
-  InstanceLock(Outcome outcome, int fd) : outcome_(outcome), fd_(fd) {}
+  InstanceLock(Outcome outcome, int fd, std::string reason)
+      : outcome_(outcome), fd_(fd), reason_(std::move(reason)) {}
+  // Logged as it is made.
+  static InstanceLock failed(std::string reason);
 
   Outcome outcome_;
   int fd_;  // open while the lock is held, else -1
+  std::string reason_;
 };
 
 // What a second program tells its user before it ends.
 inline constexpr const char* kAlreadyRunningMessage = "Zephyra is already running";
+// What a program that can't take the lock tells before it ends, followed by the reason.
+inline constexpr const char* kLockFailedMessage = "Zephyra can't lock its settings store";
 
 }  // namespace zephyra

@@ -1,8 +1,11 @@
 #include "platform/registry.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <limits>
@@ -12,8 +15,11 @@
 #include <vector>
 
 #include "platform/home_folder.h"
+#include "platform/store_damage.h"
+#include "platform/store_statement.h"
 #include "platform/store_connections.h"
 #include "platform/store_transaction.h"
+#include "text/ascii.h"
 #include "text/utf8.h"
 
 namespace zephyra {
@@ -37,27 +43,12 @@ constexpr const char* kSchema =
     "  PRIMARY KEY (key, name)"
     ") WITHOUT ROWID;";
 
-struct StatementFinalizer {
-  void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+using store::execute;
+using store::prepare;
+using store::Statement;
+using store::step;
 
 using Database = std::unique_ptr<sqlite3, RegistryKey::Closer>;
-
-Statement prepare(sqlite3* db, std::string_view sql) {
-  if (db == nullptr) return nullptr;
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr) !=
-      SQLITE_OK) {
-    sqlite3_finalize(raw);
-    return nullptr;
-  }
-  return Statement(raw);
-}
-
-bool execute(sqlite3* db, const char* sql) {
-  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
 
 // A default-constructed string_view has no data pointer, and SQLite binds a null pointer as
 // NULL rather than as an empty text.
@@ -94,9 +85,9 @@ Attempt try_write_ahead_log(sqlite3* db) {
   // Asking first keeps the common case, a database already in WAL mode, free of locks.
   for (const char* sql : {"PRAGMA journal_mode", "PRAGMA journal_mode=WAL"}) {
     Statement statement = prepare(db, sql);
-    const int step = statement ? sqlite3_step(statement.get()) : sqlite3_errcode(db);
-    if ((step & 0xff) == SQLITE_BUSY || (step & 0xff) == SQLITE_LOCKED) return Attempt::kBusy;
-    if (step != SQLITE_ROW) return Attempt::kFailed;
+    const int code = statement ? step(statement.get()) : sqlite3_errcode(db);
+    if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED) return Attempt::kBusy;
+    if (code != SQLITE_ROW) return Attempt::kFailed;
     const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
     if (mode != nullptr && sqlite3_stricmp(mode, "wal") == 0) return Attempt::kDone;
   }
@@ -135,6 +126,73 @@ std::string database_error(sqlite3* db) {
   return text;
 }
 
+// The code of the connection's last failure; never SQLITE_OK for a call that failed.
+int failure_code(sqlite3* db) {
+  const int code = sqlite3_extended_errcode(db);
+  return code == SQLITE_OK ? SQLITE_ERROR : code;
+}
+
+// A connection and how its opening went: SQLITE_OK, or the failure's code with its message still
+// on the connection (null only when SQLite had no memory for one).
+struct Opened {
+  Database db;
+  int code = SQLITE_OK;
+  bool as_it_is = false;  // reads the file as it is, without locks or log (open_as_it_is)
+};
+
+// A store in a folder that can't be written can't have its log's index made beside it, and SQLite
+// then reads nothing of it. With no log waiting beside it, the file alone holds every commit, and
+// nothing can write there meanwhile: it is read as it is.
+bool readable_as_it_is(const std::filesystem::path& file, int code) {
+  if ((code & 0xff) != SQLITE_READONLY && (code & 0xff) != SQLITE_CANTOPEN) return false;
+  if (::access(file.parent_path().c_str(), W_OK) == 0) return false;
+  struct stat log {};
+  if (::stat((file.native() + "-wal").c_str(), &log) != 0) return errno == ENOENT;
+  return log.st_size == 0;
+}
+
+Opened open_as_it_is(const std::filesystem::path& file) {
+  // Every byte of the path but the plain ones is escaped: "?" or "#" would end it.
+  std::string uri = "file:";
+  for (const char c : file.native()) {
+    if (is_ascii_alnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      uri += c;
+    } else {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      const auto byte = static_cast<unsigned char>(c);
+      uri += {'%', kHex[byte >> 4], kHex[byte & 0xf]};
+    }
+  }
+  uri += "?immutable=1";
+  sqlite3* raw = nullptr;
+  const int opened = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  Database db(raw);
+  if (opened != SQLITE_OK) return {std::move(db), opened};
+  // Its schema is read now, so a damaged file says so here as through a log.
+  if (!prepare(db.get(), "SELECT 1 FROM sqlite_master")) return {std::move(db), failure_code(db.get())};
+  return {std::move(db), SQLITE_OK, true};
+}
+
+Opened open_connection(const std::filesystem::path& file) {
+  const store_damage::Opening opening;
+  sqlite3* raw = nullptr;
+  const int opened =
+      sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  Database db(raw);  // SQLite hands back a handle to close even when the open failed
+  if (opened != SQLITE_OK) return {std::move(db), opened};
+  sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+  // In WAL mode NORMAL can lose the newest commits on power loss but never corrupts the file or
+  // an older value; the registry itself flushes lazily too.
+  if (use_write_ahead_log(db.get()) && execute(db.get(), "PRAGMA synchronous=NORMAL"))
+    return {std::move(db)};
+  const int code = failure_code(db.get());
+  if (readable_as_it_is(file, code)) {
+    Opened as_it_is = open_as_it_is(file);
+    if (as_it_is.code == SQLITE_OK || store_damage::is_damage(as_it_is.code)) return as_it_is;
+  }
+  return {std::move(db), code};
+}
+
 Database connect(std::string* why) {
   const auto file = registry_file();
   if (!file) {
@@ -148,22 +206,20 @@ Database connect(std::string* why) {
     tell(why, file->parent_path().string() + ": " + error.message());
     return nullptr;
   }
-  sqlite3* raw = nullptr;
-  const int opened =
-      sqlite3_open_v2(file->c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  Database db(raw);  // SQLite hands back a handle to close even when the open failed
-  const auto failed = [&] {
-    tell(why, file->string() + ": " + database_error(db.get()));
+  for (bool again = false;; again = true) {
+    Opened opened = open_connection(*file);
+    if (opened.code == SQLITE_OK) {
+      // Kept only while it can write: once the folder can be written again, the next open
+      // takes the store's log and locks as every other connection does.
+      if (!opened.as_it_is) store_connections::adopt(opened.db.get(), file->string());
+      return std::move(opened.db);
+    }
+    const std::string reason = file->string() + ": " + database_error(opened.db.get());
+    // A damaged store set aside: the next open makes a fresh one, once.
+    if (!again && store_damage::noticed(opened.db.get(), opened.code)) continue;
+    tell(why, reason);
     return nullptr;
-  };
-  if (opened != SQLITE_OK) return failed();
-  sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-  if (!use_write_ahead_log(db.get())) return failed();
-  // In WAL mode NORMAL can lose the newest commits on power loss but never corrupts the file or
-  // an older value; the registry itself flushes lazily too.
-  if (!execute(db.get(), "PRAGMA synchronous=NORMAL")) return failed();
-  store_connections::adopt(db.get(), file->string());
-  return db;
+  }
 }
 
 // kOk when the key row is there, kMissing when it is not, kFailed when it can't be told.
@@ -174,7 +230,7 @@ RegistryStatus find_key(sqlite3* db, const std::string& path) {
   // real failure.
   if (!select) return RegistryStatus::kMissing;
   if (!bind_text(select.get(), 1, path)) return RegistryStatus::kFailed;
-  switch (sqlite3_step(select.get())) {
+  switch (step(select.get())) {
     case SQLITE_ROW:
       return RegistryStatus::kOk;
     case SQLITE_DONE:
@@ -205,7 +261,7 @@ bool create_key(sqlite3* db, const std::string& path, std::string* why) {
   }
   for (const std::string_view each : paths) {
     sqlite3_reset(insert.get());
-    if (!bind_text(insert.get(), 1, each) || sqlite3_step(insert.get()) != SQLITE_DONE) {
+    if (!bind_text(insert.get(), 1, each) || step(insert.get()) != SQLITE_DONE) {
       return failed();
     }
   }
@@ -222,9 +278,9 @@ Statement select_value(sqlite3* db, const std::string& key, std::string_view nam
   if (!select || !bind_text(select.get(), 1, key) || !bind_text(select.get(), 2, name)) {
     return nullptr;
   }
-  const int step = sqlite3_step(select.get());
-  if (step == SQLITE_DONE) status = RegistryStatus::kMissing;
-  if (step != SQLITE_ROW) return nullptr;
+  const int code = step(select.get());
+  if (code == SQLITE_DONE) status = RegistryStatus::kMissing;
+  if (code != SQLITE_ROW) return nullptr;
   status = RegistryStatus::kOk;
   return select;
 }
@@ -263,7 +319,7 @@ bool upsert(sqlite3* db, const std::string& key, std::string_view name, Registry
     bound = sqlite3_bind_int64(upsert.get(), 4, number) == SQLITE_OK;
   else
     bound = is_plain_utf8(*text) ? bind_text(upsert.get(), 4, *text) : bind_blob(upsert.get(), 4, *text);
-  return bound && sqlite3_step(upsert.get()) == SQLITE_DONE;
+  return bound && step(upsert.get()) == SQLITE_DONE;
 }
 
 }  // namespace
@@ -381,7 +437,7 @@ std::string RegistryKey::last_error() const { return database_error(db_.get()); 
 bool RegistryKey::delete_value(std::string_view name) {
   Statement remove = prepare(db_.get(), "DELETE FROM registry_values WHERE key = ?1 AND name = ?2");
   if (!remove || !bind_text(remove.get(), 1, path_) || !bind_text(remove.get(), 2, name) ||
-      sqlite3_step(remove.get()) != SQLITE_DONE) {
+      step(remove.get()) != SQLITE_DONE) {
     return false;
   }
   return sqlite3_changes(db_.get()) > 0;

@@ -1,14 +1,16 @@
 #include "platform/store_transaction.h"
 
+#include "platform/store_statement.h"
+
 namespace zephyra {
 namespace {
+
+using store::execute;
 
 std::recursive_mutex& store_writes() {
   static std::recursive_mutex writes;
   return writes;
 }
-
-bool execute(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 }  // namespace
 

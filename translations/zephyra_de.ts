@@ -126,7 +126,7 @@
 <context>
     <name>zephyra::PopupMenu</name>
     <message>
-        <location filename="../Unit1/Unit1_commands.cpp" line="+58"/>
+        <location filename="../Unit1/Unit1_commands.cpp" line="+59"/>
         <source>&amp;open file (enter)</source>
         <translation>Datei ö&amp;ffnen (Enter)</translation>
     </message>
@@ -169,7 +169,7 @@
 <context>
     <name>zephyra::TForm1</name>
     <message>
-        <location filename="../Unit1/Unit1.cpp" line="+69"/>
+        <location filename="../Unit1/Unit1.cpp" line="+71"/>
         <source>URL to Youtube video or keyword:</source>
         <translation>Adresse eines Youtube-Videos oder Suchwort:</translation>
     </message>
@@ -209,9 +209,14 @@
         <translation>Zephyra-Neuigkeiten</translation>
     </message>
     <message>
-        <location filename="../Unit1/Unit1.h" line="+41"/>
+        <location filename="../Unit1/Unit1.h" line="+44"/>
         <source>The queue can&apos;t be stored; it won&apos;t be restored</source>
         <translation>Die Liste wird nicht gespeichert und nicht wiederhergestellt</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The settings were damaged; fresh ones are used</source>
+        <translation>Die Einstellungen waren beschädigt; neue werden verwendet</translation>
     </message>
     <message>
         <location filename="../Unit1/Unit1_display.cpp" line="+139"/>
@@ -219,12 +224,12 @@
         <translation>Download abgeschlossen</translation>
     </message>
     <message>
-        <location filename="../Unit1/Unit1_commands.cpp" line="-32"/>
+        <location filename="../Unit1/Unit1_commands.cpp" line="-33"/>
         <source>There is no trash for these files. Delete them for good?</source>
         <translation>Für diese Dateien gibt es keinen Papierkorb. Endgültig löschen?</translation>
     </message>
     <message>
-        <location line="+61"/>
+        <location line="+62"/>
         <source>p&amp;aste addresses (ctrl+v)</source>
         <translation>Adressen ein&amp;fügen (Strg+V)</translation>
     </message>
@@ -239,7 +244,7 @@
         <translation>Download-Status</translation>
     </message>
     <message>
-        <location line="+39"/>
+        <location line="+42"/>
         <source>resolving...</source>
         <translation>wird aufgelöst...</translation>
     </message>
@@ -319,6 +324,11 @@
             <numerusform>und %n weiterer</numerusform>
             <numerusform>und %n weitere</numerusform>
         </translation>
+    </message>
+    <message>
+        <location filename="../Unit1/Unit1_queue_note.cpp" line="+38"/>
+        <source>%1 was damaged (%2); it is kept as %3</source>
+        <translation>%1 war beschädigt (%2); aufbewahrt als %3</translation>
     </message>
 </context>
 <context>
@@ -468,9 +478,14 @@
 <context>
     <name>zephyra::main</name>
     <message>
-        <location filename="../app/Zephyra.cpp" line="+28"/>
+        <location filename="../app/Zephyra.cpp" line="+29"/>
         <source>Zephyra is already running</source>
         <translation>Zephyra läuft bereits</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zephyra can&apos;t lock its settings store</source>
+        <translation>Zephyra kann seine Einstellungen nicht sperren</translation>
     </message>
 </context>
 </TS>

@@ -1,5 +1,7 @@
 // zephyra-cli on a settings store that can't be written: it says so once on standard error, with
-// the reason, and downloads every file all the same. A store that works says nothing.
+// the reason, and downloads every file all the same. A store that works says nothing. The lock
+// lies in the user's runtime folder; without one it lies beside the store, and a store folder
+// where it can't be made keeps the run from starting, with the reason.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -29,7 +31,6 @@ struct StoreCase {
   const char* name;
   void (*spoil)(const fs::path& config);  // what makes the store unwritable; null for none
   const char* reason;                     // a piece of the reason told; null when nothing is told
-  bool needs_a_user = false;              // root writes through a read-only folder
 };
 
 // Named in test output by its row's name.
@@ -53,18 +54,27 @@ class CliStore : public ::testing::TestWithParam<StoreCase> {
       {"sTore-Two_2", "Store Two", {{"medium", "video/webm", 150'011, 92}}},
       {"sTore-Thr_3", "Store Three", {{"medium", "video/mp4", 120'007, 93}}},
   };
+  // As a person would: root writes through a read-only folder.
+  CliResult run(const std::vector<std::string>& args, std::vector<std::string> env) {
+    give_to_the_user(home.path());
+    return run_cli(home, site.port(), args, {std::move(env), true});
+  }
+
   demo::DemoSite site;
   TempDir home;
 };
 
 TEST_P(CliStore, SaysOnceThatTheQueueCantBeStoredAndDownloadsAll) {
   const StoreCase& row = GetParam();
-  if (row.needs_a_user && ::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   const fs::path config = home.file("config");
   if (row.spoil) row.spoil(config);
+  const std::string runtime = home.file("runtime");
+  fs::create_directory(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
 
   const std::string videos = home.file("videos");
-  const CliResult run = run_cli(home, site.port(), {"--dir", videos, "--max", "3", "anything"});
+  const CliResult run =
+      this->run({"--dir", videos, "--max", "3", "anything"}, {"XDG_RUNTIME_DIR=" + runtime});
 
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
   if (row.reason) {
@@ -77,6 +87,8 @@ TEST_P(CliStore, SaysOnceThatTheQueueCantBeStoredAndDownloadsAll) {
   } else {
     EXPECT_EQ(run.err.find("can't be stored"), std::string::npos) << run.err;
   }
+  // A store that can't be opened or written is no damaged store: nothing is set aside.
+  EXPECT_EQ(run.err.find("damaged"), std::string::npos) << run.err;
   for (const auto& video : catalog) {
     SCOPED_TRACE(video.id);
     const auto& stream = video.streams.front();
@@ -105,8 +117,46 @@ INSTANTIATE_TEST_SUITE_P(
                     fs::create_directories(config);
                     fs::permissions(config, fs::perms::owner_read | fs::perms::owner_exec);
                   },
-                  "Permission denied", true}),
+                  "Permission denied"}),
     [](const ::testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
+
+// The fault this mends: with no runtime folder and no lock beside the store, the run went on
+// unlocked, and a second one could run on the same store. Now it refuses, with exit code 4.
+TEST_F(CliStore, WithoutARuntimeFolderAStoreFolderThatCantHoldTheLockKeepsTheRunFromStarting) {
+  const struct Row {
+    const char* name;
+    void (*spoil)(const fs::path& config);
+    const char* reason;
+  } rows[] = {
+      {"config_is_a_plain_file", [](const fs::path& config) { std::ofstream(config) << "not a folder"; },
+       "Not a directory"},
+      {"read_only_config_folder",
+       [](const fs::path& config) {
+         fs::create_directories(config);
+         fs::permissions(config, fs::perms::owner_read | fs::perms::owner_exec);
+       },
+       "Permission denied"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path config = home.file("config");
+    std::error_code ignored;
+    fs::permissions(config, fs::perms::owner_all, ignored);
+    fs::remove_all(config);
+    row.spoil(config);
+    site.clear_requests();
+
+    const std::string videos = home.file("videos");
+    const CliResult refused = run({"--dir", videos, "anything"}, {});
+    EXPECT_EQ(refused.exit_code, 4) << refused.out << refused.err;
+    // The store's folder can't be made: the lock has nowhere to be.
+    EXPECT_EQ(refused.err, "zephyra-cli: Zephyra can't lock its settings store: " +
+                               (config / "Talvik" / "Zephyra").string() + ": " + row.reason + "\n");
+    EXPECT_EQ(refused.out, "");
+    EXPECT_TRUE(site.requests_for("/results?search_query=anything").empty());
+    EXPECT_FALSE(fs::exists(videos));
+  }
+}
 
 }  // namespace
 }  // namespace zephyra::testing

@@ -219,6 +219,42 @@ TEST_F(SingleInstance, CliRunsOnAStoreThatCantBeWrittenMeetInTheRuntimeFolder) {
   EXPECT_NE(text_of(home.file("first.log")).find("the queue can't be stored"), std::string::npos);
 }
 
+// The fault this mends: a lock file that could not be opened (a symbolic link in its place, with
+// no runtime folder, so the lock lies beside the store) was taken for no lock, and two programs ran
+// on one store without a word. Now no program starts on it, each saying why.
+TEST_F(SingleInstance, ALockThatCantBeTakenKeepsEveryProgramOffTheStore) {
+  const std::string lock = config + "/Talvik/Zephyra/zephyra.lock";
+  const std::string elsewhere = home.file("elsewhere");
+  std::ofstream(elsewhere) << "someone else's";
+  std::filesystem::create_symlink(elsewhere, lock);
+  const std::string told = "zephyra-cli: Zephyra can't lock its settings store: " + lock +
+                           ": a symbolic link stands where the lock file should be\n";
+
+  const pid_t first = spawn(ZEPHYRA_CLI, {"--dir", home.file("videos"), slow_video_address()},
+                            home.file("first.log"));
+  const pid_t second = spawn(ZEPHYRA_CLI, {"--restore", "--dir", home.file("other")}, home.file("second.log"));
+  EXPECT_EQ(finish(first), 4);
+  EXPECT_EQ(finish(second), 4);
+  EXPECT_EQ(text_of(home.file("first.log")), told);
+  EXPECT_EQ(text_of(home.file("second.log")), told);
+
+  // The window says so in a message box (it waits there) and reads nothing either.
+  const pid_t window = spawn(ZEPHYRA_WINDOW_PROGRAM, {}, home.file("window.log"));
+  ASSERT_TRUE(eventually([&] {
+    return text_of(home.file("window.log")).find("Zephyra can't lock its settings store: " + lock) !=
+           std::string::npos;
+  }));
+  kill(window, SIGKILL);
+  finish(window);
+  EXPECT_TRUE(site.requests_for("/watch?v=" + catalog.at(0).id).empty());
+  EXPECT_EQ(queue_fetches(), 0u);
+  EXPECT_EQ(stored_queue(), std::string(kQueue));
+  EXPECT_FALSE(std::filesystem::exists(home.file("videos")));
+  EXPECT_FALSE(std::filesystem::exists(home.file("other")));
+  EXPECT_EQ(text_of(elsewhere), "someone else's");
+  EXPECT_TRUE(std::filesystem::is_symlink(lock));
+}
+
 TEST_F(SingleInstance, CliRunsOnOtherStoresShareTheRuntimeFolderWithoutMeeting) {
   TempDir runtime;
   const pid_t first = start_holding_cli({"XDG_RUNTIME_DIR=" + runtime.path()});

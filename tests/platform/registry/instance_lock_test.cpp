@@ -3,6 +3,7 @@
 // runtime folder when that folder can be trusted, else beside the store.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -100,12 +101,92 @@ TEST(InstanceLockTest, StoresOfOtherConfigFoldersNeverMeet) {
   }
 }
 
-TEST(InstanceLockTest, AFolderThatCannotHoldTheLockTakesNothing) {
+// The fault this mends: a lock that could not be opened was taken for no lock at all, and two
+// programs ran on one store. Whatever stands in the lock's way is told, and nothing is taken.
+TEST(InstanceLockTest, ALockThatCannotBeTakenSaysWhyAndTakesNothing) {
+  const RuntimeFolderSetting none(std::nullopt);
+  testing::TempDir scratch;
+  const std::string elsewhere = scratch.file("elsewhere");
+  std::FILE* made = std::fopen(elsewhere.c_str(), "w");
+  ASSERT_NE(made, nullptr);
+  std::fclose(made);
+  const struct Row {
+    const char* name;
+    void (*block)(const TemporaryConfig& config, const std::string& elsewhere);
+    const char* reason;
+  } rows[] = {
+      {"the store's folder is a plain file",
+       [](const TemporaryConfig& config, const std::string&) { block_store_folder(config); },
+       "Not a directory"},
+      {"a symbolic link where the lock should be",
+       [](const TemporaryConfig& config, const std::string& target) {
+         fs::create_directories(beside_the_store(config).parent_path());
+         fs::create_symlink(target, beside_the_store(config));
+       },
+       "a symbolic link stands where the lock file should be"},
+      {"a link to nowhere", [](const TemporaryConfig& config, const std::string& target) {
+         fs::create_directories(beside_the_store(config).parent_path());
+         fs::create_symlink(target + "-missing", beside_the_store(config));
+       },
+       "a symbolic link stands where the lock file should be"},
+      {"a folder where the lock should be",
+       [](const TemporaryConfig& config, const std::string&) {
+         fs::create_directories(beside_the_store(config));
+       },
+       "Is a directory"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TemporaryConfig config;
+    ASSERT_TRUE(config.ok());
+    row.block(config, elsewhere);
+    const InstanceLock lock = InstanceLock::take();
+    EXPECT_EQ(lock.outcome(), Outcome::kFailed);
+    // The folder or the file that stands in the way, and what stands there.
+    EXPECT_TRUE(lock.reason().starts_with(config.folder().string() + "/Talvik/Zephyra"))
+        << lock.reason();
+    EXPECT_TRUE(lock.reason().ends_with(std::string(": ") + row.reason)) << lock.reason();
+    EXPECT_EQ(InstanceLock::take().outcome(), Outcome::kFailed);  // nothing was taken
+    EXPECT_FALSE(fs::exists(elsewhere + "-missing"));  // a link is never followed
+  }
+  EXPECT_EQ(fs::file_size(elsewhere), 0u);
+}
+
+// A lock file made before its folder became read-only, and read-only itself: flock holds on a
+// descriptor opened for reading, so the program still starts, and still keeps a second one off.
+// Root opens any file for writing, so the takes run in a child that has given root up.
+TEST(InstanceLockTest, ALockFileThatCanOnlyBeReadStillHoldsTheStore) {
   const RuntimeFolderSetting none(std::nullopt);
   TemporaryConfig config;
   ASSERT_TRUE(config.ok());
-  block_store_folder(config);
-  EXPECT_EQ(InstanceLock::take().outcome(), Outcome::kUnknown);
+  ASSERT_EQ(InstanceLock::take().outcome(), Outcome::kTaken);  // made, and let go
+  const fs::path lock = beside_the_store(config);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    fs::permissions(config.folder(), fs::perms::all);
+    for (const fs::path& each : {config.folder() / "Talvik", lock.parent_path(), lock})
+      ASSERT_EQ(::chown(each.c_str(), 65534, 65534), 0);
+  }
+  fs::permissions(lock, fs::perms::owner_read);
+  fs::permissions(lock.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+  const pid_t child = root ? ::fork() : 0;
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool user = !root || (::setgid(65534) == 0 && ::setuid(65534) == 0);
+    const InstanceLock first = InstanceLock::take();
+    const int code = !user ? 2
+                     : first.outcome() != Outcome::kTaken ? 3
+                     : InstanceLock::take().outcome() != Outcome::kHeld ? 4
+                                                          : 0;
+    if (root) ::_exit(code);
+    EXPECT_EQ(code, 0) << first.reason();
+  } else {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  fs::permissions(lock.parent_path(), fs::perms::owner_all);
 }
 
 // The fault this place mends: a store folder that can't be written skipped the lock, and two

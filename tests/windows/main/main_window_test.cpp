@@ -600,6 +600,30 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(program.form1->BitBtn1, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!site_.requests_for("/results?search_query=after").empty(), 20000);
   }
+
+  // Last: a store set aside is told to every window made after it in this process, as to the one
+  // window a program has. The damaged store's name shows in Label6's tool tip, and the window
+  // starts on fresh settings without a dialog in the way.
+  void a_damaged_store_is_set_aside_and_the_note_says_where_it_is_kept() {
+    registry_test::TemporaryConfig fresh;
+    QVERIFY(fresh.ok());
+    std::filesystem::create_directories(fresh.database().parent_path());
+    std::ofstream(fresh.database()) << "[Settings]\nmaxdls=3\n";
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(fresh.folder().string()));
+    store_damage::allow_setting_aside(true);  // as the program does once it holds the lock
+
+    ProgramStart& program = start_program();
+    QTRY_VERIFY_WITH_TIMEOUT(program.form1->Label6->isVisible(), 20000);
+    store_damage::allow_setting_aside(false);
+    QCOMPARE(program.form1->Label6->text(), QString(kStoreNoteCaption));
+    const QString tip = program.form1->Label6->toolTip();
+    QVERIFY2(tip.contains("(file is not a database); it is kept as " +
+                          QString::fromStdString(fresh.database().string()) + ".damaged-"),
+             qPrintable(tip));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(program.form1->Timer2->isActive(), 5000);
+    QVERIFY(RegistryKey::open("\\SOFTWARE\\Talvik\\Zephyra\\Settings").has_value());  // the fresh store
+  }
 };
 
 }  // namespace zephyra
