@@ -39,6 +39,14 @@ class Segmented : public TransferTest {
     set_segment_policy(policy);
   }
 
+  // The clip of `site_url` queued into `folder` in a table of the test's own; nullptr when it
+  // was not added.
+  static std::shared_ptr<Tinetfile> add_clip(DownloadTable& own, const std::string& site_url, const std::string& folder) {
+    if (own.add_download(site_url + "/v/clip", folder, "clip", "mp4", "vid", 0, "clip.mp4") != AddResult::added)
+      return nullptr;
+    return own.at(0);
+  }
+
   std::vector<demo::RecordedRequest> ranged_requests() const {
     std::vector<demo::RecordedRequest> ranged;
     for (auto& r : site.requests_for("/v/clip"))
@@ -88,9 +96,8 @@ TEST_F(Segmented, AThrottledStreamGetsSeveralConnectionsAndEndsExact) {
     site.add_stream("/v/clip", kSize, {.seed = kSeed, .drip_bytes_per_second = c.connections == 1 ? 8 * kRate : kRate,
                                        .etag = kEtag});
     DownloadTable own;
-    ASSERT_EQ(own.add_download(site.base_url() + "/v/clip", dir.path(), "clip", "mp4", "vid", 0, "clip.mp4"),
-              AddResult::added);
-    auto item = own.at(0);
+    auto item = add_clip(own, site.base_url(), dir.path());
+    ASSERT_TRUE(item);
     run_once(item);
     EXPECT_EQ(item->status.load(), Status::complete_new) << item->reason();
     expect_exact_and_clean();
@@ -130,9 +137,8 @@ TEST_F(Segmented, AServerThatGetsPartsWrongGetsOneConnection) {
     c.options.drip_bytes_per_second = 3 * kRate / 2;
     site.add_stream("/v/clip", kSmall, c.options);
     DownloadTable own;
-    ASSERT_EQ(own.add_download(site.base_url() + "/v/clip", dir.path(), "clip", "mp4", "vid", 0, "clip.mp4"),
-              AddResult::added);
-    auto item = own.at(0);
+    auto item = add_clip(own, site.base_url(), dir.path());
+    ASSERT_TRUE(item);
     run_once(item);
     EXPECT_EQ(item->status.load(), Status::complete_new) << item->reason();
     expect_exact_and_clean(kSmall);
@@ -193,9 +199,8 @@ TEST_F(Segmented, ARunAfterAKillReusesThePartsOnDisk) {
     ASSERT_TRUE(write_sidecar(sidecar(), info));
     ASSERT_EQ(read_sidecar(sidecar())->segments.size(), 1u);
     DownloadTable own;
-    ASSERT_EQ(own.add_download(site.base_url() + "/v/clip", dir.path(), "clip", "mp4", "vid", 0, "clip.mp4"),
-              AddResult::added);
-    auto item = own.at(0);
+    auto item = add_clip(own, site.base_url(), dir.path());
+    ASSERT_TRUE(item);
     run_once(item);
     EXPECT_EQ(item->status.load(), Status::complete_new) << item->reason();
     expect_exact_and_clean();
@@ -225,9 +230,8 @@ TEST_F(Segmented, AResumeServedFromANewVersionStartsAgain) {
     ASSERT_TRUE(write_sidecar(sidecar(), {kSize, output(), "clip", "mp4", kEtag, {{part, 300000}}}));
     site.add_stream("/v/clip", kSize, {.seed = kNewSeed, .etag = "\"s2\"", .ignore_if_range = true});
     DownloadTable own;
-    ASSERT_EQ(own.add_download(site.base_url() + "/v/clip", dir.path(), "clip", "mp4", "vid", 0, "clip.mp4"),
-              AddResult::added);
-    auto item = own.at(0);
+    auto item = add_clip(own, site.base_url(), dir.path());
+    ASSERT_TRUE(item);
     run_once(item);
     EXPECT_EQ(item->status.load(), Status::complete_new) << item->reason();
     EXPECT_EQ(item->reason(), "resource changed: started again from byte 0");
@@ -247,10 +251,8 @@ TEST_F(Segmented, AFolderMadeReadOnlyKeepsNoPartsBytes) {
     if (!own_site.start()) return "no site";
     own_site.add_stream("/v/clip", kSize, {.seed = kSeed, .drip_bytes_per_second = kRate, .etag = kEtag});
     DownloadTable own;
-    if (own.add_download(own_site.base_url() + "/v/clip", dir.path(), "clip", "mp4", "vid", 0, "clip.mp4") !=
-        AddResult::added)
-      return "not added";
-    auto item = own.at(0);
+    auto item = add_clip(own, own_site.base_url(), dir.path());
+    if (!item) return "not added";
     if (claim_and_start(item, start_worker) != StartResult::started) return "not started";
     const auto part_bytes = [&] {
       int64_t bytes = 0;
@@ -290,10 +292,8 @@ TEST_F(Segmented, ADiskJustLargeEnoughHoldsTheFile) {
       if (!own_site.start()) return "no site";
       own_site.add_stream("/v/clip", kSize, {.seed = kSeed, .drip_bytes_per_second = kRate, .etag = kEtag});
       DownloadTable own;
-      if (own.add_download(own_site.base_url() + "/v/clip", folder, "clip", "mp4", "vid", 0, "clip.mp4") !=
-          AddResult::added)
-        return "not added";
-      auto item = own.at(0);
+      auto item = add_clip(own, own_site.base_url(), folder);
+      if (!item) return "not added";
       run_once(item);
       if (item->status.load() != Status::complete_new) return "not complete: " + item->reason();
       if (read_file(folder + "/clip.mp4") != demo::stream_bytes(kSeed, 0, kSize)) return "the file is not exact";
@@ -323,9 +323,8 @@ TEST_F(Segmented, SideFilesNeverOutliveTheirItem) {
     use_policy(4);
     site.add_stream("/v/clip", kSize, {.seed = kSeed, .drip_bytes_per_second = kRate / 2, .etag = kEtag});
     DownloadTable own;
-    ASSERT_EQ(own.add_download(site.base_url() + "/v/clip", dir.path(), "clip", "mp4", "vid", 0, "clip.mp4"),
-              AddResult::added);
-    auto item = own.at(0);
+    auto item = add_clip(own, site.base_url(), dir.path());
+    ASSERT_TRUE(item);
     item->status = Status::idle;
     const uint64_t run = claim_run(*item);
     std::thread worker(download_worker, item, run);
