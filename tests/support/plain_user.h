@@ -56,6 +56,10 @@ inline std::string as_plain_user(const std::string& folder, const std::function<
                   check);
 }
 
+// What on_small_disk's result starts with when this machine can't give a child a disk of its
+// own: the test is skipped, not failed.
+inline constexpr const char* kNoSmallDisk = "no small disk here: ";
+
 // Runs `check` in a child that sees a file system of `bytes` (a tmpfs, in a mount namespace of
 // its own) at `folder`, an empty folder; see in_child.
 inline std::string on_small_disk(const std::string& folder, int64_t bytes, const std::function<std::string()>& check) {
@@ -68,16 +72,21 @@ inline std::string on_small_disk(const std::string& folder, int64_t bytes, const
           out << text;
           return static_cast<bool>(out.flush());
         };
-        // A user namespace lets a plain user mount the tmpfs too; the same ids inside.
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return "unshare: " + std::to_string(errno);
-        if (!write_map("/proc/self/setgroups", "deny") ||
-            !write_map("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
-            !write_map("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+        // Root mounts in a mount namespace of its own; a plain user needs a user namespace too
+        // (the same ids inside), which a process with a thread (a sanitizer's) can't make.
+        if (uid == 0) {
+          if (::unshare(CLONE_NEWNS) != 0) return kNoSmallDisk + std::string("unshare ") + std::to_string(errno);
+        } else if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+          return kNoSmallDisk + std::string("unshare ") + std::to_string(errno);
+        } else if (!write_map("/proc/self/setgroups", "deny") ||
+                   !write_map("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+                   !write_map("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1")) {
           return "id maps";
+        }
         const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
-          return "mount: " + std::to_string(errno);
+          return kNoSmallDisk + std::string("mount ") + std::to_string(errno);
         return "";
       },
       check);

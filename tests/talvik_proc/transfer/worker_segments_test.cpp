@@ -303,6 +303,7 @@ TEST_F(Segmented, ADiskJustLargeEnoughHoldsTheFile) {
       if ((at_once > 1) != room.several) return std::to_string(at_once) + " connection(s) at once";
       return "";
     });
+    if (failed.starts_with(kNoSmallDisk)) GTEST_SKIP() << failed;
     EXPECT_EQ(failed, "");
   }
 }
