@@ -87,15 +87,16 @@ std::string no_stream_map_reason(const WatchPageRead& read, bool listing_fallbac
 
 // Steps from the video id to the chosen stream, once the save directory is there. Nothing when
 // stopped on the way.
-std::optional<PageResolution> resolve_steps(ResolverContext& context, const std::string& address,
-                                            bool listing_fallback, bool skip_downloaded) {
+std::optional<PageResolution> resolve_steps(ResolverContext& context, const std::string& folder,
+                                            const std::string& address, bool listing_fallback,
+                                            bool skip_downloaded) {
   const std::string id = video_id_of(address);
   if (!is_safe_video_id(id)) return failure("the address holds no usable video id", false);
   if (skip_downloaded && !id.empty() && context.downloaded_before) {
     if (auto before = context.downloaded_before(id)) return PageResolution{.downloaded = std::move(before)};
   }
 
-  const SidecarCheck sidecar = check_sidecar(context.settings.dirtosave(), id);
+  const SidecarCheck sidecar = check_sidecar(folder, id);
   if (!sidecar.go_on) return sidecar.ends_with;
 
   if (stopped(context)) return std::nullopt;
@@ -131,7 +132,7 @@ std::optional<PageResolution> resolve_steps(ResolverContext& context, const std:
   }
 
   const FileNameParts name = fit_file_name(read.title, extension_from_type(chosen.type));
-  return PageResolution{.item = ItemToAdd{chosen.address, std::nullopt, name.title, name.extension,
+  return PageResolution{.item = ItemToAdd{chosen.address, folder, name.title, name.extension,
                                           id, chosen.size, sidecar.own_name,
                                           {chosen.type, chosen.quality}},
                         .save = true,
@@ -175,15 +176,18 @@ bool is_safe_video_id(std::string_view id) {
 
 std::optional<PageResolution> resolve_page(ResolverContext& context, const std::string& address,
                                            bool listing_fallback, bool skip_downloaded) {
+  // Read once: "Save to:" changes the setting at every keystroke, and the folder made here is
+  // the one the item goes into.
+  const std::string folder = context.settings.dirtosave();
   try {
-    if (std::string why = ensure_save_dir(context.settings.dirtosave()); !why.empty())
+    if (std::string why = ensure_save_dir(folder); !why.empty())
       return failure(std::move(why), false);
   } catch (...) {
     log::swallowed("dl_file: checking the save folder");
     return failure("the save folder can't be used", false);
   }
   try {
-    return resolve_steps(context, address, listing_fallback, skip_downloaded);
+    return resolve_steps(context, folder, address, listing_fallback, skip_downloaded);
   } catch (...) {
     log::swallowed("dl_file: resolving the page");
     // A failure after the save directory still saves the list.

@@ -214,6 +214,20 @@ TEST_F(WatchPage, SaveDirectoryIsCreatedWithItsParents) {
   }
 }
 
+// "Save to:" changes the setting at every keystroke: a resolution that meets a change while it
+// fetches the page still queues its item in the folder it made at its start.
+TEST_F(WatchPage, AResolutionKeepsTheFolderItBeganWith) {
+  const std::string page = watch_page("Typed", {{{"url", stream_url("/s/typed", 10)}}});
+  const std::string typed = dir.file("typed meanwhile");
+  site.add_handler("/watch", [&](const std::string&) {
+    settings.set(Setting::dirtosave, typed);
+    return demo::PageAnswer{page};
+  });
+  resolve("typing");
+  ASSERT_EQ(table.download_count(), 1);
+  EXPECT_EQ(last_item()->path, dir.file("Typed.avi"));
+}
+
 TEST_F(WatchPage, SameStreamTwiceQueuesOneItemAndSavesEachTime) {
   serve_watch("twice", "Twice", {{{"url", stream_url("/s/twice", 10)}}});
   resolve("twice");
