@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -95,9 +96,14 @@ class ResolveTest : public ::testing::Test {
   DownloadTable table;
   SettingsModel settings;
   Candidates candidates;
-  std::vector<int> saves;  // the number of items at each save of the download list
-  ResolverContext context{VideoSite{}, table, settings, candidates,
-                          [this] { saves.push_back(table.download_count()); }};
+  // The number of items at each save of the download list. Resolvers on several threads save
+  // at once: saves_mutex while they run; read once they are joined.
+  std::vector<int> saves;
+  std::mutex saves_mutex;
+  ResolverContext context{VideoSite{}, table, settings, candidates, [this] {
+                            std::lock_guard lock(saves_mutex);
+                            saves.push_back(table.download_count());
+                          }};
 };
 
 }  // namespace zephyra::testing
