@@ -186,14 +186,12 @@ Segments::Join Segments::join(int64_t position, files::OutputFile& out, int& err
     const bool joined = file && guarded([&] {
       if (!out.append_from(*file, offset, ready)) return false;
       item.received += ready;  // counted once in the file, as the main connection counts
+      // Joined bytes leave the side file at once, so the file and its parts never need much
+      // more room than the stream itself. Where the file system can't, they stay until the drop.
+      file->release(offset, ready);
       return true;
     });
-    if (joined) {
-      // Joined bytes leave the side file at once, so the file and its parts never need much
-      // more room than the stream itself.
-      file->release(offset, ready);
-      return Join::progressed;
-    }
+    if (joined) return Join::progressed;
     error = out.last_error();
     return Join::failed;
   }
