@@ -28,7 +28,16 @@ enum class Status : int32_t {
 inline bool is_active(Status s) { return s == Status::idle || s == Status::receiving; }
 inline bool is_request(Status s) { return s == Status::pause_request || s == Status::delete_request; }
 
+// A number no other item of this process had or will have.
+inline uint64_t next_item_serial() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
 struct Tinetfile {
+  // Tells items apart where an address can't: a freed item's memory may hold the next one.
+  const uint64_t serial = next_item_serial();
+
   // Guards the run's handles, the output file and which run owns them. stop_transfer takes it
   // too, so a handle is never used after another thread closed it. Nobody holds it across file
   // or network I/O: the user interface never waits on the disk.
