@@ -3,6 +3,7 @@
 // Used by one thread (the window's display tick).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -31,10 +32,10 @@ class EndingWatch {
 
  private:
   bool first_look_ = true;
-  // Each item of the previous look and whether it had ended. Rebuilt at every look, so items
-  // that left the table leave it too.
-  std::unordered_map<const Tinetfile*, bool> ended_;
-  std::unordered_map<const Tinetfile*, bool> next_;  // the look in progress; kept for its memory
+  // Each item of the previous look, by serial, and whether it had ended. Rebuilt at every look,
+  // so items that left the table leave it too.
+  std::unordered_map<uint64_t, bool> ended_;
+  std::unordered_map<uint64_t, bool> next_;  // the look in progress; kept for its memory
 };
 
 }  // namespace zephyra

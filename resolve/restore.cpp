@@ -5,7 +5,7 @@
 namespace zephyra {
 
 void restore_thread(ResolverContext& context, std::vector<std::string> ids) {
-  resolve_videos_in_order(context, ids, false, false);
+  resolve_videos_in_order(context, ids, false);
 }
 
 }  // namespace zephyra

@@ -4,7 +4,7 @@
 namespace zephyra {
 
 void start_download_list(ResolverContext& context, const std::vector<std::string>& ids) {
-  resolve_videos_in_order(context, ids, true, true);
+  resolve_videos_in_order(context, ids, true);
 }
 
 }  // namespace zephyra

@@ -10,7 +10,7 @@
 namespace zephyra {
 
 void resolve_videos_in_order(ResolverContext& context, const std::vector<std::string>& ids,
-                             bool save_list, bool save_after_each) {
+                             bool save_after_each) {
   const RunningResolution running(context);
   struct Resolved {
     std::string address;
@@ -28,7 +28,8 @@ void resolve_videos_in_order(ResolverContext& context, const std::vector<std::st
   };
   const auto apply = [&](const Resolved& resolved) {
     if (!resolved.resolution) return;
-    const Resolution result = apply_resolution(context, *resolved.resolution, save_list);
+    // The walk saves by itself below, once per id whatever it resolved to.
+    const Resolution result = apply_resolution(context, *resolved.resolution, false);
     if (context.on_resolved) {
       try {
         context.on_resolved(resolved.address, result);

@@ -10,10 +10,10 @@ namespace zephyra {
 
 // Resolves the watch pages of `ids` with context.in_flight.videos at once and applies each
 // resolution in the order of `ids`, so the table, the saved list and every outcome are those of
-// resolving them one after another; with `save_after_each` the list is saved once more after
-// each id. A raised context.stop abandons the ids not yet applied. Returns once no resolution
-// it started runs any more.
+// resolving them one after another; with `save_after_each` the list is saved once after each
+// id that got a resolution, whatever it resolved to, and never else. A raised context.stop
+// abandons the ids not yet applied. Returns once no resolution it started runs any more.
 void resolve_videos_in_order(ResolverContext& context, const std::vector<std::string>& ids,
-                             bool save_list, bool save_after_each);
+                             bool save_after_each);
 
 }  // namespace zephyra

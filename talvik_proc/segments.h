@@ -104,6 +104,8 @@ class Segments {
   const std::string sidecar_path_;
   const int most_;  // connections allowed for this file
 
+  // Lock order: plan_mutex_, then the item's write_mutex, then its io_mutex; neither item lock
+  // is held when plan_mutex_ is taken.
   mutable std::mutex plan_mutex_;
   std::condition_variable changed_;          // a part grew, ended or stopped
   std::vector<std::shared_ptr<Lane>> parts_;  // plan_mutex_; by start

@@ -28,10 +28,20 @@ enum class Status : int32_t {
 inline bool is_active(Status s) { return s == Status::idle || s == Status::receiving; }
 inline bool is_request(Status s) { return s == Status::pause_request || s == Status::delete_request; }
 
+// A number no other item of this process had or will have.
+inline uint64_t next_item_serial() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
 struct Tinetfile {
+  // Tells items apart where an address can't: a freed item's memory may hold the next one.
+  const uint64_t serial = next_item_serial();
+
   // Guards the run's handles, the output file and which run owns them. stop_transfer takes it
   // too, so a handle is never used after another thread closed it. Nobody holds it across file
-  // or network I/O: the user interface never waits on the disk.
+  // or network I/O: the user interface never waits on the disk. Lock order: a run's
+  // plan_mutex_ (segments.h), then write_mutex, then io_mutex; neither other is taken under it.
   std::mutex io_mutex;
   std::shared_ptr<inet::Service> inet_handle;       // io_mutex
   std::shared_ptr<inet::Request> url_handle;        // io_mutex
@@ -41,7 +51,8 @@ struct Tinetfile {
   uint64_t active_run = 0;  // io_mutex; 0 when no live run owns the item; see item_life.h
   // Held by a run across each write to its files together with the owner check before it, so a
   // run writes only while it owns the item. The window never takes it; zephyra-cli waits on it
-  // once after a stop (wait_for_write).
+  // once after a stop (wait_for_write). Lock order: a run's plan_mutex_ (segments.h), then
+  // write_mutex, then io_mutex.
   std::mutex write_mutex;
 
   // Set before the item is shared and never changed while it is in the table.

@@ -1,11 +1,18 @@
 // The look for downloads that ended, as the window's notices use it: each end is news once,
-// restored and whole items are none, removals never confuse it.
+// restored and whole items are none, removals and the memory they free never confuse it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "manager/ending_watch.h"
+
+// AddressSanitizer holds freed memory back before handing it out again; here an item must be
+// able to land where a freed one was, as it does under a plain allocator.
+extern "C" const char* __asan_default_options() {
+  return "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+}
 
 namespace zephyra::testing {
 namespace {
@@ -109,6 +116,28 @@ TEST(EndingWatch, RemovedItemsLeaveNoTraceAndOthersKeepTheirNews) {
   const std::vector<ItemEnding> endings = watch.look(table);
   EXPECT_EQ(names(endings), (std::vector<std::string>{"b.mp4", "c.mp4"}));
   EXPECT_EQ(table.position_of(endings[1].item.get()), 1);
+}
+
+TEST(EndingWatch, ANewItemInAFreedItemsMemoryIsNewsOfItsOwn) {
+  DownloadTable table;
+  add(table, "old", R);
+  EndingWatch watch;
+  watch.look(table);
+  table.at(0)->status = N;
+  EXPECT_EQ(names(watch.look(table)), std::vector<std::string>{"old.mp4"});
+  const auto old = reinterpret_cast<std::uintptr_t>(table.at(0).get());
+  ASSERT_TRUE(table.remove(0));  // the table held the last reference: "old" is freed
+  // A new item a run finished before the next look, in the memory "old" had.
+  bool reused = false;
+  for (int tries = 0; tries < 100 && !reused; ++tries) {
+    add(table, "new", N);
+    reused = reinterpret_cast<std::uintptr_t>(table.at(0).get()) == old;
+    if (!reused) {
+      ASSERT_TRUE(table.remove(0));
+    }
+  }
+  if (!reused) GTEST_SKIP() << "the allocator gave the freed memory to no new item";
+  EXPECT_EQ(names(watch.look(table)), std::vector<std::string>{"new.mp4"});
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ TEST_F(PickAndRestore, PickedIdsAreQueuedInOrderAndTheListIsSavedAfterEach) {
   std::thread pick(start_download_list, std::ref(context), std::vector<std::string>{"v4", "v1", "v3"});
   pick.join();
   EXPECT_EQ(ids_in_table(table), (std::vector<std::string>{"v4", "v1", "v3"}));
-  // dl_file saves once with its flag on, the pick thread once more after it.
-  EXPECT_EQ(saves, (std::vector<int>{1, 1, 2, 2, 3, 3}));
+  // One save per picked video, once it is queued: a second would write the same queue again.
+  EXPECT_EQ(saves, (std::vector<int>{1, 2, 3}));
   EXPECT_TRUE(site.requests_for("/watch?v=v2").empty());
   EXPECT_TRUE(site.requests_for("/watch?v=v5").empty());
 }
@@ -40,12 +40,13 @@ TEST_F(PickAndRestore, PickedIdsAreQueuedInOrderAndTheListIsSavedAfterEach) {
 TEST_F(PickAndRestore, PickedIdsThatResolveToNothingStillGetTheirSave) {
   start_download_list(context, {"list1", "v2", "../x", "gone", "v5"});
   EXPECT_EQ(ids_in_table(table), (std::vector<std::string>{"v2", "v5"}));
-  // list1: no stream map, one save; v2: two; ../x: unsafe, one; gone: 404 page, one; v5: two.
-  EXPECT_EQ(saves, (std::vector<int>{0, 1, 1, 1, 1, 2, 2}));
+  // One save per picked video whatever it resolved to: list1 (no stream map), v2, ../x
+  // (unsafe), gone (404 page), v5.
+  EXPECT_EQ(saves, (std::vector<int>{0, 1, 1, 1, 2}));
   EXPECT_FALSE(candidates.pick_pending());
   EXPECT_EQ(site.requests_for("/watch?v=list1").size(), 1u);
   start_download_list(context, {});  // nothing ticked: nothing to do
-  EXPECT_EQ(saves.size(), 7u);
+  EXPECT_EQ(saves.size(), 5u);
 }
 
 TEST_F(PickAndRestore, RestoreResolvesEveryIdInOrderWithoutSaving) {
