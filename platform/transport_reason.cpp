@@ -2,28 +2,21 @@
 
 #include <curl/curl.h>
 
-#include <memory>
+#include "platform/curl_handles.h"
 
 namespace zephyra::inet {
 namespace {
 
-struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct TextDeleter {
-  void operator()(char* text) const { curl_free(text); }
-};
-
 // "host port" of an address as libcurl connects to it (the scheme's port when none is given).
 std::string host_and_port(std::string_view url) {
-  std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+  UrlPtr parsed(curl_url());
   if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK)
     return {};
   char* host = nullptr;
   char* port = nullptr;
   curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0);
   curl_url_get(parsed.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
-  std::unique_ptr<char, TextDeleter> own_host(host), own_port(port);
+  CurlTextPtr own_host(host), own_port(port);
   if (!host || !port) return {};
   return std::string(host) + " port " + port;
 }
