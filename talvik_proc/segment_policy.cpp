@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
+
+#include "platform/url_peer.h"
+#include "text/ascii.h"
 
 namespace zephyra {
 
@@ -33,14 +37,9 @@ void set_connections(int connections) {
 }
 
 std::string host_of(const std::string& url) {
-  const auto scheme = url.find("://");
-  if (scheme == std::string::npos) return {};
-  const auto start = scheme + 3;
-  const auto end = url.find_first_of("/?#", start);
-  std::string host = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-  // Credentials before an "@" name no other host.
-  if (const auto at = host.rfind('@'); at != std::string::npos) host.erase(0, at + 1);
-  return host;
+  const std::optional<inet::UrlPeer> peer = inet::url_peer(url);
+  // Host names ignore case: "H.example" and "h.example" are one host.
+  return peer ? ascii_lowered(peer->host) + ":" + peer->port : std::string();
 }
 
 void HostConnections::count(const std::string& host) {
