@@ -62,10 +62,4 @@ void HostConnections::release(const std::string& host) {
   if (--it->second <= 0) open_per_host.erase(it);
 }
 
-int HostConnections::open_to(const std::string& host) {
-  std::lock_guard lock(hosts_mutex);
-  const auto it = open_per_host.find(host);
-  return it == open_per_host.end() ? 0 : it->second;
-}
-
 }  // namespace zephyra

@@ -54,7 +54,6 @@ class HostConnections {
   // Counts one more only while the host has fewer than kMaxConnectionsPerHost.
   static bool try_add(const std::string& host);
   static void release(const std::string& host);
-  static int open_to(const std::string& host);
 };
 
 }  // namespace zephyra
