@@ -17,6 +17,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/curl_handles.h"
 #include "platform/immortal.h"
 #include "platform/receive_pacer.h"
 #include "platform/receive_share.h"
@@ -43,19 +44,6 @@ constexpr int64_t kLimitedHoldSeconds = 2;
 std::atomic<long> page_seconds{Limits{}.page_seconds};
 std::atomic<long> low_speed_seconds{Limits{}.low_speed_seconds};
 std::atomic<long> low_speed_bytes{Limits{}.low_speed_bytes};
-
-struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using EasyPtr = std::unique_ptr<CURL, EasyDeleter>;
-using MultiPtr = std::unique_ptr<CURLM, MultiDeleter>;
-using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
 
 // The easy handle's membership in the multi handle; leaving it must precede freeing either.
 class Membership {

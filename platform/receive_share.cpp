@@ -15,8 +15,6 @@ std::atomic<int64_t> open_shares{0};
 
 void set_receive_limit(int64_t bytes_per_second) { limit = std::max<int64_t>(bytes_per_second, 0); }
 
-int64_t receive_limit() { return limit.load(); }
-
 ReceiveShare::ReceiveShare() { open_shares.fetch_add(1); }
 
 ReceiveShare::~ReceiveShare() { open_shares.fetch_sub(1); }

@@ -9,7 +9,6 @@ namespace zephyra::inet {
 // Bytes per second for all requests together; 0 lifts the limit. Requests already open take the
 // new value at their next step.
 void set_receive_limit(int64_t bytes_per_second);
-int64_t receive_limit();
 
 // A request's place in the split, held for as long as the request is open.
 class ReceiveShare {

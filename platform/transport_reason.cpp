@@ -2,30 +2,17 @@
 
 #include <curl/curl.h>
 
-#include <memory>
+#include <optional>
+
+#include "platform/url_peer.h"
 
 namespace zephyra::inet {
 namespace {
 
-struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct TextDeleter {
-  void operator()(char* text) const { curl_free(text); }
-};
-
 // "host port" of an address as libcurl connects to it (the scheme's port when none is given).
 std::string host_and_port(std::string_view url) {
-  std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
-  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK)
-    return {};
-  char* host = nullptr;
-  char* port = nullptr;
-  curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0);
-  curl_url_get(parsed.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
-  std::unique_ptr<char, TextDeleter> own_host(host), own_port(port);
-  if (!host || !port) return {};
-  return std::string(host) + " port " + port;
+  const std::optional<UrlPeer> peer = url_peer(url);
+  return peer ? peer->host + " port " + peer->port : std::string();
 }
 
 // libcurl names the peer it could not connect to ("Failed to connect to H port P after ..."):

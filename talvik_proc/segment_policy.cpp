@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
+
+#include "platform/url_peer.h"
+#include "text/ascii.h"
 
 namespace zephyra {
 
@@ -33,14 +37,9 @@ void set_connections(int connections) {
 }
 
 std::string host_of(const std::string& url) {
-  const auto scheme = url.find("://");
-  if (scheme == std::string::npos) return {};
-  const auto start = scheme + 3;
-  const auto end = url.find_first_of("/?#", start);
-  std::string host = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-  // Credentials before an "@" name no other host.
-  if (const auto at = host.rfind('@'); at != std::string::npos) host.erase(0, at + 1);
-  return host;
+  const std::optional<inet::UrlPeer> peer = inet::url_peer(url);
+  // Host names ignore case: "H.example" and "h.example" are one host.
+  return peer ? ascii_lowered(peer->host) + ":" + peer->port : std::string();
 }
 
 void HostConnections::count(const std::string& host) {
@@ -61,12 +60,6 @@ void HostConnections::release(const std::string& host) {
   const auto it = open_per_host.find(host);
   if (it == open_per_host.end()) return;
   if (--it->second <= 0) open_per_host.erase(it);
-}
-
-int HostConnections::open_to(const std::string& host) {
-  std::lock_guard lock(hosts_mutex);
-  const auto it = open_per_host.find(host);
-  return it == open_per_host.end() ? 0 : it->second;
 }
 
 }  // namespace zephyra

@@ -41,7 +41,8 @@ SegmentPolicy segment_policy();
 // Only the user's choice: what --connections and the stored value set.
 void set_connections(int connections);
 
-// The "host:port" of an address ("http://a.b:8080/x" -> "a.b:8080"); empty when it has none.
+// The "host:port" an address leads to, the scheme's port filled in ("http://A.b/x" -> "a.b:80");
+// empty when it names no host.
 std::string host_of(const std::string& url);
 
 // Connections to each host across the queue: a run counts its main connection and asks for a
@@ -53,7 +54,6 @@ class HostConnections {
   // Counts one more only while the host has fewer than kMaxConnectionsPerHost.
   static bool try_add(const std::string& host);
   static void release(const std::string& host);
-  static int open_to(const std::string& host);
 };
 
 }  // namespace zephyra

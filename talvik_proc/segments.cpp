@@ -211,11 +211,6 @@ Segments::Join Segments::join(int64_t position, files::OutputFile& out, int& err
 
 void Segments::count_moved(int64_t bytes) { moved_ += bytes; }
 
-int Segments::most_connections() const {
-  Lock lock(plan_mutex_);
-  return most_open_;
-}
-
 void Segments::tick(int64_t position) {
   Lock lock(plan_mutex_);
   step(lock, position);
@@ -283,7 +278,6 @@ bool Segments::add_connection(const Lock& lock) {
   auto lane = std::make_shared<Lane>(best_from + best_size / 2);
   pending_.push_back(lane->start);
   ++opening_;
-  most_open_ = std::max(most_open_, open_connections(lock));
   launch(lock, lane, lane->start, true);
   return true;
 }
@@ -396,7 +390,6 @@ void Segments::lane_transfer(const std::shared_ptr<Lane>& lane, int64_t from, bo
     window_bytes_ = moved_.load();
     lane->state = Lane::State::running;
     lane->request = request;
-    most_open_ = std::max(most_open_, open_connections(lock));
     if (fresh) record(lock);
   }
   if (!lane->file) {

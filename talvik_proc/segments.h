@@ -73,8 +73,6 @@ class Segments {
   void count_moved(int64_t bytes);
   // Closes every added connection and waits for their threads; no part writes afterwards.
   void stop();
-  // The most connections this run had open at once, the main one included.
-  int most_connections() const;
 
  private:
   struct Lane;
@@ -115,7 +113,6 @@ class Segments {
   std::vector<int64_t> pending_;             // plan_mutex_: starts of new parts not yet answered
   int failures_ = 0;                         // plan_mutex_: parts refused or cut
   bool stopping_ = false;                    // plan_mutex_
-  int most_open_ = 1;                        // plan_mutex_
 
   std::atomic<int64_t> moved_{0};  // bytes written by every connection of the run
 

@@ -7,7 +7,7 @@
 #include "platform/inet.h"
 #include "platform/receive_share.h"
 #include "support/wait.h"
-#include "transfer_fixture.h"
+#include "talvik_proc/transfer/transfer_fixture.h"
 
 namespace zephyra::testing {
 namespace {
