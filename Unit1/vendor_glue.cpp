@@ -5,7 +5,6 @@
 #include <QThread>
 
 #include <future>
-#include <string_view>
 #include <thread>
 
 #include "Unit1/Unit1.h"
@@ -16,29 +15,25 @@ namespace zephyra {
 
 namespace {
 
-constexpr char kContext[] = "zephyra::WindowVendorUi";
-
-// The vendor services write their captions in English; the window shows them in the user's
-// language. Listed here for the translators; a caption not listed stays as the core wrote it.
-[[maybe_unused]] constexpr const char* kOfferCaptions[] = {
-    QT_TRANSLATE_NOOP("zephyra::WindowVendorUi", "Error try again."),
-    QT_TRANSLATE_NOOP("zephyra::WindowVendorUi", "update finish."),
-    QT_TRANSLATE_NOOP("zephyra::WindowVendorUi", "updating..."),
-};
-
-QString offer_caption(const std::string& caption) {
-  constexpr std::string_view kNewVersion = "Update to new version ";
-  if (caption.starts_with(kNewVersion))
-    return QCoreApplication::translate("zephyra::WindowVendorUi", "Update to new version %1")
-        .arg(QString::fromStdString(caption.substr(kNewVersion.size())));
-  constexpr std::string_view kVersion = "Version ";
-  constexpr std::string_view kAvailable = " is available";
-  if (caption.starts_with(kVersion) && caption.ends_with(kAvailable) &&
-      caption.size() > kVersion.size() + kAvailable.size())
-    return QCoreApplication::translate("zephyra::WindowVendorUi", "Version %1 is available")
-        .arg(QString::fromStdString(
-            caption.substr(kVersion.size(), caption.size() - kVersion.size() - kAvailable.size())));
-  return QCoreApplication::translate(kContext, caption.c_str());
+QString retry_caption(UpdateFailure kind) {
+  // No default: a new kind gets its caption chosen here. So far each asks for a retry, its
+  // reason beside the caption.
+  switch (kind) {
+    case UpdateFailure::program_not_found:
+    case UpdateFailure::not_replaceable:
+    case UpdateFailure::not_saved:
+    case UpdateFailure::not_downloaded:
+    case UpdateFailure::download_unreadable:
+    case UpdateFailure::not_verified:
+    case UpdateFailure::program_unreadable:
+    case UpdateFailure::not_named:
+    case UpdateFailure::backup_taken:
+    case UpdateFailure::no_backup:
+    case UpdateFailure::not_replaced:
+    case UpdateFailure::interrupted:
+      break;
+  }
+  return QCoreApplication::translate("zephyra::WindowVendorUi", "Error try again.");
 }
 
 bool on_the_ui_thread() {
@@ -63,9 +58,9 @@ void WindowVendorUi::on_ui_thread(std::function<void()> step) {
       Qt::QueuedConnection);
 }
 
-void WindowVendorUi::set_caption(const std::string& caption) {
+void WindowVendorUi::set_caption(const QString& caption) {
   if (!offer_) return;
-  offer_->setText(offer_caption(caption));
+  offer_->setText(caption);
   offer_->adjustSize();  // the label is sized to its text
 }
 
@@ -107,38 +102,32 @@ void WindowVendorUi::hide_offer() {
   });
 }
 
-void WindowVendorUi::show_offer(const std::string& caption) {
-  on_ui_thread([this, caption] {
-    note_ = false;
-    set_caption(caption);
+void WindowVendorUi::show_offer(const VersionOffer& offer) {
+  on_ui_thread([this, offer] {
+    const QString version = QString::fromStdString(offer.version);
+    note_ = !offer.installable;
+    set_caption(note_ ? QCoreApplication::translate("zephyra::WindowVendorUi", "Version %1 is available").arg(version)
+                      : QCoreApplication::translate("zephyra::WindowVendorUi", "Update to new version %1").arg(version));
     if (!offer_) return;
-    offer_->setCursor(Qt::PointingHandCursor);
+    offer_->setCursor(note_ ? Qt::ArrowCursor : Qt::PointingHandCursor);  // a note has nothing to click
     offer_->show();
   });
 }
 
-void WindowVendorUi::show_note(const std::string& text) {
-  on_ui_thread([this, text] {
-    note_ = true;
-    set_caption(text);
+void WindowVendorUi::update_failed(const UpdateFailed& failure) {
+  on_ui_thread([this, failure] {
+    set_caption(retry_caption(failure.kind));
     if (!offer_) return;
-    offer_->setCursor(Qt::ArrowCursor);  // nothing to click
-    offer_->show();
-  });
-}
-
-void WindowVendorUi::set_offer_reason(const std::string& reason) {
-  on_ui_thread([this, reason] {
-    if (!offer_) return;
-    offer_->setToolTip(QString::fromStdString(reason));
-    offer_->setAccessibleDescription(QString::fromStdString(reason));
+    const QString reason = QString::fromStdString(failure.reason);
+    offer_->setToolTip(reason);
+    offer_->setAccessibleDescription(reason);
   });
 }
 
 bool WindowVendorUi::begin_update() {
   if (updating_ || note_ || !offer_ || offer_->isHidden()) return false;
   updating_ = true;
-  set_caption("updating...");
+  set_caption(QCoreApplication::translate("zephyra::WindowVendorUi", "updating..."));
   offer_->setToolTip({});
   offer_->setAccessibleDescription({});
   return true;
@@ -148,8 +137,8 @@ void WindowVendorUi::end_update() {
   on_ui_thread([this] { updating_ = false; });
 }
 
-void WindowVendorUi::set_offer_caption(const std::string& caption) {
-  on_ui_thread([this, caption] { set_caption(caption); });
+void WindowVendorUi::update_finished() {
+  on_ui_thread([this] { set_caption(QCoreApplication::translate("zephyra::WindowVendorUi", "update finish.")); });
 }
 
 void WindowVendorUi::show_restart_message() {
@@ -177,8 +166,7 @@ void run_update(const std::shared_ptr<WindowVendorUi>& ui, const VendorSettings&
   } catch (...) {
     log::swallowed("self-update: the update's thread");
     try {
-      ui->set_offer_caption(kUpdateRetryCaption);
-      ui->set_offer_reason("the update stopped unexpectedly");
+      ui->update_failed({UpdateFailure::interrupted, "the update stopped unexpectedly"});
     } catch (...) {
       log::swallowed("self-update: telling its failure");
     }
@@ -208,8 +196,7 @@ void attach_vendor_services(TForm1& form, const VendorSettings& vendor, const st
       form->start_thread([ui, vendor, program_path] { run_update(ui, vendor, program_path); });
     } catch (...) {
       log::swallowed("self-update: starting its thread");
-      ui->set_offer_caption(kUpdateRetryCaption);
-      ui->set_offer_reason("no thread could be started for the update");
+      ui->update_failed({UpdateFailure::interrupted, "no thread could be started for the update"});
       ui->end_update();
     }
   };

@@ -31,11 +31,11 @@ class WindowVendorUi : public VendorUi, public std::enable_shared_from_this<Wind
   // overlap, the page of the last one asked for stays.
   void navigate_pane(const std::string& address) override;
   void hide_offer() override;
-  void show_offer(const std::string& caption) override;
-  void set_offer_caption(const std::string& caption) override;
-  // Label5's tool tip and accessible description.
-  void set_offer_reason(const std::string& reason) override;
-  void show_note(const std::string& text) override;
+  // The captions are worded here, on the UI thread, in the language installed then.
+  void show_offer(const VersionOffer& offer) override;
+  void update_finished() override;
+  // The reason goes to Label5's tool tip and accessible description.
+  void update_failed(const UpdateFailed& failure) override;
   // Called off the UI thread, waits until the user has closed the message.
   void show_restart_message() override;
 
@@ -50,7 +50,7 @@ class WindowVendorUi : public VendorUi, public std::enable_shared_from_this<Wind
 
  private:
   void on_ui_thread(std::function<void()> step);
-  void set_caption(const std::string& caption);  // UI thread
+  void set_caption(const QString& caption);  // UI thread
 
   QPointer<QTextBrowser> pane_;  // read on the UI thread only
   QPointer<QLabel> offer_;       // read on the UI thread only

@@ -47,9 +47,8 @@ class DownloadFile {
 };
 
 // Every failure tells the user its reason; a further click retries.
-UpdateOutcome fail(VendorUi& ui, UpdateOutcome outcome, const std::string& reason) {
-  ui.set_offer_caption(kUpdateRetryCaption);
-  ui.set_offer_reason(reason);
+UpdateOutcome fail(VendorUi& ui, UpdateOutcome outcome, UpdateFailure kind, std::string reason) {
+  ui.update_failed({kind, std::move(reason)});
   return outcome;
 }
 
@@ -84,7 +83,7 @@ UpdateOutcome self_update(const VendorSettings& vendor, VendorUi& ui, const std:
   const std::string program_name = slash == std::string::npos ? program_path : program_path.substr(slash + 1);
   // The program file and the backup are never the update's name.
   if (!files::is_usable_path(program_path))
-    return fail(ui, UpdateOutcome::failed, "the program's own file can't be found");
+    return fail(ui, UpdateOutcome::failed, UpdateFailure::program_not_found, "the program's own file can't be found");
   // Never an older version, nor the same one again: the offer was made for a newer one.
   if (!is_plain_file_name(exe) || exe == program_name || exe == kBackupName ||
       !is_newer_version(version_page_value(page, "version="), exe_version())) {
@@ -92,10 +91,10 @@ UpdateOutcome self_update(const VendorSettings& vendor, VendorUi& ui, const std:
     return UpdateOutcome::no_file;
   }
   if (slash == std::string::npos)
-    return fail(ui, UpdateOutcome::failed, "the program's own file can't be found");
+    return fail(ui, UpdateOutcome::failed, UpdateFailure::program_not_found, "the program's own file can't be found");
   // The offer is not made for such a program; the place may have changed since the check.
   if (const ProgramPlace place = program_place(program_path); place != ProgramPlace::replaceable)
-    return fail(ui, UpdateOutcome::failed, program_place_reason(place));
+    return fail(ui, UpdateOutcome::failed, UpdateFailure::not_replaceable, program_place_reason(place));
 
   const std::string update_file_path = folder + "/" + exe;
   const std::string backup_path = folder + "/" + kBackupName;
@@ -105,27 +104,27 @@ UpdateOutcome self_update(const VendorSettings& vendor, VendorUi& ui, const std:
   // It gets its name only after the check value and the signature have passed.
   std::string download_path;
   auto download = files::OutputFile::create_unique(folder, kDownloadPrefix, download_path);
-  if (!download) return fail(ui, UpdateOutcome::failed, "the update can't be saved in the program's folder");
+  if (!download) return fail(ui, UpdateOutcome::failed, UpdateFailure::not_saved, "the update can't be saved in the program's folder");
   DownloadFile downloaded(download_path);
   const bool written = fetch_into(vendor.vendor_site + "/downloads/" + exe, *download);  // not escaped
   download.reset();
-  if (!written) return fail(ui, UpdateOutcome::failed, "the new version could not be downloaded");
+  if (!written) return fail(ui, UpdateOutcome::failed, UpdateFailure::not_downloaded, "the new version could not be downloaded");
 
   // The vendor publishes the check value of the file it serves, so the value is computed over the
   // whole downloaded file, its signature trailer included.
   auto value = compute_file_check_value(downloaded.path());
-  if (!value) return fail(ui, UpdateOutcome::failed, "the downloaded file can't be read");
+  if (!value) return fail(ui, UpdateOutcome::failed, UpdateFailure::download_unreadable, "the downloaded file can't be read");
   // The signature is checked before any rename; a file that fails it counts as a mismatch.
   if (*value != verb || !verify_signed_file(downloaded.path(), vendor.public_key_hex))
-    return fail(ui, UpdateOutcome::mismatch, "the downloaded file failed its check value or signature");
+    return fail(ui, UpdateOutcome::mismatch, UpdateFailure::not_verified, "the downloaded file failed its check value or signature");
 
   const auto program_status = files::status(program_path);
-  if (!program_status) return fail(ui, UpdateOutcome::mismatch, "the program file can't be read");
+  if (!program_status) return fail(ui, UpdateOutcome::mismatch, UpdateFailure::program_unreadable, "the program file can't be read");
   // The new file gets the old file's permission bits (it was created for its owner only).
   // Naming it never replaces a file, nor a link, that already holds the name.
   if (!files::set_mode(downloaded.path(), program_status->mode) ||
       !files::rename_no_replace(downloaded.path(), update_file_path))
-    return fail(ui, UpdateOutcome::mismatch, "the new file can't be named " + exe);
+    return fail(ui, UpdateOutcome::mismatch, UpdateFailure::not_named, "the new file can't be named " + exe);
   downloaded.keep();
 
   bool linked = false;
@@ -134,10 +133,10 @@ UpdateOutcome self_update(const VendorSettings& vendor, VendorUi& ui, const std:
       break;
     case BackupResult::taken:  // an older backup is kept, never overwritten
       files::remove(update_file_path);  // ours, named above: the folder is left as it was
-      return fail(ui, UpdateOutcome::mismatch, std::string("an older backup holds the name ") + kBackupName);
+      return fail(ui, UpdateOutcome::mismatch, UpdateFailure::backup_taken, std::string("an older backup holds the name ") + kBackupName);
     case BackupResult::failed:
       files::remove(update_file_path);
-      return fail(ui, UpdateOutcome::mismatch, "the backup of the program can't be made");
+      return fail(ui, UpdateOutcome::mismatch, UpdateFailure::no_backup, "the backup of the program can't be made");
   }
   if (!files::rename(update_file_path, program_path)) {
     // Undo the backup so the program file stays at its path, as it was.
@@ -146,10 +145,10 @@ UpdateOutcome self_update(const VendorSettings& vendor, VendorUi& ui, const std:
     else
       files::rename_no_replace(backup_path, program_path);
     files::remove(update_file_path);
-    return fail(ui, UpdateOutcome::mismatch, "the program file can't be replaced");
+    return fail(ui, UpdateOutcome::mismatch, UpdateFailure::not_replaced, "the program file can't be replaced");
   }
 
-  ui.set_offer_caption("update finish.");
+  ui.update_finished();
   ui.show_restart_message();
   ui.hide_offer();
   return UpdateOutcome::finished;

@@ -47,8 +47,6 @@ std::string read_version_page(const VendorSettings& vendor) {
   return std::move(page.content);
 }
 
-std::string newer_version_note(const std::string& version) { return "Version " + version + " is available"; }
-
 void check_version(const VendorSettings& vendor, VendorUi& ui, const std::string& program_path) {
   require_intact_vendor_site(vendor);
   try {
@@ -60,10 +58,8 @@ void check_version(const VendorSettings& vendor, VendorUi& ui, const std::string
     if (!is_newer_version(published, exe_version())) return;
     // A program the update can't replace (a package's, or in a folder the user can't write)
     // would fail or go behind the package manager: the user only learns of the newer version.
-    if (program_place(program_path) == ProgramPlace::replaceable)
-      ui.show_offer("Update to new version " + published);
-    else
-      ui.show_note(newer_version_note(published));
+    ui.show_offer({.version = published,
+                   .installable = program_place(program_path) == ProgramPlace::replaceable});
   } catch (...) {
     // The thread ends silently; the rest of the program is not affected.
     log::swallowed("version check");

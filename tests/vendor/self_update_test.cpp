@@ -97,9 +97,9 @@ class SelfUpdate : public ::testing::Test {
       if (request.target.rfind("/downloads", 0) == 0) ++count;
     return count;
   }
-  // The retry state: only the caption changed, the program file as it was, no backup.
-  void expect_retry_nothing_moved() {
-    EXPECT_EQ(ui_.calls, (std::vector<std::string>{pane(), "caption Error try again."}));
+  // The retry state: only the failure told, the program file as it was, no backup.
+  void expect_retry_nothing_moved(const std::string& failure) {
+    EXPECT_EQ(ui_.calls, (std::vector<std::string>{pane(), "failed " + failure}));
     EXPECT_EQ(read_file(program_), kOldProgram);
     EXPECT_EQ(mode_of(program_), kProgramMode);
     EXPECT_FALSE(exists(backup()));
@@ -117,7 +117,7 @@ TEST_F(SelfUpdate, SignedFileWithItsValueReplacesTheProgram) {
   serve_good();
   const std::string served = read_file(staging_.file("new"));
   EXPECT_EQ(update(), UpdateOutcome::finished);
-  EXPECT_EQ(ui_.calls, (std::vector<std::string>{pane(), "caption update finish.", "restart", "hide"}));
+  EXPECT_EQ(ui_.calls, (std::vector<std::string>{pane(), "finished", "restart", "hide"}));
   EXPECT_EQ(read_file(program_), served);
   EXPECT_EQ(mode_of(program_), kProgramMode);
   EXPECT_EQ(read_file(backup()), kOldProgram);
@@ -132,7 +132,7 @@ TEST_F(SelfUpdate, TakenBackupNameIsKeptAndTheProgramLeftAlone) {
   const std::string installed = read_file(program_);
 
   EXPECT_EQ(update(), UpdateOutcome::mismatch);
-  EXPECT_EQ(ui_.calls, (std::vector<std::string>{pane(), "caption Error try again."}));
+  EXPECT_EQ(ui_.calls, (std::vector<std::string>{pane(), "failed backup_taken"}));
   EXPECT_EQ(read_file(program_), installed);
   EXPECT_EQ(read_file(backup()), kOldProgram);
 }
@@ -141,7 +141,7 @@ TEST_F(SelfUpdate, BackupNameTakenBySomethingElseIsNeverReplaced) {
   serve_good();
   ASSERT_EQ(::symlink("nowhere", backup().c_str()), 0);  // a dangling link still takes the name
   EXPECT_EQ(update(), UpdateOutcome::mismatch);
-  EXPECT_EQ(ui_.calls, (std::vector<std::string>{pane(), "caption Error try again."}));
+  EXPECT_EQ(ui_.calls, (std::vector<std::string>{pane(), "failed backup_taken"}));
   EXPECT_EQ(read_file(program_), kOldProgram);
   EXPECT_EQ(std::filesystem::read_symlink(backup()), "nowhere");
 }
@@ -155,7 +155,7 @@ TEST_F(SelfUpdate, WrongOrMissingCheckValueIsAMismatch) {
     SCOPED_TRACE(verb);
     serve("zephyra-new", bytes, verb);
     EXPECT_EQ(update(), UpdateOutcome::mismatch);
-    expect_retry_nothing_moved();
+    expect_retry_nothing_moved("not_verified");
     // The unverified download is gone, under its own name and any other.
     EXPECT_EQ(entries(folder_.path()), std::vector<std::string>{"zephyra"});
   }
@@ -165,21 +165,21 @@ TEST_F(SelfUpdate, FileSignedWithAnotherKeyIsAMismatch) {
   const std::string bytes = served_file(generate_key_pair().private_key_hex);
   serve("zephyra-new", bytes, "verb=" + check_value_of(bytes) + ";");
   EXPECT_EQ(update(), UpdateOutcome::mismatch);
-  expect_retry_nothing_moved();
+  expect_retry_nothing_moved("not_verified");
 }
 
 TEST_F(SelfUpdate, UnsignedFileIsAMismatch) {
   const std::string bytes = served_file("");
   serve("zephyra-new", bytes, "verb=" + check_value_of(bytes) + ";");
   EXPECT_EQ(update(), UpdateOutcome::mismatch);
-  expect_retry_nothing_moved();
+  expect_retry_nothing_moved("not_verified");
 }
 
 TEST_F(SelfUpdate, ABuildWithoutAVendorKeyNeverInstalls) {
   serve_good();
   ui_.calls.clear();
   EXPECT_EQ(self_update(local_vendor(site_, ""), ui_, program_), UpdateOutcome::mismatch);
-  expect_retry_nothing_moved();
+  expect_retry_nothing_moved("not_verified");
 }
 
 TEST_F(SelfUpdate, ErrorPageOfTheDownloadIsAMismatch) {
@@ -187,7 +187,7 @@ TEST_F(SelfUpdate, ErrorPageOfTheDownloadIsAMismatch) {
   site_.add_page("/version.php", "version=1.1.2.8;exe=zephyra-new;verb=" + check_value_of(bytes) + ";");
   site_.add_page("/downloads/zephyra-new", "not found", 404);
   EXPECT_EQ(update(), UpdateOutcome::mismatch);
-  expect_retry_nothing_moved();
+  expect_retry_nothing_moved("not_verified");
 }
 
 TEST_F(SelfUpdate, UnusableFileNamesDownloadNothing) {
@@ -229,12 +229,19 @@ TEST_F(SelfUpdate, FailedCheckLeavesEveryFileUntouched) {
   const std::string bytes = served_file(key_.private_key_hex);
   write_file(update_file(), "a file of the user's");
   write_file(backup(), "older backup");
-  const std::string verbs[] = {"verb=1;", "verb=" + check_value_of(bytes) + ";"};
-  for (const std::string& verb : verbs) {
-    SCOPED_TRACE(verb);
-    serve("zephyra-new", bytes, verb);
+  struct Case {
+    std::string verb;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"verb=1;", "not_verified"},
+      {"verb=" + check_value_of(bytes) + ";", "not_named"},  // verified, but the name is the user's
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.verb);
+    serve("zephyra-new", bytes, c.verb);
     EXPECT_EQ(update(), UpdateOutcome::mismatch);
-    EXPECT_EQ(ui_.calls, (std::vector<std::string>{pane(), "caption Error try again."}));
+    EXPECT_EQ(ui_.calls, (std::vector<std::string>{pane(), std::string("failed ") + c.failure}));
     EXPECT_EQ(downloads_requested(), site_.requests_for("/version.php").size());
     EXPECT_EQ(entries(folder_.path()), (std::vector<std::string>{"old-zeph.exe", "zephyra", "zephyra-new"}));
     EXPECT_EQ(read_file(update_file()), "a file of the user's");
@@ -267,7 +274,7 @@ TEST_F(SelfUpdate, DownloadThatCantBeWrittenSaysWhy) {
   ui_.calls.clear();
   EXPECT_EQ(self_update(local_vendor(site_, key_.public_key_hex), ui_, folder + "/zephyra"),
             UpdateOutcome::failed);
-  EXPECT_EQ(ui_.calls, (std::vector<std::string>{pane(), "caption Error try again."}));
+  EXPECT_EQ(ui_.calls, (std::vector<std::string>{pane(), "failed not_replaceable"}));
   EXPECT_EQ(ui_.reasons, std::vector<std::string>{"the program's folder can't be written"});
   EXPECT_EQ(downloads_requested(), 0u);
   EXPECT_EQ(read_file(folder), "");
@@ -293,7 +300,7 @@ TEST_F(SelfUpdate, APackagesProgramIsNeverReplaced) {
   ui_.calls.clear();
   EXPECT_EQ(self_update(local_vendor(site_, key_.public_key_hex), ui_, "/usr/bin/zephyra-test-absent"),
             UpdateOutcome::failed);
-  EXPECT_EQ(ui_.calls, (std::vector<std::string>{pane(), "caption Error try again."}));
+  EXPECT_EQ(ui_.calls, (std::vector<std::string>{pane(), "failed not_replaceable"}));
   EXPECT_EQ(ui_.reasons,
             std::vector<std::string>{"the program belongs to a package: update it with the package manager"});
   EXPECT_EQ(downloads_requested(), 0u);
@@ -305,12 +312,14 @@ TEST_F(SelfUpdate, EveryFailureSaysWhy) {
     const char* verb;  // nullptr: the true check value
     bool backup_taken;
     UpdateOutcome outcome;
+    const char* failure;
     const char* reason;
   };
   const Case cases[] = {
-      {"wrong check value", "verb=1;", false, UpdateOutcome::mismatch,
+      {"wrong check value", "verb=1;", false, UpdateOutcome::mismatch, "not_verified",
        "the downloaded file failed its check value or signature"},
-      {"backup taken", nullptr, true, UpdateOutcome::mismatch, "an older backup holds the name old-zeph.exe"},
+      {"backup taken", nullptr, true, UpdateOutcome::mismatch, "backup_taken",
+       "an older backup holds the name old-zeph.exe"},
   };
   const std::string bytes = served_file(key_.private_key_hex);
   for (const Case& c : cases) {
@@ -319,7 +328,7 @@ TEST_F(SelfUpdate, EveryFailureSaysWhy) {
     serve("zephyra-new", bytes, c.verb ? c.verb : "verb=" + check_value_of(bytes) + ";");
     ui_.reasons.clear();
     EXPECT_EQ(update(), c.outcome);
-    EXPECT_EQ(ui_.calls, (std::vector<std::string>{pane(), "caption Error try again."}));
+    EXPECT_EQ(ui_.calls, (std::vector<std::string>{pane(), std::string("failed ") + c.failure}));
     EXPECT_EQ(ui_.reasons, std::vector<std::string>{c.reason});
     EXPECT_EQ(read_file(program_), kOldProgram);
   }
@@ -329,7 +338,7 @@ TEST_F(SelfUpdate, FolderAtTheDownloadNameIsLeftAlone) {
   serve_good();
   std::filesystem::create_directory(update_file());
   EXPECT_EQ(update(), UpdateOutcome::mismatch);
-  expect_retry_nothing_moved();
+  expect_retry_nothing_moved("not_named");
   EXPECT_TRUE(std::filesystem::is_directory(update_file()));
   EXPECT_EQ(entries(folder_.path()), (std::vector<std::string>{"zephyra", "zephyra-new"}));
 }
@@ -338,7 +347,7 @@ TEST_F(SelfUpdate, LinkAtTheDownloadNameIsNotMovedIntoPlace) {
   serve_good();
   ASSERT_EQ(::symlink(staging_.file("target").c_str(), update_file().c_str()), 0);
   EXPECT_EQ(update(), UpdateOutcome::mismatch);
-  expect_retry_nothing_moved();
+  expect_retry_nothing_moved("not_named");
 }
 
 TEST_F(SelfUpdate, FailedBackupLeavesTheFolderAsItWas) {
@@ -395,7 +404,7 @@ TEST_F(SelfUpdate, FailedBackupLeavesTheFolderAsItWas) {
   EXPECT_NE(report.find("outcome " + std::to_string(static_cast<int>(UpdateOutcome::mismatch)) + "\n"),
             std::string::npos)
       << report;
-  EXPECT_NE(report.find("caption|caption Error try again.\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("failed|failed no_backup\n"), std::string::npos) << report;
   EXPECT_EQ(report.find("restart"), std::string::npos) << report;
   EXPECT_NE(report.find("downloads 1\n"), std::string::npos) << report;
   EXPECT_EQ(read_file(staging_.file("mounted")), kOldProgram);

@@ -14,16 +14,40 @@
 
 namespace zephyra::testing {
 
+// A failure's kind as the recorded calls name it.
+inline std::string failure_name(UpdateFailure kind) {
+  switch (kind) {
+    case UpdateFailure::program_not_found: return "program_not_found";
+    case UpdateFailure::not_replaceable: return "not_replaceable";
+    case UpdateFailure::not_saved: return "not_saved";
+    case UpdateFailure::not_downloaded: return "not_downloaded";
+    case UpdateFailure::download_unreadable: return "download_unreadable";
+    case UpdateFailure::not_verified: return "not_verified";
+    case UpdateFailure::program_unreadable: return "program_unreadable";
+    case UpdateFailure::not_named: return "not_named";
+    case UpdateFailure::backup_taken: return "backup_taken";
+    case UpdateFailure::no_backup: return "no_backup";
+    case UpdateFailure::not_replaced: return "not_replaced";
+    case UpdateFailure::interrupted: return "interrupted";
+  }
+  return "unknown " + std::to_string(static_cast<int>(kind));
+}
+
 class RecordingUi : public VendorUi {
  public:
   void navigate_pane(const std::string& address) override { calls.push_back("navigate " + address); }
   void hide_offer() override { calls.push_back("hide"); }
-  void show_offer(const std::string& caption) override { calls.push_back("show " + caption); }
-  void set_offer_caption(const std::string& caption) override { calls.push_back("caption " + caption); }
-  void show_note(const std::string& text) override { calls.push_back("note " + text); }
+  void show_offer(const VersionOffer& offer) override {
+    calls.push_back((offer.installable ? "offer " : "note ") + offer.version);
+  }
+  void update_finished() override { calls.push_back("finished"); }
+  // The reason is kept apart from the calls, so that the steps of a failure read the same
+  // whatever the names in it.
+  void update_failed(const UpdateFailed& failure) override {
+    calls.push_back("failed " + failure_name(failure.kind));
+    reasons.push_back(failure.reason);
+  }
   void show_restart_message() override { calls.push_back("restart"); }
-  // Kept apart from the calls, so that the steps of a failure read the same with or without it.
-  void set_offer_reason(const std::string& reason) override { reasons.push_back(reason); }
 
   std::vector<std::string> calls;
   std::vector<std::string> reasons;

@@ -93,7 +93,7 @@ TEST_F(CheckVersion, TheTestProgramCarriesTheProgramVersion) {
 
 TEST_F(CheckVersion, OffersANewerVersionAfterHiding) {
   EXPECT_EQ(check_with_page("version=1.1.2.8;exe=zephyra-new;verb=123;"),
-            (std::vector<std::string>{pane(), "hide", "show Update to new version 1.1.2.8"}));
+            (std::vector<std::string>{pane(), "hide", "offer 1.1.2.8"}));
   ASSERT_EQ(site_.requests_for("/version.php").size(), 1u);
 }
 
@@ -121,7 +121,7 @@ TEST_F(CheckVersion, PageForms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
     std::vector<std::string> expected{pane(), "hide"};
-    if (c.offered) expected.push_back(std::string("show Update to new version ") + c.offered);
+    if (c.offered) expected.push_back(std::string("offer ") + c.offered);
     EXPECT_EQ(check_with_page(c.body), expected);
   }
 }
@@ -146,12 +146,12 @@ TEST_F(CheckVersion, ProgramThatCantBeReplacedGetsANoteInstead) {
     const char* shown;  // nullptr: nothing after "hide"
   };
   const Case cases[] = {
-      {"package", "/usr/bin/zephyra", "version=1.1.2.8;", "note Version 1.1.2.8 is available"},
+      {"package", "/usr/bin/zephyra", "version=1.1.2.8;", "note 1.1.2.8"},
       {"no folder", folder_.file("missing/zephyra"), "version=1.1.2.8;",
-       "note Version 1.1.2.8 is available"},
+       "note 1.1.2.8"},
       {"package, older", "/usr/bin/zephyra", "version=1.1.2.6;", nullptr},
       {"package, same", "/usr/bin/zephyra", "version=1.1.2.7;", nullptr},
-      {"writable", folder_.file("zephyra"), "version=1.1.2.8;", "show Update to new version 1.1.2.8"},
+      {"writable", folder_.file("zephyra"), "version=1.1.2.8;", "offer 1.1.2.8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
