@@ -440,37 +440,37 @@
 <context>
     <name>zephyra::WindowVendorUi</name>
     <message>
-        <location filename="../Unit1/vendor_glue.cpp" line="+24"/>
+        <location filename="../Unit1/vendor_glue.cpp" line="+36"/>
         <source>Error try again.</source>
         <translation>Fehler, bitte erneut.</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+105"/>
         <source>update finish.</source>
         <translation>Update fertig.</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-11"/>
         <source>updating...</source>
         <translation>aktualisiere...</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="-20"/>
         <source>Update to new version %1</source>
         <translation>Auf Version %1 aktualisieren</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="-1"/>
         <source>Version %1 is available</source>
         <translation>Version %1 ist verfügbar</translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="-41"/>
         <source>&lt;html&gt;&lt;body&gt;&lt;h3&gt;This page could not be loaded&lt;/h3&gt;&lt;p&gt;%1&lt;/p&gt;&lt;p&gt;Check the network connection and try again later.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
         <translation>&lt;html&gt;&lt;body&gt;&lt;h3&gt;Diese Seite konnte nicht geladen werden&lt;/h3&gt;&lt;p&gt;%1&lt;/p&gt;&lt;p&gt;Prüfen Sie die Netzwerkverbindung und versuchen Sie es später erneut.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
-        <location line="+90"/>
+        <location line="+84"/>
         <source>Please restart the application.</source>
         <translation>Bitte starten Sie das Programm neu.</translation>
     </message>

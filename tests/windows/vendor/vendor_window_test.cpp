@@ -22,6 +22,7 @@
 #include "manager/shell.h"
 #include "platform/code_signature.h"
 #include "platform/registry/registry_support.h"
+#include "qt/translation.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "talvik_proc/exe_version.h"
@@ -342,6 +343,53 @@ class VendorWindowTest : public QObject {
     QVERIFY(!r.form->Label5->isVisible());
     QTest::mouseClick(r.form->Label5, Qt::LeftButton);  // a hidden label starts nothing
     QCOMPARE(r.site.requests_for("/version.php").size(), std::size_t{1});
+  }
+
+  // The window words Label5 from what the vendor services tell it, in the language installed:
+  // English as written, and the shipped German.
+  void captions_come_from_the_events_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("offer");     // after an installable offer of 1.1.2.8
+    QTest::addColumn<QString>("updating");  // after a click on it
+    QTest::addColumn<QString>("failed");
+    QTest::addColumn<QString>("finished");
+    QTest::addColumn<QString>("note");      // a newer version that can't be installed
+    QTest::newRow("en") << "en" << "Update to new version 1.1.2.8" << "updating..." << "Error try again."
+                        << "update finish." << "Version 1.1.2.8 is available";
+    QTest::newRow("de") << "de" << "Auf Version 1.1.2.8 aktualisieren" << "aktualisiere..."
+                        << "Fehler, bitte erneut." << "Update fertig." << QString::fromUtf8("Version 1.1.2.8 ist verfügbar");
+  }
+  void captions_come_from_the_events() {
+    QFETCH(QString, language);
+    QFETCH(QString, offer);
+    QFETCH(QString, updating);
+    QFETCH(QString, failed);
+    QFETCH(QString, finished);
+    QFETCH(QString, note);
+    QCOMPARE(install_translation(QLocale(language)), language == "de");
+    QWidget window;
+    auto* label = new QLabel("Loading...", &window);  // owned by the window
+    window.show();
+    auto ui = std::make_shared<WindowVendorUi>(nullptr, label);
+
+    ui->show_offer({.version = "1.1.2.8", .installable = true});
+    QCOMPARE(label->text(), offer);
+    QVERIFY(ui->begin_update());
+    QCOMPARE(label->text(), updating);
+    const UpdateFailure kinds[] = {UpdateFailure::not_verified, UpdateFailure::backup_taken,
+                                   UpdateFailure::interrupted};
+    for (UpdateFailure kind : kinds) {
+      ui->update_failed({kind, "the reason, in English"});
+      QCOMPARE(label->text(), failed);
+      QCOMPARE(label->toolTip(), QString("the reason, in English"));
+    }
+    ui->update_finished();
+    QCOMPARE(label->text(), finished);
+    QCOMPARE(label->size(), label->sizeHint());
+    ui->show_offer({.version = "1.1.2.8", .installable = false});
+    QCOMPARE(label->text(), note);
+    QVERIFY(!ui->begin_update());  // a note starts nothing
+    install_translation(QLocale("en"));
   }
 
   // No thread for the update: Label5 says so, and the next click tries again.
