@@ -144,7 +144,7 @@ void TForm1::show_focused_progress() {
   // The bar follows the focused row: more bytes than announced fill it, and a row with no size
   // known yet shows it empty (full only once such an item is complete).
   const Status status = item->status.load();
-  const bool done = status == Status::complete || status == Status::complete_new;
+  const bool done = is_complete(status);
   const int percent = total > 0 ? percent_of(received, total) : (done ? 100 : 0);
   pbar1->setValue(std::clamp(percent, pbar1->minimum(), pbar1->maximum()));
 }

@@ -37,10 +37,6 @@ QColor to_qcolor(Rgb rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
 // receiving are dropped.
 constexpr std::size_t kKeptMeters = 256;
 
-bool failed(Status s) {
-  return s == Status::incomplete || s == Status::no_source || s == Status::open_failed;
-}
-
 // Text with its top-left corner at (x, y), like a plain text-out.
 void text_at(QPainter& painter, int x, int y, int height, const QString& text) {
   painter.drawText(QRect(x, y, 1 << 16, height), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
@@ -191,7 +187,7 @@ QString DownloadListDelegate::tooltip(int row) const {
   const std::shared_ptr<Tinetfile> item = table_.at(row);
   if (!item) return {};
   const Status status = item->status.load();
-  if (failed(status)) {
+  if (is_failed(status)) {
     const std::string why = item->reason();
     // The reason comes from the core, in English; only the bare word is translated.
     const QString reason = why.empty() ? tr("failed") : QString::fromStdString(why);

@@ -6,28 +6,6 @@
 
 namespace zephyra::cli {
 
-namespace {
-
-bool completed(Status s) { return s == Status::complete || s == Status::complete_new; }
-
-}  // namespace
-
-std::string status_words(Status status) {
-  switch (status) {
-    case Status::queued: return "queued";
-    case Status::idle: return "starting";
-    case Status::receiving: return "receiving";
-    case Status::complete_new: return "download complete";
-    case Status::complete: return "complete";
-    case Status::incomplete: return "incomplete";
-    case Status::no_source: return "no source";
-    case Status::open_failed: return "could not be opened";
-    case Status::pause_request: return "pausing";
-    case Status::delete_request: return "deleting";
-  }
-  return "unknown";
-}
-
 std::string progress_line(const Tinetfile& item, std::optional<double> rate,
                           std::string_view state_words) {
   const int64_t total = item.total.load(), received = item.received.load();
@@ -37,7 +15,7 @@ std::string progress_line(const Tinetfile& item, std::optional<double> rate,
     std::snprintf(percent, sizeof percent, "[%3" PRId64 "%%]", received * 100 / total);
   std::string bytes = size_text(received);
   if (total > 0) bytes += " of " + size_text(total);
-  std::string state = state_words.empty() ? status_words(status) : std::string(state_words);
+  std::string state = state_words.empty() ? status_phrase(status) : std::string(state_words);
   if (state_words.empty() && status == Status::receiving && rate) {
     state = speed_text(*rate);
     if (*rate > 0 && total > received)
@@ -51,7 +29,7 @@ std::string progress_line(const Tinetfile& item, std::optional<double> rate,
 
 std::string failure_line(const Tinetfile& item) {
   std::string why = item.reason();
-  if (why.empty()) why = status_words(item.status.load());
+  if (why.empty()) why = status_phrase(item.status.load());
   return "failed: " + terminal_text(item.name) + ": " + why;
 }
 
@@ -93,7 +71,7 @@ void ProgressView::update(const Items& items) {
     for (std::size_t i = 0; i < items.size(); ++i) {
       const std::string_view stopped = interrupted_words(*items[i]);
       const std::string words =
-          stopped.empty() ? status_words(items[i]->status.load()) : std::string(stopped);
+          stopped.empty() ? status_phrase(items[i]->status.load()) : std::string(stopped);
       const std::string state = words + "  " + items[i]->name;
       if (state == reported_[i]) continue;
       reported_[i] = state;
@@ -119,7 +97,7 @@ int ProgressView::finish(const Items& items) {
   int64_t bytes = 0;
   for (const auto& item : items) {
     bytes += item->fetched.load();
-    if (completed(item->status.load())) {
+    if (is_complete(item->status.load())) {
       ++complete;
       continue;
     }

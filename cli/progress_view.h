@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "manager/transfer_rate.h"
+#include "talvik_proc/status_words.h"
 #include "talvik_proc/tinetfile.h"
 
 namespace zephyra::cli {
 
 enum class Report { terminal, lines, quiet };
 
-std::string status_words(Status status);
 // One item's line; `rate` in bytes per second while it is receiving. `state`, when not empty,
 // says what the status alone can't (an interrupted item is idle, as a starting one is).
 std::string progress_line(const Tinetfile& item, std::optional<double> rate = std::nullopt,

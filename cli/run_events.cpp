@@ -6,11 +6,6 @@ namespace {
 
 constexpr auto kProgressEvery = std::chrono::seconds(1);
 
-bool ended_well(Status s) { return s == Status::complete || s == Status::complete_new; }
-bool ended_badly(Status s) {
-  return s == Status::incomplete || s == Status::no_source || s == Status::open_failed;
-}
-
 }  // namespace
 
 const char* event_name(EventKind kind) {
@@ -22,22 +17,6 @@ const char* event_name(EventKind kind) {
     case EventKind::complete: return "complete";
     case EventKind::failed: return "failed";
     case EventKind::interrupted: return "interrupted";
-  }
-  return "unknown";
-}
-
-const char* status_word(Status status) {
-  switch (status) {
-    case Status::queued: return "queued";
-    case Status::idle: return "starting";
-    case Status::receiving: return "receiving";
-    case Status::complete_new:
-    case Status::complete: return "complete";
-    case Status::incomplete: return "incomplete";
-    case Status::no_source: return "no_source";
-    case Status::open_failed: return "open_failed";
-    case Status::pause_request: return "pausing";
-    case Status::delete_request: return "deleting";
   }
   return "unknown";
 }
@@ -76,7 +55,7 @@ void EventTracker::look(const std::vector<std::shared_ptr<Tinetfile>>& items, bo
     auto [at, fresh] = seen_.try_emplace(item);
     Seen& seen = at->second;
     if (fresh) emit(EventKind::queued, *item, status);
-    const bool ended = ended_well(status) || ended_badly(status);
+    const bool ended = has_ended(status);
     if (interrupted && !ended) {
       if (!seen.interrupted) emit(EventKind::interrupted, *item, status, seen.started);
       seen.interrupted = true;
@@ -106,7 +85,7 @@ void EventTracker::look(const std::vector<std::shared_ptr<Tinetfile>>& items, bo
         emit(EventKind::progress, *item, status);
       }
     } else if (ended) {  // a new ending: unchanged ones were passed over above
-      emit(ended_well(status) ? EventKind::complete : EventKind::failed, *item, status);
+      emit(is_complete(status) ? EventKind::complete : EventKind::failed, *item, status);
     }
   }
   view_.refresh(items);
@@ -128,7 +107,7 @@ RunSummary EventTracker::summary() const {
   for (const auto& [item, seen] : seen_) {
     ++s.items;
     const Status status = item->status.load();
-    if (ended_well(status)) {
+    if (is_complete(status)) {
       ++s.complete;
     } else {
       ++s.failed;

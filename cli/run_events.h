@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "manager/retry_policy.h"
+#include "talvik_proc/status_words.h"
 #include "talvik_proc/tinetfile.h"
 
 namespace zephyra::cli {
@@ -23,9 +24,6 @@ using Now = RetryNow;
 enum class EventKind { queued, started, progress, retry, complete, failed, interrupted };
 
 const char* event_name(EventKind kind);
-// The status as one word for machines: queued, starting, receiving, complete, incomplete,
-// no_source, open_failed, pausing, deleting.
-const char* status_word(Status status);
 
 struct ItemEvent {
   EventKind kind;

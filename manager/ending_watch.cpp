@@ -2,21 +2,10 @@
 
 #include <utility>
 
+#include "talvik_proc/status_words.h"
+
 namespace zephyra {
 namespace {
-
-bool failed_status(Status s) {
-  return s == Status::incomplete || s == Status::no_source || s == Status::open_failed;
-}
-
-const char* status_reason(Status s) {
-  switch (s) {
-    case Status::incomplete: return "incomplete";
-    case Status::no_source: return "no stream found";
-    case Status::open_failed: return "the server refused the download";
-    default: return "";
-  }
-}
 
 // The item of `serial` still in the table, nullptr when it left (or moved again meanwhile).
 std::shared_ptr<Tinetfile> find_item(const DownloadTable& table, uint64_t serial) {
@@ -30,10 +19,6 @@ std::shared_ptr<Tinetfile> find_item(const DownloadTable& table, uint64_t serial
 }
 
 }  // namespace
-
-bool has_ended(Status status) {
-  return status == Status::complete || status == Status::complete_new || failed_status(status);
-}
 
 std::vector<ItemEnding> EndingWatch::look(const DownloadTable& table) {
   std::vector<std::pair<int, uint64_t>> news;
@@ -60,10 +45,10 @@ std::vector<ItemEnding> EndingWatch::look(const DownloadTable& table) {
     if (!item || item->serial != serial) item = find_item(table, serial);
     if (!item) continue;
     const Status status = item->status.load();
-    ItemEnding ending{item, failed_status(status), {}};
+    ItemEnding ending{item, is_failed(status), {}};
     if (ending.failed) {
       ending.reason = item->reason();
-      if (ending.reason.empty()) ending.reason = status_reason(status);
+      if (ending.reason.empty()) ending.reason = failure_words(status);
     }
     endings.push_back(std::move(ending));
   }

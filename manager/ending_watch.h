@@ -19,9 +19,6 @@ struct ItemEnding {
   std::string reason;  // a failure's: the item's own reason, else what its status says
 };
 
-// complete, complete_new, incomplete, no_source, open_failed.
-bool has_ended(Status status);
-
 class EndingWatch {
  public:
   // The items that reached an end since the previous look, in table order. The first look only

@@ -10,8 +10,7 @@ std::vector<HistoryEntry> take_completions(const std::vector<std::shared_ptr<Tin
                                            int64_t now) {
   std::vector<HistoryEntry> entries;
   for (const auto& item : items) {
-    const Status status = item->status.load();
-    if (status != Status::complete && status != Status::complete_new) continue;
+    if (!is_complete(item->status.load())) continue;
     if (item->url.empty() || item->recorded.exchange(true)) continue;
     entries.push_back({item->id, item->title, item->stream_type, item->quality, item->total.load(),
                        item->path, now});

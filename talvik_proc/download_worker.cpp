@@ -142,7 +142,7 @@ void Run::end(Status status, std::string reason) {
   if (segments_) segments_->stop();
   // A whole file needs no part beside it: what a join could not remove (a folder made
   // read-only meanwhile, a killed run's leftovers) goes with the end.
-  const bool whole = status == Status::complete || status == Status::complete_new;
+  const bool whole = is_complete(status);
   if (whole && (segments_ || (stored_ && !stored_->segments.empty())))
     guarded([&] { return remove_side_files(item_.path); });
   Status now;

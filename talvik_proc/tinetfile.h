@@ -1,4 +1,4 @@
-// The record of one download (and of a one-off file fetch), and its status codes.
+// The record of one download (and of a one-off file fetch); its status codes are in status.h.
 #pragma once
 
 #include <atomic>
@@ -9,24 +9,9 @@
 
 #include "platform/files.h"
 #include "platform/inet.h"
+#include "talvik_proc/status.h"
 
 namespace zephyra {
-
-enum class Status : int32_t {
-  queued = -1,
-  idle = 0,  // counts as active
-  receiving = 5,  // counts as active
-  complete_new = 125,
-  complete = 126,
-  incomplete = -2,
-  no_source = -3,
-  open_failed = -4,
-  pause_request = -26,
-  delete_request = -27,
-};
-
-inline bool is_active(Status s) { return s == Status::idle || s == Status::receiving; }
-inline bool is_request(Status s) { return s == Status::pause_request || s == Status::delete_request; }
 
 // A number no other item of this process had or will have.
 inline uint64_t next_item_serial() {

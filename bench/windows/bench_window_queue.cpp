@@ -37,10 +37,7 @@ int int_option(int argc, char** argv, const char* name, int fallback) {
 bool all_complete(const DownloadTable& table, int count) {
   const auto items = table.snapshot();
   if (static_cast<int>(items.size()) < count) return false;
-  return std::all_of(items.begin(), items.end(), [](const auto& item) {
-    const Status s = item->status.load();
-    return s == Status::complete || s == Status::complete_new;
-  });
+  return std::all_of(items.begin(), items.end(), [](const auto& item) { return is_complete(item->status.load()); });
 }
 
 }  // namespace

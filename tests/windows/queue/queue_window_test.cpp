@@ -28,8 +28,6 @@ constexpr const char* kTransferAgent = "IExplorer";  // the worker's
 
 bool is_transfer(const demo::StreamAnswer& answer) { return answer.whole && answer.agent == kTransferAgent; }
 
-bool completed(Status s) { return s == Status::complete || s == Status::complete_new; }
-
 }  // namespace
 
 class QueueWindowTest : public QObject {
@@ -129,7 +127,7 @@ class QueueWindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
           for (const auto& item : table().snapshot())
-            if (!completed(item->status.load())) return false;
+            if (!is_complete(item->status.load())) return false;
           return true;
         }(),
         30000);
@@ -156,7 +154,7 @@ class QueueWindowTest : public QObject {
     QCOMPARE(table().download_count(), 4);
     const auto last = table().at(3);
     QCOMPARE(QString::fromStdString(last->id), QString::fromStdString(videos_[4].id));
-    QTRY_VERIFY_WITH_TIMEOUT(completed(last->status.load()), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(is_complete(last->status.load()), 30000);
     QCOMPARE(timer2_fired_, 0);
     QVERIFY(table().at(2)->status.load() == Status::idle);
     QCOMPARE(transfers_of(videos_[2]), 0);
@@ -181,7 +179,7 @@ class QueueWindowTest : public QObject {
           const auto items = table().snapshot();
           if (items.size() != videos_.size()) return false;
           for (const auto& item : items)
-            if (!completed(item->status.load())) return false;
+            if (!is_complete(item->status.load())) return false;
           return true;
         }(),
         30000);

@@ -28,10 +28,7 @@ namespace {
 constexpr int64_t kSize = 600'001;
 constexpr uint32_t kSeed = 77;
 
-bool ended_complete(const Tinetfile& item) {
-  const Status s = item.status.load();
-  return s == Status::complete_new || s == Status::complete;
-}
+bool ended_complete(const Tinetfile& item) { return is_complete(item.status.load()); }
 
 }  // namespace
 
