@@ -6,13 +6,6 @@
 #include "Unit1/Unit1.h"
 
 namespace zephyra {
-namespace {
-
-QString from_utf8(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 void TForm1::watch_queue_saves() {
   // The saver tells on whichever thread saved.
@@ -30,14 +23,14 @@ void TForm1::watch_store_damage() {
 }
 
 void TForm1::show_queue_note(const std::string& reason) {
-  show_note(tr(kQueueNoteCaption), from_utf8(reason));
+  show_note(tr(kQueueNoteCaption), QString::fromStdString(reason));
 }
 
 void TForm1::show_store_note(const store_damage::SetAside& set_aside) {
   show_note(tr(kStoreNoteCaption),
             tr("%1 was damaged (%2); it is kept as %3")
-                .arg(from_utf8(set_aside.file), from_utf8(set_aside.reason),
-                     from_utf8(set_aside.kept_as)));
+                .arg(QString::fromStdString(set_aside.file), QString::fromStdString(set_aside.reason),
+                     QString::fromStdString(set_aside.kept_as)));
 }
 
 void TForm1::show_note(const QString& caption, const QString& why) {

@@ -20,6 +20,7 @@
 #include "platform/store_connections.h"
 #include "platform/store_transaction.h"
 #include "text/ascii.h"
+#include "text/hex.h"
 #include "text/utf8.h"
 
 namespace zephyra {
@@ -158,9 +159,7 @@ Opened open_as_it_is(const std::filesystem::path& file) {
     if (is_ascii_alnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
       uri += c;
     } else {
-      constexpr char kHex[] = "0123456789ABCDEF";
-      const auto byte = static_cast<unsigned char>(c);
-      uri += {'%', kHex[byte >> 4], kHex[byte & 0xf]};
+      uri += "%" + to_hex(std::string_view(&c, 1), HexCase::upper);
     }
   }
   uri += "?immutable=1";

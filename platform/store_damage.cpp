@@ -1,12 +1,9 @@
 #include "platform/store_damage.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -14,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/immortal.h"
 #include "platform/log.h"
 
@@ -41,11 +39,6 @@ State& state() {
   return immortal.value;
 }
 
-bool exists(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
 std::string stamp() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -62,8 +55,8 @@ std::string free_name(const std::string& file) {
   const std::string base = file + ".damaged-" + stamp();
   for (int n = 1; n <= 1000; ++n) {
     std::string name = n == 1 ? base : base + "-" + std::to_string(n);
-    bool used = exists(name);
-    for (const char* sidecar : kSidecars) used = used || exists(name + sidecar);
+    bool used = files::is_name_taken(name);
+    for (const char* sidecar : kSidecars) used = used || files::is_name_taken(name + sidecar);
     if (!used) return name;
   }
   return {};
@@ -71,10 +64,11 @@ std::string free_name(const std::string& file) {
 
 // 0, or the errno. Never over a file that is there: what was kept before stays kept.
 int rename_to_free(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
+  int error = 0;
+  if (files::rename_no_replace(from, to, &error)) return 0;
+  if (error != EINVAL && error != ENOSYS) return error;
   // A file system that can't promise it: the name was free a moment ago, under the lock.
-  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  return files::rename(from, to, &error) ? 0 : error;
 }
 
 std::string system_message(int error) { return std::error_code(error, std::generic_category()).message(); }
@@ -138,9 +132,9 @@ bool noticed(sqlite3* db, int code) {
       return false;
     }
     for (const char* sidecar : kSidecars) {
-      if (!exists(file + sidecar)) continue;
-      if (std::rename((file + sidecar).c_str(), (kept + sidecar).c_str()) != 0)
-        log::error("store", file + sidecar + " can't be set aside: " + system_message(errno));
+      if (!files::is_name_taken(file + sidecar)) continue;
+      if (int error = 0; !files::rename(file + sidecar, kept + sidecar, &error))
+        log::error("store", file + sidecar + " can't be set aside: " + system_message(error));
     }
   }
   log::warn("store", file + " is damaged (" + reason + "): kept as " + kept + ", a fresh store is made");

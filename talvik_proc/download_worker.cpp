@@ -140,10 +140,10 @@ class Run {
 void Run::end(Status status, std::string reason) {
   // No added connection writes after the outcome shows.
   if (segments_) segments_->stop();
-  // A whole file needs no part beside it: what a join could not remove (a folder made
-  // read-only meanwhile, a killed run's leftovers) goes with the end.
-  const bool whole = is_complete(status);
-  if (whole && (segments_ || (stored_ && !stored_->segments.empty())))
+  // A whole file needs no part beside it: what a killed run left (found whole at once, a 416,
+  // before any join could take them) goes with the end. The parts of this run went as they
+  // were joined, so a run without stored parts looks through no folder here.
+  if (is_complete(status) && stored_ && !stored_->segments.empty())
     guarded([&] { return remove_side_files(item_.path); });
   Status now;
   {

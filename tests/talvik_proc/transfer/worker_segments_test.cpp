@@ -241,6 +241,23 @@ TEST_F(Segmented, AResumeServedFromANewVersionStartsAgain) {
   }
 }
 
+// A killed run whose file was already whole leaves parts the resume never joins (it is
+// answered 416): they go with the end.
+TEST_F(Segmented, AFileFoundWholeTakesTheKilledRunsPartsWithIt) {
+  use_policy(0);
+  site.add_stream("/v/clip", kSize, {.seed = kSeed, .etag = kEtag});
+  write_file(output(), demo::stream_bytes(kSeed, 0, kSize));
+  write_file(side_file_path(output(), 2 << 20), demo::stream_bytes(kSeed, 2 << 20, 4096));
+  ASSERT_TRUE(write_sidecar(sidecar(), {kSize, output(), "clip", "mp4", kEtag, {{2 << 20, 4096}}}));
+  DownloadTable own;
+  auto item = add_clip(own, site.base_url(), dir.path());
+  ASSERT_TRUE(item);
+  run_once(item);
+  EXPECT_EQ(item->status.load(), Status::complete) << item->reason();
+  EXPECT_TRUE(read_file(output()) == demo::stream_bytes(kSeed, 0, kSize));
+  EXPECT_TRUE(side_files().empty());
+}
+
 // The save folder made read-only while parts are fetched: the file still ends whole, and the
 // parts' bytes go with the end although their names can't be removed.
 TEST_F(Segmented, AFolderMadeReadOnlyKeepsNoPartsBytes) {
