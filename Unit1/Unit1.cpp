@@ -13,7 +13,7 @@
 #include "Unit2/Unit2.h"
 #include "Unit3/Unit3.h"
 #include "manager/settings_store.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "qt/focus_ring.h"
 #include "qt/form_place.h"
 #include "qt/form_style.h"

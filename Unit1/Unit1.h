@@ -27,8 +27,8 @@
 #include "manager/retry_policy.h"
 #include "manager/ending_watch.h"
 #include "manager/item_commands.h"
-#include "platform/handover.h"
-#include "platform/store_damage.h"
+#include "platform/local/handover.h"
+#include "platform/store/store_damage.h"
 #include "Unit1/download_list_widget.h"
 
 class QMimeData;

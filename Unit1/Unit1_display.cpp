@@ -11,7 +11,7 @@
 #include "Unit1/download_row.h"
 #include "manager/progress_text.h"
 #include "qt/user_locale.h"
-#include "platform/log.h"
+#include "platform/log/log.h"
 
 namespace zephyra {
 

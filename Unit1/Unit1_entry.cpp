@@ -1,7 +1,7 @@
 // The address entry: an address goes to the resolver as typed, a keyword becomes a site search.
 // Pasted and dropped addresses take the same way (Unit1_paste.cpp).
 #include "Unit1/Unit1.h"
-#include "platform/log.h"
+#include "platform/log/log.h"
 
 namespace zephyra {
 

@@ -1,7 +1,7 @@
 // Addresses from outside the window: the command line's, and those a second start hands over
-// through the core's listener (platform/handover.h), which calls from its own thread.
+// through the core's listener (platform/local/handover.h), which calls from its own thread.
 #include "Unit1/Unit1.h"
-#include "platform/log.h"
+#include "platform/log/log.h"
 
 namespace zephyra {
 

@@ -12,7 +12,7 @@
 #include "resolve/restore.h"
 #include "talvik_proc/exe_version.h"
 #include "talvik_proc/segment_policy.h"
-#include "platform/log.h"
+#include "platform/log/log.h"
 
 namespace zephyra {
 

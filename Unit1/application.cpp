@@ -1,6 +1,6 @@
 #include "Unit1/application.h"
 
-#include "platform/log.h"
+#include "platform/log/log.h"
 #include "qt/app_icon.h"
 
 namespace zephyra {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/handover_message.h"
+#include "platform/local/handover_message.h"
 #include "talvik_proc/program_version.h"
 
 namespace zephyra {

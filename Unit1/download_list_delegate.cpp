@@ -10,7 +10,7 @@
 
 #include "manager/progress_text.h"
 #include "qt/user_locale.h"
-#include "platform/log.h"
+#include "platform/log/log.h"
 
 namespace zephyra {
 

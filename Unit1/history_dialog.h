@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "manager/shell.h"
-#include "platform/history.h"
+#include "platform/store/history.h"
 
 namespace zephyra {
 

@@ -9,7 +9,7 @@
 
 #include "Unit1/Unit1.h"
 #include "talvik_proc/fetch.h"
-#include "platform/log.h"
+#include "platform/log/log.h"
 
 namespace zephyra {
 

@@ -17,11 +17,11 @@
 #include "qt/desktop_shell.h"
 #include "qt/translation.h"
 #include "resolve/resolver.h"
-#include "platform/handover.h"
-#include "platform/instance_lock.h"
-#include "platform/log.h"
-#include "platform/self_path.h"
-#include "platform/store_damage.h"
+#include "platform/local/handover.h"
+#include "platform/local/instance_lock.h"
+#include "platform/log/log.h"
+#include "platform/program/self_path.h"
+#include "platform/store/store_damage.h"
 #include "vendor/vendor.h"
 
 // The core's message, listed for the translators.

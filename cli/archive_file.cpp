@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "platform/line_reader.h"
+#include "platform/files/line_reader.h"
 #include "text/ascii.h"
 #include "text/trim.h"
 

@@ -13,7 +13,7 @@
 
 #include "cli/archive_file.h"
 #include "manager/settings_model.h"
-#include "platform/history.h"
+#include "platform/store/history.h"
 #include "talvik_proc/tinetfile.h"
 
 namespace zephyra::cli {

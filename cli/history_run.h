@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/cli_options.h"
-#include "platform/history.h"
+#include "platform/store/history.h"
 
 namespace zephyra::cli {
 

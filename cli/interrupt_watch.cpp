@@ -5,8 +5,8 @@
 
 #include <mutex>
 
-#include "platform/inet.h"
-#include "platform/log.h"
+#include "platform/net/inet.h"
+#include "platform/log/log.h"
 
 namespace zephyra::cli {
 namespace {

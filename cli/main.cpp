@@ -11,9 +11,9 @@
 #include "cli/history_run.h"
 #include "cli/interrupt_watch.h"
 #include "cli/terminal_text.h"
-#include "platform/instance_lock.h"
-#include "platform/log.h"
-#include "platform/store_damage.h"
+#include "platform/local/instance_lock.h"
+#include "platform/log/log.h"
+#include "platform/store/store_damage.h"
 #include "talvik_proc/program_version.h"
 
 int main(int argc, char** argv) {

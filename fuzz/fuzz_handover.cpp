@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "platform/handover_message.h"
+#include "platform/local/handover_message.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using zephyra::fuzz::require;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "platform/code_signature.h"
+#include "platform/program/code_signature.h"
 #include "text/hex.h"
 
 namespace {

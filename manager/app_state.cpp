@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/history.h"
+#include "platform/store/history.h"
 
 namespace zephyra {
 

@@ -1,6 +1,6 @@
 #include "manager/file_disposal.h"
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace zephyra {
 

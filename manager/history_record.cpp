@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "platform/log.h"
+#include "platform/log/log.h"
 
 namespace zephyra {
 

@@ -1,4 +1,4 @@
-// Recording finished downloads in the history (platform/history.h): the front ends look at their
+// Recording finished downloads in the history (platform/store/history.h): the front ends look at their
 // items after each tick and hand what ended complete since to the history, the window on the
 // store's thread, the CLI from its own loop.
 #pragma once
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "manager/settings_model.h"
-#include "platform/history.h"
+#include "platform/store/history.h"
 #include "talvik_proc/tinetfile.h"
 
 namespace zephyra {

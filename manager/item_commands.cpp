@@ -6,7 +6,7 @@
 #include <string>
 
 #include "manager/settings_store.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "talvik_proc/side_files.h"
 #include "talvik_proc/sidecar.h"
 

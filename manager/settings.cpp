@@ -1,7 +1,7 @@
 #include "manager/settings.h"
 
-#include "platform/home_folder.h"
-#include "platform/user_dirs.h"
+#include "platform/files/home_folder.h"
+#include "platform/files/user_dirs.h"
 
 namespace zephyra {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "manager/settings.h"
-#include "platform/log.h"
+#include "platform/log/log.h"
 
 namespace zephyra {
 

@@ -16,7 +16,7 @@
 
 #include "manager/settings.h"
 #include "manager/settings_model.h"
-#include "platform/registry.h"
+#include "platform/store/registry.h"
 #include "talvik_proc/download_table.h"
 
 namespace zephyra {

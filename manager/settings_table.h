@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/registry.h"
+#include "platform/store/registry.h"
 
 namespace zephyra {
 

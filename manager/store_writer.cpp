@@ -1,6 +1,6 @@
 #include "manager/store_writer.h"
 
-#include "platform/log.h"
+#include "platform/log/log.h"
 
 namespace zephyra {
 

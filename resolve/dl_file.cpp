@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "resolve/page_title.h"
 #include "resolve/listing_cap.h"
 #include "resolve/probe_budget.h"
@@ -19,7 +19,7 @@
 #include "talvik_proc/fetch.h"
 #include "talvik_proc/sidecar.h"
 #include "talvik_proc/text.h"
-#include "platform/log.h"
+#include "platform/log/log.h"
 #include "text/ascii.h"
 
 namespace zephyra {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/history.h"
+#include "platform/store/history.h"
 #include "resolve/candidates.h"
 #include "resolve/resolver_settings.h"
 #include "resolve/video_site.h"

@@ -4,7 +4,7 @@
 
 #include "resolve/ordered_walk.h"
 #include "talvik_proc/text.h"
-#include "platform/log.h"
+#include "platform/log/log.h"
 
 namespace zephyra {
 

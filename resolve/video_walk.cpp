@@ -5,7 +5,7 @@
 #include "resolve/ordered_walk.h"
 #include "resolve/resolution.h"
 #include "resolve/running_resolution.h"
-#include "platform/log.h"
+#include "platform/log/log.h"
 
 namespace zephyra {
 

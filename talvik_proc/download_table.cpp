@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "talvik_proc/free_name.h"
 #include "talvik_proc/item_life.h"
 #include "talvik_proc/text.h"

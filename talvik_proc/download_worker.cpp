@@ -16,7 +16,7 @@
 #include "talvik_proc/side_files.h"
 #include "talvik_proc/sidecar.h"
 #include "talvik_proc/text.h"
-#include "platform/log.h"
+#include "platform/log/log.h"
 
 namespace zephyra {
 

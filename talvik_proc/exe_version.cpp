@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string_view>
 
-#include "platform/self_path.h"
-#include "platform/version_resource.h"
-#include "platform/log.h"
+#include "platform/program/self_path.h"
+#include "platform/program/version_resource.h"
+#include "platform/log/log.h"
 
 namespace zephyra {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/self_path.h"
+#include "platform/files/files.h"
+#include "platform/program/self_path.h"
 #include "talvik_proc/text.h"
 
 namespace zephyra {

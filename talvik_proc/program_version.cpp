@@ -1,6 +1,6 @@
 #include "talvik_proc/program_version.h"
 
-#include "platform/library_versions.h"
+#include "platform/program/library_versions.h"
 #include "talvik_proc/exe_version.h"
 
 namespace zephyra {

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/url_peer.h"
+#include "platform/net/url_peer.h"
 #include "text/ascii.h"
 
 namespace zephyra {

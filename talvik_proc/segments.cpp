@@ -4,8 +4,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/log.h"
+#include "platform/files/files.h"
+#include "platform/log/log.h"
 #include "talvik_proc/answer_check.h"
 #include "talvik_proc/side_files.h"
 #include "text/ascii.h"

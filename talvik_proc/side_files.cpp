@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "talvik_proc/sidecar.h"
 #include "talvik_proc/text.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "talvik_proc/text.h"
 
 namespace zephyra {

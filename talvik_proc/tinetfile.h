@@ -7,8 +7,8 @@
 #include <mutex>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/inet.h"
+#include "platform/files/files.h"
+#include "platform/net/inet.h"
 #include "talvik_proc/status.h"
 
 namespace zephyra {

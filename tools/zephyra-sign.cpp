@@ -1,6 +1,6 @@
 // zephyra-sign keygen      prints "private HEX" and "public HEX" on two lines
 // zephyra-sign sign FILE   appends the signature trailer to FILE (layout in
-//                          platform/code_signature.h), with the private key taken from the
+//                          platform/program/code_signature.h), with the private key taken from the
 //                          environment variable ZEPHYRA_SIGNING_KEY
 // The private key is never read from the command line (other users see it in the process list)
 // and never written anywhere by this tool.
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/code_signature.h"
+#include "platform/program/code_signature.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "talvik_proc/fetch.h"
 #include "vendor/vendor_internal.h"
 

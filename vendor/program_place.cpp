@@ -1,6 +1,6 @@
 #include "vendor/program_place.h"
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace zephyra {
 

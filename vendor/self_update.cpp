@@ -3,9 +3,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/code_signature.h"
+#include "platform/program/code_signature.h"
 #include "talvik_proc/fetch.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "talvik_proc/exe_version.h"
 #include "vendor/program_place.h"
 #include "vendor/vendor_internal.h"

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "build_config.h"
-#include "platform/code_signature.h"
+#include "platform/program/code_signature.h"
 #include "talvik_proc/exe_version.h"
 #include "talvik_proc/fetch.h"
 #include "talvik_proc/text.h"
@@ -13,7 +13,7 @@
 #include "vendor/program_place.h"
 #include "vendor/vendor_internal.h"
 #include "vendor/version_order.h"
-#include "platform/log.h"
+#include "platform/log/log.h"
 
 namespace zephyra {
 

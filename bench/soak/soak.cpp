@@ -29,7 +29,7 @@
 
 #include "demo_site/demo_site.h"
 #include "demo_site/video_pages.h"
-#include "platform/inet.h"
+#include "platform/net/inet.h"
 #include "talvik_proc/download_table.h"
 #include "talvik_proc/download_worker.h"
 #include "talvik_proc/fetch.h"

@@ -16,7 +16,7 @@
 
 #include "cli/cli_run.h"
 #include "demo_site/video_pages.h"
-#include "platform/registry/registry_support.h"
+#include "platform/store/registry_support.h"
 #include "support/answers_at_once.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"

@@ -10,7 +10,7 @@
 #include "manager/settings_model.h"
 #include "manager/scheduler.h"
 #include "manager/settings_store.h"
-#include "platform/registry/registry_support.h"
+#include "platform/store/registry_support.h"
 #include "resolve/resolver.h"
 #include "resolve/restore.h"
 #include "support/file_bytes.h"

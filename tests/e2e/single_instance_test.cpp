@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "demo_site/video_pages.h"
-#include "platform/handover.h"
-#include "platform/handover_message.h"
-#include "platform/local_socket.h"
-#include "platform/registry.h"
+#include "platform/local/handover.h"
+#include "platform/local/handover_message.h"
+#include "platform/local/local_socket.h"
+#include "platform/store/registry.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 

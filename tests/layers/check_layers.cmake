@@ -23,7 +23,7 @@ function(expect_hidden probe header layer)
 endfunction()
 
 expect_hidden(layer_probe_up manager/settings_store.h resolve)
-expect_hidden(layer_probe_text_up platform/files.h text)
+expect_hidden(layer_probe_text_up platform/files/files.h text)
 expect_hidden(layer_probe_dialog_up Unit1/Unit1.h Unit2)
 expect_hidden(layer_probe_qt_up Unit3/Unit3.h qt)
 expect_hidden(layer_probe_cli_beside qt/form_style.h cli)

@@ -1,5 +1,5 @@
 // Compiled with resolve/'s include root: the layers below it are there.
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "resolve/resolver.h"
 #include "talvik_proc/download_table.h"
 #include "text/utf8.h"

@@ -8,7 +8,7 @@
 #include "demo_site/demo_site.h"
 #include "manager/app_state.h"
 #include "manager/settings_store.h"
-#include "platform/registry/registry_support.h"
+#include "platform/store/registry_support.h"
 #include "resolve/resolve_rig.h"
 #include "support/temp_dir.h"
 

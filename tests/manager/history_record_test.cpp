@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/registry/registry_support.h"
+#include "platform/store/registry_support.h"
 #include "talvik_proc/download_table.h"
 
 namespace zephyra {

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/log.h"
+#include "platform/log/log.h"
 #include "resolve_rig.h"
 #include "support/file_bytes.h"
 #include "text/utf8.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "demo_site/demo_site.h"
-#include "platform/code_signature.h"
+#include "platform/program/code_signature.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "vendor/vendor.h"

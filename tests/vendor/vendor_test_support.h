@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "demo_site/demo_site.h"
-#include "platform/code_signature.h"
+#include "platform/program/code_signature.h"
 #include "text/hex.h"
 #include "vendor/vendor.h"
 

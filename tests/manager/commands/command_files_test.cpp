@@ -12,9 +12,9 @@
 #include "manager/item_commands.h"
 #include "manager/settings.h"
 #include "manager/settings_store.h"
-#include "platform/files.h"
-#include "platform/registry.h"
-#include "platform/registry/registry_support.h"
+#include "platform/files/files.h"
+#include "platform/store/registry.h"
+#include "platform/store/registry_support.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "manager/queue_saver.h"
-#include "platform/registry/registry_support.h"
+#include "platform/store/registry_support.h"
 
 namespace zephyra {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "manager/settings_model.h"
 #include "manager/settings_store.h"
-#include "platform/registry/registry_support.h"
+#include "platform/store/registry_support.h"
 
 namespace zephyra {
 

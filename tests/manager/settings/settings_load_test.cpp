@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "manager/settings_store.h"
-#include "platform/registry/registry_support.h"
+#include "platform/store/registry_support.h"
 
 namespace zephyra {
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "demo_site/demo_site.h"
-#include "platform/self_path.h"
+#include "platform/program/self_path.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "talvik_proc/fetch.h"

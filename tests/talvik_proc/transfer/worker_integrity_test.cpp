@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <future>
 
-#include "platform/inet.h"
+#include "platform/net/inet.h"
 #include "support/wait.h"
 #include "talvik_proc/fetch.h"
 #include "talvik_proc/sidecar.h"

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/code_signature.h"
-#include "platform/files.h"
-#include "platform/version_resource.h"
+#include "platform/program/code_signature.h"
+#include "platform/files/files.h"
+#include "platform/program/version_resource.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "vendor/vendor.h"

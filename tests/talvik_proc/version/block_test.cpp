@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/version_resource.h"
+#include "platform/program/version_resource.h"
 #include "talvik_proc/exe_version.h"
 
 namespace zephyra {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "build_config.h"
-#include "platform/self_path.h"
-#include "platform/version_resource.h"
+#include "platform/program/self_path.h"
+#include "platform/program/version_resource.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "talvik_proc/exe_version.h"

@@ -15,7 +15,7 @@
 #include "Unit2/Unit2.h"
 #include "Unit3/Unit3.h"
 #include "manager/settings_store.h"
-#include "platform/registry/registry_support.h"
+#include "platform/store/registry_support.h"
 #include "support/temp_dir.h"
 
 namespace zephyra {

@@ -6,7 +6,7 @@
 #include <QtTest>
 
 #include "manager/settings_store.h"
-#include "platform/registry.h"
+#include "platform/store/registry.h"
 
 namespace zephyra::dialog_test {
 

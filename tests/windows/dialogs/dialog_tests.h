@@ -16,7 +16,7 @@
 #include "Unit2/Unit2.h"
 #include "Unit3/Unit3.h"
 #include "manager/settings_model.h"
-#include "platform/registry/registry_support.h"
+#include "platform/store/registry_support.h"
 
 namespace zephyra::dialog_test {
 

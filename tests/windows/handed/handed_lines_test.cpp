@@ -15,7 +15,7 @@
 #include "Unit1/Unit1.h"
 #include "Unit1/application.h"
 #include "demo_site/video_pages.h"
-#include "platform/registry/registry_support.h"
+#include "platform/store/registry_support.h"
 #include "support/temp_dir.h"
 
 namespace zephyra {

@@ -14,8 +14,8 @@
 #include "Unit1/Unit1.h"
 #include "Unit1/application.h"
 #include "demo_site/video_pages.h"
-#include "platform/handover.h"
-#include "platform/registry/registry_support.h"
+#include "platform/local/handover.h"
+#include "platform/store/registry_support.h"
 #include "support/temp_dir.h"
 
 namespace zephyra {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Unit1/Unit1.h"
-#include "platform/registry/registry_support.h"
+#include "platform/store/registry_support.h"
 
 namespace zephyra {
 

@@ -24,7 +24,7 @@
 #include "Unit3/Unit3.h"
 #include "manager/item_commands.h"
 #include "manager/shell.h"
-#include "platform/registry/registry_support.h"
+#include "platform/store/registry_support.h"
 #include "qt/translation.h"
 
 namespace zephyra {

@@ -23,7 +23,7 @@
 #include "Unit2/Unit2.h"
 #include "Unit3/Unit3.h"
 #include "manager/shell.h"
-#include "platform/registry/registry_support.h"
+#include "platform/store/registry_support.h"
 #include "qt/form_place.h"
 #include "qt/form_style.h"
 

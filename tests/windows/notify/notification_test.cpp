@@ -19,7 +19,7 @@
 #include "Unit3/Unit3.h"
 #include "demo_site/video_pages.h"
 #include "manager/settings_store.h"
-#include "platform/registry/registry_support.h"
+#include "platform/store/registry_support.h"
 #include "qt/desktop_notifier.h"
 #include "resolve/resolver.h"
 #include "support/temp_dir.h"

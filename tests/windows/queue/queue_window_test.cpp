@@ -13,7 +13,7 @@
 #include "demo_site/video_pages.h"
 #include "manager/item_commands.h"
 #include "resolve/resolver.h"
-#include "platform/registry/registry_support.h"
+#include "platform/store/registry_support.h"
 #include "support/answers_at_once.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"

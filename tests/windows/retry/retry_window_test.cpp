@@ -15,7 +15,7 @@
 #include "Unit1/download_list_delegate.h"
 #include "demo_site/video_pages.h"
 #include "manager/settings_store.h"
-#include "platform/registry/registry_support.h"
+#include "platform/store/registry_support.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 

@@ -1,0 +1,141 @@
+#include "platform/store/store_connections.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/program/immortal.h"
+
+namespace zephyra::store_connections {
+namespace {
+
+// Enough for the threads that meet the store at once (a resolution, the store's own thread, a
+// window or the command line's loop); more would only hold file handles.
+constexpr std::size_t kMostIdle = 4;
+
+// Which file a connection was opened on: its name, and the file itself, so a store deleted or
+// replaced under the same name is opened anew.
+struct Identity {
+  std::string file;
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const Identity&) const = default;
+};
+
+bool identify(const std::string& file, Identity& identity) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return false;
+  identity = {file, info.st_dev, info.st_ino};
+  return true;
+}
+
+struct Pool {
+  std::mutex mutex;
+  std::unordered_map<sqlite3*, Identity> adopted;  // mutex: every kept connection, idle or in use
+  std::deque<sqlite3*> idle;                       // mutex: oldest first
+};
+
+// Never destroyed: a detached thread may give a connection back while the program exits.
+Pool& pool() {
+  static Immortal<Pool> immortal;
+  return immortal.value;
+}
+
+// No transaction open and no statement midway. Statements may be left prepared: the full-text
+// index keeps its own on the connection for as long as it is open.
+bool clean(sqlite3* db) {
+  if (sqlite3_get_autocommit(db) == 0) return false;
+  for (sqlite3_stmt* statement = sqlite3_next_stmt(db, nullptr); statement != nullptr;
+       statement = sqlite3_next_stmt(db, statement))
+    if (sqlite3_stmt_busy(statement) != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+sqlite3* take(const std::string& file) {
+  Identity now;
+  const bool there = identify(file, now);
+  Pool& p = pool();
+  std::vector<sqlite3*> stale;
+  sqlite3* found = nullptr;
+  {
+    std::lock_guard lock(p.mutex);
+    for (auto it = p.idle.begin(); it != p.idle.end();) {
+      const Identity& kept = p.adopted.at(*it);
+      if (kept.file != file) {
+        ++it;
+      } else if (there && kept == now) {
+        if (found == nullptr) {
+          found = *it;
+          it = p.idle.erase(it);
+        } else {
+          ++it;
+        }
+      } else {
+        // The file under this name is gone or another one now: its old connection is of no use.
+        stale.push_back(*it);
+        p.adopted.erase(*it);
+        it = p.idle.erase(it);
+      }
+    }
+  }
+  // SQLite leaves the log of a store moved or deleted under an open connection alone at its close.
+  for (sqlite3* db : stale) sqlite3_close(db);
+  return found;
+}
+
+void adopt(sqlite3* db, const std::string& file) {
+  Identity identity;
+  if (db == nullptr || !identify(file, identity)) return;
+  Pool& p = pool();
+  std::lock_guard lock(p.mutex);
+  static std::once_flag at_exit;
+  std::call_once(at_exit, [] { std::atexit(close_idle); });
+  p.adopted[db] = std::move(identity);
+}
+
+void give_back(sqlite3* db) noexcept {
+  if (db == nullptr) return;
+  const bool reusable = clean(db);
+  Pool& p = pool();
+  sqlite3* closed = db;  // what this call closes: the connection itself, or the oldest kept
+  {
+    std::lock_guard lock(p.mutex);
+    const auto known = p.adopted.find(db);
+    if (known != p.adopted.end() && reusable) {
+      try {
+        p.idle.push_back(db);
+        closed = nullptr;
+      } catch (...) {
+        // No room to keep it: it is closed like any other.
+      }
+    }
+    if (closed != nullptr) {
+      if (known != p.adopted.end()) p.adopted.erase(known);
+    } else if (p.idle.size() > kMostIdle) {
+      closed = p.idle.front();
+      p.adopted.erase(closed);
+      p.idle.pop_front();
+    }
+  }
+  // Outside the lock: a close may fold the log into the database file.
+  if (closed != nullptr) sqlite3_close(closed);
+}
+
+void close_idle() noexcept {
+  Pool& p = pool();
+  std::lock_guard lock(p.mutex);
+  for (sqlite3* db : p.idle) {
+    p.adopted.erase(db);
+    sqlite3_close(db);
+  }
+  p.idle.clear();
+}
+
+}  // namespace zephyra::store_connections
