@@ -37,8 +37,8 @@ bool presses(const QKeyEvent& key) {
 
 TForm1::TForm1(AppState& state, QWidget* parent, double retry_pause_scale)
     : QWidget(parent),
-      state_(state),
-      retry_(state.settings.number(Setting::retries), RetryClock::now, retry_pause_scale) {
+      state_(state) {
+  state.session.set_retry_clock(RetryClock::now, retry_pause_scale);
   static std::once_flag role_installed;
   std::call_once(role_installed, [] { QAccessible::installFactory(main_window_role); });
   build_layout();
@@ -89,7 +89,7 @@ void TForm1::build_layout() {
   downloadlist->setFrameShape(QFrame::NoFrame);
   downloadlist->setAttribute(Qt::WA_InputMethodEnabled, false);
   downloadlist->setItemDelegate(
-      new DownloadListDelegate(state_.table, retry_, *downloadlist, drawing_, downloadlist));
+      new DownloadListDelegate(state_.table, state_.session.retries(), *downloadlist, drawing_, downloadlist));
 
   Label3 = place(new QLabel(tr("progress"), Panel1), "Label3", {8, 409});
   pbar1 = place(new QProgressBar(Panel1), "pbar1", {16, 424, 409, 22});

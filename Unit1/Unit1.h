@@ -24,8 +24,7 @@
 #include <vector>
 
 #include "manager/app_state.h"
-#include "manager/retry_policy.h"
-#include "manager/ending_watch.h"
+#include "manager/item_ending.h"
 #include "manager/item_commands.h"
 #include "platform/local/handover.h"
 #include "platform/store/store_damage.h"
@@ -210,10 +209,8 @@ class TForm1 : public QWidget {
   void show_save_folder();   // Edit2 from the model's dirtosave
   void show_focused_progress();
   void open_popup_from_keyboard();  // Menu key, Shift+F10: the right button's rule on the focused row
-  void retry_failed_items();  // the scheduler tick's first step: failed items queued again in time
 
   AppState& state_;
-  RetryPolicy retry_;  // UI thread only: the scheduler tick steps it, the rows' tooltips read it
   SettingsModel::Observation settings_watch_;  // ends before the widgets go
   QTimer* save_folder_settles_ = nullptr;  // "Save to:" is stored once typing pauses
   QTimer* reason_shown_ = nullptr;         // runs while Label7 shows a failure's reason
@@ -225,7 +222,7 @@ class TForm1 : public QWidget {
   bool first_tick_ = true;
   bool drawing_ = true;  // clear while a row is being drawn; the tick rebuilds rows only when set
   uint64_t shown_table_version_ = ~uint64_t{0};  // the table version the rows were last matched to
-  EndingWatch ending_watch_;
+  std::vector<ItemEnding> ended_;     // the session's news since the display tick last looked
   std::vector<ItemEnding> gathered_;  // endings waiting for endings_gather_
   QTimer* endings_gather_ = nullptr;  // restarted by each ending of a notice until it is sent
   QElapsedTimer gathering_since_;     // since the first ending of the notice being gathered
@@ -233,6 +230,7 @@ class TForm1 : public QWidget {
   // by that step. Shared, so a thread that tells after the window went finds it still there.
   const std::shared_ptr<std::atomic<bool>> step_posted_ = std::make_shared<std::atomic<bool>>(false);
   store_damage::Watch damage_watch_;
+  Session::Observation session_watch_;  // the session's item events, for ended_
   RunEnds::Listening run_ends_watch_;  // last: ends first, before anything its listener touches
 };
 

@@ -37,7 +37,7 @@ CommandResult run(TForm1& form, ItemCommand command) {
                          selected_rows(*form.downloadlist), state.shell, state.resolver.site,
                          &state.queue, &trash};
   // A run started here tells its end as the scheduler's runs do.
-  return run_item_command(command, context, state.run_ends.starter());
+  return run_item_command(command, context, state.session.starter());
 }
 
 // Puts focus and selection on the list without other changes; `rows` ascending.

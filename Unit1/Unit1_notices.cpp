@@ -28,7 +28,8 @@ void TForm1::build_notices() {
 }
 
 void TForm1::notice_endings() {
-  std::vector<ItemEnding> endings = ending_watch_.look(state_.table);
+  std::vector<ItemEnding> endings = std::move(ended_);
+  ended_.clear();
   // Looked at always, so an end seen while the window is active or notices are off is never
   // told later.
   if (endings.empty() || isActiveWindow() || !state_.settings.flag(Setting::notify)) return;

@@ -1,17 +1,14 @@
-// The first display tick's start-up work and the scheduler tick, with the retries of failed items
-// (manager/retry_policy.h, the same as zephyra-cli's).
+// The first display tick's start-up work and the scheduler step: the session's (manager/session.h),
+// the same as zephyra-cli's, run on this window's thread.
 #include <QPointer>
 
 #include <thread>
 
 #include "Unit1/Unit1.h"
 #include "Unit3/Unit3.h"
-#include "manager/history_record.h"
-#include "manager/scheduler.h"
 #include "manager/settings_store.h"
 #include "resolve/restore.h"
 #include "talvik_proc/exe_version.h"
-#include "talvik_proc/segment_policy.h"
 #include "platform/log/log.h"
 
 namespace zephyra {
@@ -59,21 +56,11 @@ void TForm1::Timer2Timer() {
 
 void TForm1::scheduler_step() {
   try {
-    const SettingsModel& settings = state_.settings;
-    // First, so an item whose pause is over is started by this very tick.
-    retry_failed_items();
-    set_connections(settings.number(Setting::connections));  // for the runs this step starts
-    scheduler_tick(state_.table,
-                   {settings.number(Setting::maxdls), settings.flag(Setting::execafterdl)},
-                   state_.candidates,
-                   [this](CandidateList found) {
-                     if (form3_) form3_->show_candidates(found);
-                   },
-                   state_.shell, state_.run_ends.starter());
-    // What ended complete goes to the history on the store's thread.
-    record_completions_later(state_.settings, take_completions(state_.table.snapshot(), history_now()));
+    state_.session.step([this](CandidateList found) {
+      if (form3_) form3_->show_candidates(found);
+    });
   } catch (...) {
-    log::swallowed("Timer2: the scheduler tick");
+    log::swallowed("Timer2: the scheduler step");
     // The walk stops for this step; the next one starts over.
   }
 }
@@ -89,16 +76,14 @@ void TForm1::request_scheduler_step(QPointer<TForm1> form, const std::shared_ptr
 void TForm1::listen_for_run_ends() {
   // The step runs on this window's thread, as the tick's does, so no two steps ever race for
   // one place. Timer2 stays as the safety net of a step that could not run.
-  run_ends_watch_ = state_.run_ends.listen([form = QPointer<TForm1>(this), posted = step_posted_] {
+  run_ends_watch_ = state_.session.listen_for_run_ends([form = QPointer<TForm1>(this), posted = step_posted_] {
     request_scheduler_step(form, posted);
+  });
+  // Told on this thread by the step; the display tick turns them into a notice.
+  session_watch_ = state_.session.observe([this](const SessionEvent& event) {
+    if (auto news = ending_news(event)) ended_.push_back(std::move(*news));
   });
 }
 
-void TForm1::retry_failed_items() {
-  // The stored count as it stands: a changed `retries` holds from an item's next failure on.
-  retry_.set_retries(state_.settings.number(Setting::retries));
-  // A paused or deleted item is no longer the failed item of the table: its retry never fires.
-  retry_.step(state_.table.snapshot());
-}
 
 }  // namespace zephyra

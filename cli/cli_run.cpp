@@ -26,12 +26,12 @@
 #include "manager/scheduler.h"
 #include "manager/settings_store.h"
 #include "platform/log/log.h"
-#include "platform/net/receive_share.h"
 #include "platform/store/store_damage.h"
 #include "resolve/resolver.h"
 #include "resolve/restore.h"
 #include "talvik_proc/download_worker.h"
 #include "talvik_proc/segment_policy.h"
+#include "manager/session.h"
 
 namespace zephyra::cli {
 
@@ -60,42 +60,23 @@ class TextView : public RunView {
   ProgressView view_;
 };
 
-// The run's limit holds for this run only.
-class ReceiveLimitScope {
- public:
-  explicit ReceiveLimitScope(int64_t bytes_per_second) { inet::set_receive_limit(bytes_per_second); }
-  ~ReceiveLimitScope() { inet::set_receive_limit(0); }
-  ReceiveLimitScope(const ReceiveLimitScope&) = delete;
-  ReceiveLimitScope& operator=(const ReceiveLimitScope&) = delete;
-};
-
-// The run's connections per file hold for this run only. ZEPHYRA_SEGMENT_THRESHOLDS
-// ("MIN_LEFT,MIN_PART,MEASURE_MS") lowers when parts are tried, for tests and benchmarks; a file
-// is "done soon" within four measures then, and a second look waits four measures.
-class SegmentScope {
- public:
-  explicit SegmentScope(int32_t connections) : saved_(segment_policy()) {
-    SegmentPolicy policy = saved_;
-    policy.connections = connections;
-    if (const char* text = std::getenv("ZEPHYRA_SEGMENT_THRESHOLDS")) {
-      long long left = 0, part = 0, ms = 0;
-      if (std::sscanf(text, "%lld,%lld,%lld", &left, &part, &ms) == 3 && left > 0 && part > 0 && ms > 0) {
-        policy.min_left = left;
-        policy.min_part = part;
-        policy.measure = std::chrono::milliseconds(ms);
-        policy.soon = 4 * policy.measure;
-        policy.settle = 4 * policy.measure;
-      }
-    }
-    set_segment_policy(policy);
-  }
-  ~SegmentScope() { set_segment_policy(saved_); }
-  SegmentScope(const SegmentScope&) = delete;
-  SegmentScope& operator=(const SegmentScope&) = delete;
-
- private:
-  SegmentPolicy saved_;
-};
+// ZEPHYRA_SEGMENT_THRESHOLDS ("MIN_LEFT,MIN_PART,MEASURE_MS") lowers when parts are tried, for
+// tests and benchmarks; a file is "done soon" within four measures then, and a second look waits
+// four measures.
+std::optional<SegmentPolicy> thresholds_from_environment() {
+  const char* text = std::getenv("ZEPHYRA_SEGMENT_THRESHOLDS");
+  if (!text) return std::nullopt;
+  long long left = 0, part = 0, ms = 0;
+  if (std::sscanf(text, "%lld,%lld,%lld", &left, &part, &ms) != 3 || left <= 0 || part <= 0 || ms <= 0)
+    return std::nullopt;
+  SegmentPolicy policy;
+  policy.min_left = left;
+  policy.min_part = part;
+  policy.measure = std::chrono::milliseconds(ms);
+  policy.soon = 4 * policy.measure;
+  policy.settle = 4 * policy.measure;
+  return policy;
+}
 
 // Says why a resolution failed, if it did, and (unless `notes` is off) what it left out; counts
 // the failures. Runs on the resolution thread; every result may have queued an item, so the
@@ -283,6 +264,12 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
   if (options.dir) settings.set(Setting::dirtosave, *options.dir);
   if (options.quality) settings.set(Setting::qualitytosave, *options.quality);
   if (options.max) settings.set(Setting::maxdls, *options.max);
+  // The run's own choices, for this run only: the session applies them at its first step.
+  settings.set(Setting::retries, options.retries);
+  settings.set(Setting::connections, options.connections);
+  Session& session = state.session;
+  session.set_receive_limit(options.limit_rate);
+  if (auto thresholds = thresholds_from_environment()) session.set_connection_thresholds(*thresholds);
   if (options.list) return list_inputs(options, settings.qualitytosave(), out, stderr);
   // The resolution keeps ahead of the transfers: twice as many videos in flight as transfers
   // run, so a distant site's round trips never leave a place waiting for its next item.
@@ -296,8 +283,7 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
   // Set before any transfer can start, so a signal at any moment finds it.
   StopHook stop_hook(table, loop_mutex, wake);
   // The loop hears every run's end at once, and starts the next queued item then.
-  const RunEnds::Listening run_ends = state.run_ends.listen([&wake] { wake.wake(); });
-  const WorkerStarter starter = state.run_ends.starter();
+  const RunEnds::Listening run_ends = session.listen_for_run_ends([&wake] { wake.wake(); });
   // --quiet prints failures only.
   ResolutionReport report(interrupted, lines, options.json ? stderr : out, !options.quiet, wake,
                           keeper);
@@ -306,15 +292,13 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
   };
 
 
-  const ReceiveLimitScope limit(options.limit_rate);
-  const SegmentScope segments(options.connections);
   JsonView json(out);
   TextView text(out, options.quiet ? Report::quiet : terminal ? Report::terminal : Report::lines);
   RunView& view = options.json ? static_cast<RunView&>(json) : text;
   EventTracker events(view);
-  RetryPolicy retry(options.retries);
-  // The listing's finds are the resolution's to take: the loop's steps get none of them.
-  Candidates no_picks;
+  const Session::Observation told = session.observe([&events](const SessionEvent& event) { events.on_event(event); });
+  session.set_history_sink([&keeper](std::vector<HistoryEntry> entries) { keeper.record(std::move(entries), stderr); });
+  const RetryPolicy& retry = session.retries();
   const auto print_lines = [&] {
     for (const Note& note : lines.take()) view.note(note.to, note.line);
   };
@@ -339,7 +323,7 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
     print_lines();
     if (interrupted) {
       stop_transfers(table);
-      keeper.record(table.snapshot(), stderr);  // what ended complete before the signal
+      session.look_back();  // what ended complete before the signal goes to the history
       if (table.download_count() == 0) {
         std::fprintf(options.json ? stderr : out, "interrupted: run again with --restore to resume\n");
         return kExitInterrupted;
@@ -355,23 +339,22 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
       std::fprintf(options.json ? stderr : out, "nothing to download\n");
       return kExitUsage;
     }
+    // Read before the step: an item that ends during it is still busy here, and its end is
+    // stepped on (a retry decided, the history told) before the loop can end.
     const int32_t maxdls = settings.number(Setting::maxdls);
-    scheduler_tick(table, {maxdls, false}, no_picks, nullptr, state.shell, starter);
-    const auto items = table.snapshot();
-    // Retries are decided first and told after the views saw the ending they answer.
-    const auto retries = retry.step(items);
-    events.observe(items);
-    events.retries(retries);
-    keeper.record(items, stderr);
-    bool busy = resolving || retry.waiting();
-    for (const auto& item : items) {
+    bool busy = resolving;
+    for (const auto& item : table.snapshot()) {
       const Status s = item->status.load();
       busy = busy || is_active(s) || is_request(s) || (s == Status::queued && maxdls > 0);
     }
+    // The listing's finds are the resolution's to take: the loop's steps get none of them.
+    const StepResult step = session.step();
+    // Told after the views saw the ending they answer.
+    events.retries(step.retries);
+    events.observe(table.snapshot());
+    busy = busy || retry.waiting();
     if (!busy) break;
     loop.unlock();
-    // Items queued again start at the next step, at once.
-    if (retry.requeued() > 0) continue;
     std::optional<RunWake::Clock::time_point> until = retry.next_due();
     if (options.redraw_ms > 0) {
       const auto redraw = RunWake::Clock::now() + std::chrono::milliseconds(options.redraw_ms);
@@ -381,6 +364,7 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
   }
 
   print_lines();
+  session.look_back();
   events.observe(table.snapshot());
   view.summary(events.summary());
   const auto items = table.snapshot();

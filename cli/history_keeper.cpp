@@ -24,8 +24,7 @@ std::vector<std::optional<HistoryEntry>> HistoryKeeper::downloaded_among(
   return found;
 }
 
-void HistoryKeeper::record(const std::vector<std::shared_ptr<Tinetfile>>& items, std::FILE* err) {
-  auto entries = take_completions(items, history_now());
+void HistoryKeeper::record(std::vector<HistoryEntry> entries, std::FILE* err) {
   if (entries.empty()) return;
   {
     const std::lock_guard lock(mutex_);

@@ -36,9 +36,9 @@ class HistoryKeeper {
   // "skipped: NAME: already downloaded (PATH)" for what downloaded_before found.
   std::string skipped_line(const std::string& name, const HistoryEntry& before) const;
 
-  // Records the items that ended complete since the last call in the history and the archive;
-  // a failure is said once on `err`, and the run goes on.
-  void record(const std::vector<std::shared_ptr<Tinetfile>>& items, std::FILE* err);
+  // Records what the session's step found ended complete in the history and the archive; a
+  // failure is said once on `err`, and the run goes on.
+  void record(std::vector<HistoryEntry> entries, std::FILE* err);
 
  private:
   void tell_unrecorded(const std::string& why, std::FILE* err);  // under mutex_

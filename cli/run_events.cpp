@@ -40,53 +40,60 @@ void EventTracker::emit(EventKind kind, const Tinetfile& item, Status status, bo
   view_.item_event(event);
 }
 
+void EventTracker::ending(const Tinetfile& item, Status status) {
+  emit(is_complete(status) ? EventKind::complete : EventKind::failed, item, status);
+}
+
+void EventTracker::on_event(const SessionEvent& event) {
+  auto [at, fresh] = seen_.try_emplace(event.item);
+  Seen& seen = at->second;
+  switch (event.kind) {
+    case ItemEventKind::queued:
+      if (!fresh) return;
+      emit(EventKind::queued, *event.item, event.status);
+      // A file found whole comes in complete: it never runs.
+      if (has_ended(event.status)) ending(*event.item, event.status);
+      return;
+    case ItemEventKind::started:
+      seen.started = true;
+      seen.progress_at = now_();
+      emit(EventKind::started, *event.item, event.status);
+      return;
+    case ItemEventKind::ended:
+      // A run stopped to be resumed has not ended the item.
+      if (!has_ended(event.status)) return;
+      seen.started = false;
+      ending(*event.item, event.status);
+      return;
+  }
+}
+
 void EventTracker::observe(const std::vector<std::shared_ptr<Tinetfile>>& items) {
-  look(items, false);
+  const Clock::time_point now = now_();
+  for (const auto& item : items) {
+    if (item->status.load() != Status::receiving) continue;
+    const auto at = seen_.find(item);
+    if (at == seen_.end() || !at->second.started) continue;
+    Seen& seen = at->second;
+    const int64_t bytes = item->received.load();
+    if (now - seen.progress_at >= kProgressEvery && bytes != seen.progress_bytes) {
+      seen.progress_at = now;
+      seen.progress_bytes = bytes;
+      emit(EventKind::progress, *item, Status::receiving);
+    }
+  }
+  view_.refresh(items);
 }
 
 void EventTracker::interrupt(const std::vector<std::shared_ptr<Tinetfile>>& items) {
-  look(items, true);
-}
-
-void EventTracker::look(const std::vector<std::shared_ptr<Tinetfile>>& items, bool interrupted) {
-  const Clock::time_point now = now_();
   for (const auto& item : items) {
     const Status status = item->status.load();
     auto [at, fresh] = seen_.try_emplace(item);
-    Seen& seen = at->second;
     if (fresh) emit(EventKind::queued, *item, status);
-    const bool ended = has_ended(status);
-    if (interrupted && !ended) {
-      if (!seen.interrupted) emit(EventKind::interrupted, *item, status, seen.started);
-      seen.interrupted = true;
-      seen.status = status;
-      continue;
-    }
-    const Status before = fresh ? Status::queued : seen.status;
-    if (!fresh && status == before && status != Status::receiving) continue;
-    seen.status = status;
-
-    if (status == Status::queued) {
-      seen.started = false;  // queued again, by a retry: its next run starts anew
-      continue;
-    }
-    // A run that ended between two looks was still started; an item that was already complete
-    // when it was added never ran.
-    if ((is_active(status) || (ended && !fresh)) && !seen.started) {
-      seen.started = true;
-      emit(EventKind::started, *item, status);
-      seen.progress_at = now;
-    }
-    if (status == Status::receiving) {
-      const int64_t bytes = item->received.load();
-      if (now - seen.progress_at >= kProgressEvery && bytes != seen.progress_bytes) {
-        seen.progress_at = now;
-        seen.progress_bytes = bytes;
-        emit(EventKind::progress, *item, status);
-      }
-    } else if (ended) {  // a new ending: unchanged ones were passed over above
-      emit(is_complete(status) ? EventKind::complete : EventKind::failed, *item, status);
-    }
+    Seen& seen = at->second;
+    if (has_ended(status) || seen.interrupted) continue;
+    seen.interrupted = true;
+    emit(EventKind::interrupted, *item, status, seen.started);
   }
   view_.refresh(items);
 }

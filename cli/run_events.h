@@ -1,7 +1,7 @@
 // What a run of zephyra-cli tells its views: each item's events in order (queued, started,
 // progress, retry, complete or failed; interrupted when a signal ended the run first) and the
-// run's summary at the end. A tracker turns the table's snapshots, taken after every scheduler
-// tick, into these events; a view only prints.
+// run's summary at the end. A tracker turns the session's item events, and the progress it reads
+// after every step, into these events; a view only prints.
 #pragma once
 
 #include <chrono>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "manager/retry_policy.h"
+#include "manager/session.h"
 #include "talvik_proc/status_words.h"
 #include "talvik_proc/tinetfile.h"
 
@@ -65,25 +66,28 @@ class EventTracker {
  public:
   explicit EventTracker(RunView& view, Now now = Clock::now);
 
+  // The session's news of an item (queued, started, ended), told in order on the run's loop.
+  void on_event(const SessionEvent& event);
+  // After each step: progress of the receiving items, at most once a second each, and the whole
+  // table for the views that redraw it.
   void observe(const std::vector<std::shared_ptr<Tinetfile>>& items);
-  // Once a signal stopped the transfers: endings are told as observe tells them, and every item
-  // left unfinished gets its interrupted event. Stopped items are idle, so observe would take
-  // them for starting ones.
+  // Once a signal stopped the transfers (and the session told its last news): every item left
+  // unfinished gets its interrupted event. Stopped items are idle, so the session tells no end
+  // of them.
   void interrupt(const std::vector<std::shared_ptr<Tinetfile>>& items);
   void retries(const std::vector<ScheduledRetry>& scheduled);
-  // The summary of the items last observed.
+  // The summary of the items told so far.
   RunSummary summary() const;
 
  private:
   struct Seen {
-    Status status = Status::queued;
-    bool started = false;          // since the item was last queued
+    bool started = false;          // a run of it started since it was last queued or ended
     bool interrupted = false;      // its interrupted event was told
     int64_t progress_bytes = -1;   // at the last progress event
     Clock::time_point progress_at;
   };
-  void look(const std::vector<std::shared_ptr<Tinetfile>>& items, bool interrupted);
   void emit(EventKind kind, const Tinetfile& item, Status status, bool ran = false);
+  void ending(const Tinetfile& item, Status status);
 
   RunView& view_;
   Now now_;

@@ -7,7 +7,9 @@
 namespace zephyra {
 
 AppState::AppState(VideoSite site, std::string vendor, Shell& shell_)
-    : queue(table),
+    : session(settings, candidates, shell_),
+      table(session.table()),
+      queue(table),
       resolver{std::move(site), table, settings, candidates, [this] { queue.save(); }},
       vendor_site(std::move(vendor)),
       shell(shell_) {

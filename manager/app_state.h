@@ -11,7 +11,7 @@
 #include <string>
 
 #include "manager/queue_saver.h"
-#include "manager/run_ends.h"
+#include "manager/session.h"
 #include "manager/settings_model.h"
 #include "manager/shell.h"
 #include "resolve/candidates.h"
@@ -25,13 +25,13 @@ struct AppState {
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
 
-  DownloadTable table;            // downloads, download_count
   SettingsModel settings;         // every setting's one home
   Candidates candidates;          // candidate_ids, candidate_titles, pick_pending
+  Session session;                // the downloads' table and step, for both front ends
+  DownloadTable& table;           // the session's: downloads, download_count
   QueueSaver queue;               // every save of the table's queue; its notice set by the front end
   std::atomic<int> resolving{0};  // resolutions running now, counted by the resolver
   ResolverContext resolver;       // what every resolution thread uses
-  RunEnds run_ends;               // starts the runs whose end the front end schedules on
   const std::string vendor_site;  // scheme and host, no trailing slash
   Shell& shell;
 };

@@ -48,9 +48,17 @@ RunEnds::Listening RunEnds::listen(Listener listener) {
   return Listening(shared_, ++shared_->current);
 }
 
+bool RunEnds::start(const std::shared_ptr<Tinetfile>& item, RunPolicy policy,
+                    std::function<void()> ending) const {
+  return start_worker_then(item, std::move(policy), [shared = shared_, ending = std::move(ending)] {
+    if (ending) ending();
+    shared->tell();
+  });
+}
+
 WorkerStarter RunEnds::starter() const {
   return [shared = shared_](const std::shared_ptr<Tinetfile>& item) {
-    return start_worker_then(item, [shared] { shared->tell(); });
+    return start_worker_then(item, {}, [shared] { shared->tell(); });
   };
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "talvik_proc/item_life.h"
+#include "talvik_proc/run_policy.h"
 
 namespace zephyra {
 
@@ -44,8 +45,12 @@ class RunEnds {
   // One listener at a time: a new one replaces the one before.
   [[nodiscard]] Listening listen(Listener listener);
 
-  // The starter the scheduler and the item commands use: start_worker, whose run's end is
-  // told. Stays valid after this object is gone (the runs it started may outlive it).
+  // Starts a run under `policy` (start_worker_then) whose end is told; `ending`, when given,
+  // runs on the ending run's thread just before the telling. What it starts may outlive this
+  // object: a late end finds no listener.
+  bool start(const std::shared_ptr<Tinetfile>& item, RunPolicy policy,
+             std::function<void()> ending = {}) const;
+  // start() under the default policy, for tests that need no session.
   WorkerStarter starter() const;
 
  private:

@@ -4,7 +4,9 @@ namespace zephyra {
 
 int scheduler_tick(const DownloadTable& table, const TickInputs& inputs, Candidates& candidates,
                    const PickHandOff& show_pick, Shell& shell, const WorkerStarter& start) {
-  if (auto found = candidates.take_pending(); found && show_pick) show_pick(std::move(*found));
+  // Without a pick dialog the finds stay for whoever resolves (zephyra-cli takes its own).
+  if (show_pick)
+    if (auto found = candidates.take_pending()) show_pick(std::move(*found));
 
   // A snapshot rather than the table's lock: opening a file may take a while, and resolver
   // threads must be able to append meanwhile. Removals happen on this thread only.

@@ -57,8 +57,10 @@ AddResult DownloadTable::add_download(const std::string& url, const std::string&
   // Two items on one path would have two writers corrupting the same file.
   if (uses_path(item->path_key)) return AddResult::duplicate_path;
   if (count_ >= kDownloadSlots) return AddResult::table_full;
-  slots_[static_cast<std::size_t>(count_++)] = std::move(item);
+  slots_[static_cast<std::size_t>(count_++)] = item;
   ++version_;
+  // Told under the lock, so the listener hears the additions in the table's order.
+  if (added_) added_(item);
   return AddResult::added;
 }
 

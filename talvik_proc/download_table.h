@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,6 +32,13 @@ enum class AddResult { added, duplicate_url, duplicate_path, table_full };
 
 class DownloadTable {
  public:
+  // Told of every item added, on the adding thread with the table locked: quick, and it must not
+  // use the table.
+  using AddedListener = std::function<void(const std::shared_ptr<Tinetfile>&)>;
+
+  DownloadTable() = default;
+  explicit DownloadTable(AddedListener added) : added_(std::move(added)) {}
+
   // Appends one item: queued when `url` is given, complete (from a sidecar file) when it is empty.
   // `size` is the recorded size of a finished item, or the probed size of a queued one (0 when
   // unknown).
@@ -72,6 +80,7 @@ class DownloadTable {
   std::array<std::shared_ptr<Tinetfile>, kDownloadSlots> slots_;
   int count_ = 0;
   std::atomic<uint64_t> version_{0};  // written under mutex_, read without it
+  const AddedListener added_;         // fixed at construction
 };
 
 }  // namespace zephyra

@@ -77,8 +77,9 @@ class HostPlace {
 
 class Run {
  public:
-  Run(std::shared_ptr<Tinetfile> item, uint64_t id)
-      : keep_(std::move(item)), item_(*keep_), id_(id), host_place_(host_of(item_.url)) {}
+  Run(std::shared_ptr<Tinetfile> item, uint64_t id, RunPolicy policy)
+      : keep_(std::move(item)), item_(*keep_), id_(id), policy_(std::move(policy)),
+        host_place_(host_of(item_.url)) {}
   void perform();
 
  private:
@@ -118,6 +119,7 @@ class Run {
   std::shared_ptr<Tinetfile> keep_;  // the item lives as long as its run
   Tinetfile& item_;
   const uint64_t id_;
+  const RunPolicy policy_;
   std::shared_ptr<inet::Service> service_;
   std::shared_ptr<inet::Request> request_;
   std::string open_failure_;                 // why the last request opened nothing
@@ -237,7 +239,7 @@ void Run::perform() {
     item_.set_reason({});
     item_.received = 0;
     item_.file_open = false;
-    service_ = std::make_shared<inet::Service>(kAgent);
+    service_ = std::make_shared<inet::Service>(kAgent, policy_.receive_limit);
     item_.inet_handle = service_;
   }
   stored_ = read_sidecar(sidecar_of(item_));
@@ -256,7 +258,7 @@ void Run::perform() {
 // More connections when the policy allows them and the server serves parts; parts a killed run
 // left beside the file are taken in either way. Neither: the run is one connection, as always.
 void Run::start_segments() {
-  const SegmentPolicy policy = segment_policy();
+  const SegmentPolicy& policy = policy_.segments;
   const int64_t total = item_.total;
   const bool stored_parts = stored_ && !stored_->segments.empty();
   const bool ranges = request_->http_status() == 206 || request_->accepts_ranges();
@@ -578,24 +580,25 @@ void end_after_exception(Tinetfile& item, uint64_t run) noexcept {
 
 }  // namespace
 
-void download_worker(std::shared_ptr<Tinetfile> item, uint64_t run) {
+void download_worker(std::shared_ptr<Tinetfile> item, uint64_t run, RunPolicy policy) {
   if (!item || run == 0) return;
   try {
-    Run(item, run).perform();
+    Run(item, run, std::move(policy)).perform();
   } catch (...) {
     log::swallowed("worker: the run");
     end_after_exception(*item, run);
   }
 }
 
-bool start_worker(const std::shared_ptr<Tinetfile>& item) { return start_worker_then(item, {}); }
+bool start_worker(const std::shared_ptr<Tinetfile>& item) { return start_worker_then(item, {}, {}); }
 
-bool start_worker_then(const std::shared_ptr<Tinetfile>& item, std::function<void()> after_run) {
+bool start_worker_then(const std::shared_ptr<Tinetfile>& item, RunPolicy policy,
+                       std::function<void()> after_run) {
   const uint64_t run = claim_run(*item);
   if (run == 0) return false;
   try {
-    std::thread([item, run, after = std::move(after_run)] {
-      download_worker(item, run);
+    std::thread([item, run, policy = std::move(policy), after = std::move(after_run)] {
+      download_worker(item, run, policy);
       if (!after) return;
       try {
         after();

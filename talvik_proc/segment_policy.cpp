@@ -12,29 +12,10 @@ namespace zephyra {
 
 namespace {
 
-std::mutex policy_mutex;
-SegmentPolicy current_policy;  // policy_mutex
-
 std::mutex hosts_mutex;
 std::map<std::string, int> open_per_host;  // hosts_mutex
 
 }  // namespace
-
-void set_segment_policy(const SegmentPolicy& policy) {
-  std::lock_guard lock(policy_mutex);
-  current_policy = policy;
-  current_policy.connections = std::clamp(policy.connections, 0, kMaxConnectionsPerFile);
-}
-
-SegmentPolicy segment_policy() {
-  std::lock_guard lock(policy_mutex);
-  return current_policy;
-}
-
-void set_connections(int connections) {
-  std::lock_guard lock(policy_mutex);
-  current_policy.connections = std::clamp(connections, 0, kMaxConnectionsPerFile);
-}
 
 std::string host_of(const std::string& url) {
   const std::optional<inet::UrlPeer> peer = inet::url_peer(url);

@@ -1,6 +1,6 @@
-// When a run may open more connections for one file, process-wide: the user's choice (the CLI's
-// --connections, the window's stored value) and the thresholds the adding follows. Tests shorten
-// the thresholds.
+// When a run may open more connections for one file: the user's choice (the CLI's --connections,
+// the window's stored value, both applied by the session) and the thresholds the adding follows.
+// Tests shorten the thresholds.
 #pragma once
 
 #include <chrono>
@@ -34,12 +34,6 @@ struct SegmentPolicy {
   // shares a fixed rate among them about 0).
   int gain_percent = 25;
 };
-
-// The policy of runs started from now on.
-void set_segment_policy(const SegmentPolicy& policy);
-SegmentPolicy segment_policy();
-// Only the user's choice: what --connections and the stored value set.
-void set_connections(int connections);
 
 // The "host:port" an address leads to, the scheme's port filled in ("http://A.b/x" -> "a.b:80");
 // empty when it names no host.

@@ -294,6 +294,12 @@ const char* status_name(Status s) {
 
 constexpr int64_t kRowSize = 2'000'000;
 
+// What the rows' runs follow; SmallParts changes it for a scope.
+RunPolicy& row_policy() {
+  static RunPolicy policy;
+  return policy;
+}
+
 struct Row {
   demo::DemoSite site;
   Scratch dir;
@@ -309,7 +315,7 @@ struct Row {
   }
   void run() {
     item->status = Status::idle;
-    download_worker(item, claim_run(*item));
+    download_worker(item, claim_run(*item), row_policy());
   }
   std::string file() const { return item->path; }
   bool exact(uint32_t seed) const {
@@ -405,15 +411,15 @@ void odd_answers() {
 // Parts for a file of kRowSize: from 256 KiB left, 64 KiB long, measured every 100 ms.
 class SmallParts {
  public:
-  explicit SmallParts(int connections) : saved_(segment_policy()) {
-    SegmentPolicy policy;
+  explicit SmallParts(int connections) : saved_(row_policy().segments) {
+    SegmentPolicy& policy = row_policy().segments;
+    policy = SegmentPolicy{};
     policy.connections = connections;
     policy.min_left = 256 << 10;
     policy.min_part = 64 << 10;
     policy.measure = std::chrono::milliseconds(100);
-    set_segment_policy(policy);
   }
-  ~SmallParts() { set_segment_policy(saved_); }
+  ~SmallParts() { row_policy().segments = saved_; }
   SmallParts(const SmallParts&) = delete;
   SmallParts& operator=(const SmallParts&) = delete;
 

@@ -141,7 +141,8 @@ void set_limits(const Limits& limits) {
 
 Limits limits() { return {page_seconds.load(), low_speed_seconds.load(), low_speed_bytes.load()}; }
 
-Service::Service(std::string agent) : agent_(std::move(agent)) {}
+Service::Service(std::string agent, std::shared_ptr<ReceiveLimit> receive_limit)
+    : agent_(std::move(agent)), receive_limit_(std::move(receive_limit)) {}
 
 struct Request::Impl {
   // Any thread: set by close(), read by the owning thread after every perform and poll.
@@ -175,8 +176,9 @@ struct Request::Impl {
   bool finished = false;  // the multi handle reported the transfer done
   CURLcode result = CURLE_OK;
 
-  // This request's part of the process-wide receive limit, read again at every read.
-  ReceiveShare share;
+  // This request's part of its service's receive limit, read again at every read; set once the
+  // service is known.
+  std::optional<ReceiveShare> share;
   ReceivePacer pacer;
   // Under a limit, how much the pull buffer holds before the transfer pauses; owning thread.
   std::size_t hold_limit = kPullCapacity;
@@ -436,6 +438,7 @@ std::shared_ptr<Request> Request::open(const Service& service, const std::string
   global_setup();
 
   auto impl = std::make_unique<Impl>();
+  impl->share.emplace(service.receive_limit());
   impl->easy.reset(curl_easy_init());
   impl->multi.reset(curl_multi_init());
   if (!impl->easy || !impl->multi) return nullptr;
@@ -491,7 +494,7 @@ std::string Request::failure_reason() const { return failed() ? impl_->failure_r
 std::size_t Request::paced(std::size_t capacity) {
   Impl& self = *impl_;
   if (capacity == 0 || self.closed.load()) return 0;
-  const int64_t rate = self.share.bytes_per_second();
+  const int64_t rate = self.share ? self.share->bytes_per_second() : 0;
   self.hold_limit = rate > 0 ? static_cast<std::size_t>(std::clamp<int64_t>(
                                    rate * kLimitedHoldSeconds, kCurlBufferSize, kPullCapacity))
                              : kPullCapacity;

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/net/receive_share.h"
+
 namespace zephyra::inet {
 
 enum RequestFlags : unsigned {
@@ -34,17 +36,20 @@ Limits limits();
 
 inline constexpr std::size_t kReadChunk = 32768;
 
-// Open service: the agent text every request of it sends. Proxies come from the environment.
+// Open service: the agent text every request of it sends, and the receive limit they share, if
+// any. Proxies come from the environment.
 class Service {
  public:
-  explicit Service(std::string agent);
+  explicit Service(std::string agent, std::shared_ptr<ReceiveLimit> receive_limit = nullptr);
   const std::string& agent() const { return agent_; }
+  const std::shared_ptr<ReceiveLimit>& receive_limit() const { return receive_limit_; }
   // Safe from any thread; requests opened afterwards fail.
   void close() { closed_.store(true); }
   bool closed() const { return closed_.load(); }
 
  private:
   std::string agent_;
+  const std::shared_ptr<ReceiveLimit> receive_limit_;
   std::atomic<bool> closed_{false};
 };
 

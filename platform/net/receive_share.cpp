@@ -1,28 +1,24 @@
 #include "platform/net/receive_share.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace zephyra::inet {
 
-namespace {
+void ReceiveLimit::set(int64_t bytes_per_second) { limit_ = std::max<int64_t>(bytes_per_second, 0); }
 
-// Read by every request's thread at each step; a stale pair for one step is harmless.
-std::atomic<int64_t> limit{0};
-std::atomic<int64_t> open_shares{0};
+ReceiveShare::ReceiveShare(std::shared_ptr<ReceiveLimit> limit) : limit_(std::move(limit)) {
+  if (limit_) limit_->open_shares_.fetch_add(1);
+}
 
-}  // namespace
-
-void set_receive_limit(int64_t bytes_per_second) { limit = std::max<int64_t>(bytes_per_second, 0); }
-
-ReceiveShare::ReceiveShare() { open_shares.fetch_add(1); }
-
-ReceiveShare::~ReceiveShare() { open_shares.fetch_sub(1); }
+ReceiveShare::~ReceiveShare() {
+  if (limit_) limit_->open_shares_.fetch_sub(1);
+}
 
 int64_t ReceiveShare::bytes_per_second() const {
-  const int64_t total = limit.load();
+  if (!limit_) return 0;
+  const int64_t total = limit_->limit_.load();
   if (total == 0) return 0;
-  return std::max<int64_t>(total / std::max<int64_t>(open_shares.load(), 1), 1);
+  return std::max<int64_t>(total / std::max<int64_t>(limit_->open_shares_.load(), 1), 1);
 }
 
 }  // namespace zephyra::inet

@@ -28,10 +28,7 @@ struct PaceCase {
 
 class ReceivePace : public TransferTest {
  protected:
-  void TearDown() override {
-    inet::set_receive_limit(0);
-    inet::set_limits(saved_);
-  }
+  void TearDown() override { inet::set_limits(saved_); }
   const inet::Limits saved_ = inet::limits();
 };
 
@@ -47,7 +44,8 @@ TEST_F(ReceivePace, ALimitedTransferCompletesWithoutBursts) {
   constexpr auto kWindow = std::chrono::seconds(5);
   for (const PaceCase& c : cases) {
     SCOPED_TRACE(c.name);
-    inet::set_receive_limit(c.limit);
+    policy.receive_limit = std::make_shared<inet::ReceiveLimit>();
+    policy.receive_limit->set(c.limit);
     const std::string route = std::string("/v/paced-") + c.name;
     site.add_stream(route, c.size, {.seed = 5});
     DownloadTable own;
@@ -55,7 +53,7 @@ TEST_F(ReceivePace, ALimitedTransferCompletesWithoutBursts) {
               AddResult::added);
     auto item = own.at(0);
     std::vector<Sample> samples{{Clock::now(), 0}};
-    ASSERT_EQ(claim_and_start(item, start_worker), StartResult::started);
+    ASSERT_EQ(claim_and_start(item, [this](const std::shared_ptr<Tinetfile>& it) { return start_worker_then(it, policy, {}); }), StartResult::started);
     while (is_active(item->status.load()) || item->status.load() == Status::queued) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       samples.push_back({Clock::now(), item->received.load()});

@@ -27,10 +27,10 @@ class TransferTest : public ::testing::Test {
     return table.at(table.download_count() - 1);
   }
 
-  // One run on this thread, started the way the scheduler starts one.
-  static void run_once(const std::shared_ptr<Tinetfile>& item) {
+  // One run on this thread, started the way the scheduler starts one, under `policy`.
+  void run_once(const std::shared_ptr<Tinetfile>& item) {
     item->status = Status::idle;
-    download_worker(item, claim_run(*item));
+    download_worker(item, claim_run(*item), policy);
   }
 
   std::string output() const { return dir.file("clip.mp4"); }
@@ -38,6 +38,7 @@ class TransferTest : public ::testing::Test {
 
   demo::DemoSite site;
   TempDir dir;
+  RunPolicy policy;  // what the runs follow: connections as many as help, no receive limit
   DownloadTable table;
 };
 

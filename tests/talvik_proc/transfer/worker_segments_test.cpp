@@ -22,21 +22,14 @@ const std::string kEtag = "\"s1\"";
 
 class Segmented : public TransferTest {
  protected:
-  void SetUp() override {
-    TransferTest::SetUp();
-    saved_ = segment_policy();
-  }
-  void TearDown() override { set_segment_policy(saved_); }
-
   // Small thresholds, so a 3 MiB stream is worth splitting and a decision takes 100 ms.
-  static void use_policy(int connections) {
-    SegmentPolicy policy;
-    policy.connections = connections;
-    policy.min_left = 512 << 10;
-    policy.min_part = 128 << 10;
-    policy.measure = std::chrono::milliseconds(100);
-    policy.soon = std::chrono::milliseconds(400);
-    set_segment_policy(policy);
+  void use_policy(int connections) {
+    SegmentPolicy& segments = policy.segments;
+    segments.connections = connections;
+    segments.min_left = 512 << 10;
+    segments.min_part = 128 << 10;
+    segments.measure = std::chrono::milliseconds(100);
+    segments.soon = std::chrono::milliseconds(400);
   }
 
   // The clip of `site_url` queued into `folder` in a table of the test's own; nullptr when it
@@ -69,8 +62,6 @@ class Segmented : public TransferTest {
     ASSERT_TRUE(info);
     EXPECT_TRUE(info->segments.empty());
   }
-
-  SegmentPolicy saved_;
 };
 
 struct Throttled {
@@ -270,7 +261,7 @@ TEST_F(Segmented, AFolderMadeReadOnlyKeepsNoPartsBytes) {
     DownloadTable own;
     auto item = add_clip(own, own_site.base_url(), dir.path());
     if (!item) return "not added";
-    if (claim_and_start(item, start_worker) != StartResult::started) return "not started";
+    if (claim_and_start(item, [this](const std::shared_ptr<Tinetfile>& it) { return start_worker_then(it, policy, {}); }) != StartResult::started) return "not started";
     const auto part_bytes = [&] {
       int64_t bytes = 0;
       for (const std::string& name : side_files()) bytes += static_cast<int64_t>(std::filesystem::file_size(dir.file(name)));
@@ -345,7 +336,7 @@ TEST_F(Segmented, SideFilesNeverOutliveTheirItem) {
     ASSERT_TRUE(item);
     item->status = Status::idle;
     const uint64_t run = claim_run(*item);
-    std::thread worker(download_worker, item, run);
+    std::thread worker(download_worker, item, run, policy);
     ASSERT_TRUE(eventually([&] { return !side_files().empty(); }, std::chrono::seconds(20)));
     if (c.then == Then::delete_file) {
       delete_file_command(own, {0});

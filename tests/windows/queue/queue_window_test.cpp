@@ -72,7 +72,7 @@ class QueueWindowTest : public QObject {
   }
   CommandResult command(ItemCommand which, std::vector<int> rows) {
     CommandContext context{table(), rows.front(), rows, shell_, state_->resolver.site, &state_->queue, nullptr};
-    return run_item_command(which, context, state_->run_ends.starter());
+    return run_item_command(which, context, state_->session.starter());
   }
 
  private slots:

@@ -1,0 +1,145 @@
+#include "manager/session.h"
+
+#include <bit>
+#include <utility>
+
+#include "manager/history_record.h"
+#include "platform/log/log.h"
+
+namespace zephyra {
+
+void Session::Inbox::queue(ItemEventKind kind, const std::shared_ptr<Tinetfile>& item, Status status) {
+  std::lock_guard lock(mutex);
+  events.push_back({kind, item, status});
+}
+
+Session::Session(SettingsModel& settings, Candidates& candidates, Shell& shell)
+    : settings_(settings),
+      candidates_(candidates),
+      shell_(shell),
+      retry_(settings.number(Setting::retries)),
+      history_([&settings](std::vector<HistoryEntry> entries) {
+        record_completions_later(settings, std::move(entries));
+      }),
+      table_([inbox = inbox_](const std::shared_ptr<Tinetfile>& item) {
+        inbox->queue(ItemEventKind::queued, item, item->status.load());
+      }),
+      settings_watch_(settings.observe(
+          [this](Setting setting) { changed_.fetch_or(uint64_t{1} << index_of(setting)); },
+          [this](const SettingsLoad&) { changed_.store(~uint64_t{0}); })) {
+  static_assert(kSettingTable.size() <= 64, "one bit per setting");
+  apply_changed_settings();
+}
+
+void Session::update_setting(Setting setting) {
+  switch (setting) {
+    case Setting::retries:
+      // From an item's next failure on: a retry already waiting keeps its count.
+      retry_.set_retries(settings_.number(Setting::retries));
+      return;
+    case Setting::connections: {
+      std::lock_guard lock(policy_mutex_);
+      segments_.connections = connections_within_limits(settings_.number(Setting::connections));
+      return;
+    }
+    default:
+      // The others are read where they act (the tick reads maxdls and execafterdl as they stand).
+      return;
+  }
+}
+
+void Session::apply_changed_settings() {
+  uint64_t changed = changed_.exchange(0);
+  while (changed != 0) {
+    const int row = std::countr_zero(changed);
+    changed &= changed - 1;
+    if (static_cast<std::size_t>(row) < kSettingTable.size()) update_setting(kSettingTable[row].setting);
+  }
+}
+
+Session::Observation& Session::Observation::operator=(Observation&& other) noexcept {
+  if (this != &other) {
+    if (session_) session_->observers_.erase(id_);
+    session_ = std::exchange(other.session_, nullptr);
+    id_ = other.id_;
+  }
+  return *this;
+}
+
+Session::Observation::~Observation() {
+  if (session_) session_->observers_.erase(id_);
+}
+
+Session::Observation Session::observe(EventObserver observer) {
+  const int id = next_observer_++;
+  observers_.emplace(id, std::move(observer));
+  return Observation(this, id);
+}
+
+void Session::set_history_sink(HistorySink sink) { history_ = std::move(sink); }
+
+void Session::set_retry_clock(RetryNow now, double pause_scale) {
+  retry_ = RetryPolicy(settings_.number(Setting::retries), std::move(now), pause_scale);
+}
+
+void Session::set_connection_thresholds(const SegmentPolicy& thresholds) {
+  std::lock_guard lock(policy_mutex_);
+  const int connections = segments_.connections;
+  segments_ = thresholds;
+  segments_.connections = connections;
+}
+
+RunPolicy Session::run_policy() const {
+  std::lock_guard lock(policy_mutex_);
+  return {segments_, receive_limit_};
+}
+
+WorkerStarter Session::starter() {
+  return [this](const std::shared_ptr<Tinetfile>& item) {
+    // Held across the start, so a run that ends at once queues its end after its start.
+    std::lock_guard lock(inbox_->mutex);
+    const bool started = run_ends_.start(item, run_policy(), [inbox = inbox_, item] {
+      inbox->queue(ItemEventKind::ended, item, item->status.load());
+    });
+    if (started) inbox_->events.push_back({ItemEventKind::started, item, item->status.load()});
+    return started;
+  };
+}
+
+StepResult Session::step(const PickHandOff& show_pick) {
+  StepResult result;
+  apply_changed_settings();
+  // First, so an item whose pause is over is started by this very tick. A paused or deleted item
+  // is no longer the failed item of the table: its retry never fires.
+  result.retries = retry_.step(table_.snapshot());
+  result.started = scheduler_tick(table_,
+                                  {settings_.number(Setting::maxdls), settings_.flag(Setting::execafterdl)},
+                                  candidates_, show_pick, shell_, starter());
+  look_back();
+  return result;
+}
+
+void Session::look_back() {
+  if (auto entries = take_completions(table_.snapshot(), history_now()); !entries.empty() && history_)
+    history_(std::move(entries));
+  deliver_events();
+}
+
+void Session::deliver_events() {
+  std::vector<SessionEvent> events;
+  {
+    std::lock_guard lock(inbox_->mutex);
+    events.swap(inbox_->events);
+  }
+  for (const SessionEvent& event : events)
+    for (const auto& [id, observer] : observers_) {
+      try {
+        observer(event);
+      } catch (...) {
+        log::swallowed("session: an observer of the item events");
+        // The other observers still hear the event.
+      }
+    }
+}
+
+}  // namespace zephyra

@@ -1,0 +1,147 @@
+// The program's downloads for the life of a front end, in the manner of one session object: it
+// owns the download table and what every run follows (the retry policy, the connections per file,
+// the receive limit), runs the step in one order for the window and zephyra-cli alike (retries,
+// then the tick, then the history), and starts the next item the moment a run ends by telling the
+// front end to step. A changed setting is applied here in one place, at the next step. Front ends
+// only command it and observe its item events.
+//
+// Threads: step(), deliver_events() and the observers run on the front end's stepping thread
+// (the window's UI thread, the CLI's loop). The starter may start runs from that thread only;
+// runs end on their own threads and only queue their news.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "manager/retry_policy.h"
+#include "manager/run_ends.h"
+#include "manager/scheduler.h"
+#include "manager/settings_model.h"
+#include "manager/shell.h"
+#include "platform/net/receive_share.h"
+#include "platform/store/history.h"
+#include "resolve/candidates.h"
+#include "talvik_proc/download_table.h"
+#include "talvik_proc/run_policy.h"
+
+namespace zephyra {
+
+enum class ItemEventKind {
+  queued,   // added to the table (status: as added; complete for a file found whole)
+  started,  // a run of it started
+  ended,    // its run ended (status: the outcome; a stopped run ends idle or paused)
+};
+
+struct SessionEvent {
+  ItemEventKind kind;
+  std::shared_ptr<Tinetfile> item;
+  Status status;
+};
+
+struct StepResult {
+  int started = 0;                      // transfers the tick started
+  std::vector<ScheduledRetry> retries;  // retries this step decided, to be told after the endings
+};
+
+class Session {
+ public:
+  using EventObserver = std::function<void(const SessionEvent&)>;
+  // Where the history's entries go; by default the settings model's store thread records them.
+  using HistorySink = std::function<void(std::vector<HistoryEntry>)>;
+
+  Session(SettingsModel& settings, Candidates& candidates, Shell& shell);
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  DownloadTable& table() { return table_; }
+  const DownloadTable& table() const { return table_; }
+
+  // One step, on the stepping thread: the changed settings applied, the retries whose time came
+  // queued again (so this very tick starts them), the tick, what ended complete handed to the
+  // history, and then the item events since the last step told to the observers in order.
+  StepResult step(const PickHandOff& show_pick = {});
+  // The step's last two parts alone, for a front end's last look (after a signal, at the end):
+  // what ended complete handed to the history, then the item events told.
+  void look_back();
+
+  // Ends an observation when it goes (on the stepping thread); movable.
+  class Observation {
+   public:
+    Observation() = default;
+    Observation(Observation&& other) noexcept : session_(std::exchange(other.session_, nullptr)), id_(other.id_) {}
+    Observation& operator=(Observation&& other) noexcept;
+    ~Observation();
+
+   private:
+    friend class Session;
+    Observation(Session* session, int id) : session_(session), id_(id) {}
+    Session* session_ = nullptr;
+    int id_ = 0;
+  };
+
+  // Told of every item event on the stepping thread, in the order they happened.
+  [[nodiscard]] Observation observe(EventObserver observer);
+  void set_history_sink(HistorySink sink);
+
+  // Told on the thread of a run that ended, after the run let go of its item: post a step.
+  [[nodiscard]] RunEnds::Listening listen_for_run_ends(RunEnds::Listener listener) {
+    return run_ends_.listen(std::move(listener));
+  }
+  // Starts a run under the session's policy; its start and end become item events. For the
+  // item commands (resume, start) and the tick.
+  WorkerStarter starter();
+
+  const RetryPolicy& retries() const { return retry_; }
+  // Tests shorten the pauses before a retry; the rule stays.
+  void set_retry_clock(RetryNow now, double pause_scale);
+  // For zephyra-cli's --limit-rate: bytes per second for all transfers together, 0 for none;
+  // running transfers follow at once. Not a stored setting.
+  void set_receive_limit(int64_t bytes_per_second) { receive_limit_->set(bytes_per_second); }
+  // When parts are tried (tests and benchmarks lower them); the connections stay the setting's.
+  void set_connection_thresholds(const SegmentPolicy& thresholds);
+  // The policy a run started now follows.
+  RunPolicy run_policy() const;
+
+ private:
+  void update_setting(Setting setting);
+  void deliver_events();
+  void apply_changed_settings();
+
+  SettingsModel& settings_;
+  Candidates& candidates_;
+  Shell& shell_;
+
+  mutable std::mutex policy_mutex_;
+  SegmentPolicy segments_;  // policy_mutex_
+  const std::shared_ptr<inet::ReceiveLimit> receive_limit_ = std::make_shared<inet::ReceiveLimit>();
+
+  RetryPolicy retry_;  // stepping thread
+  std::map<int, EventObserver> observers_;  // stepping thread
+  int next_observer_ = 1;                   // stepping thread
+  HistorySink history_;                   // stepping thread
+
+  // Queued by any thread (a run's end, an addition to the table), told by the step; shared with
+  // the runs, which may end after the session is gone.
+  struct Inbox {
+    std::mutex mutex;
+    std::vector<SessionEvent> events;  // mutex
+    void queue(ItemEventKind kind, const std::shared_ptr<Tinetfile>& item, Status status);
+  };
+  const std::shared_ptr<Inbox> inbox_ = std::make_shared<Inbox>();
+
+  // Settings changed since the last step, one bit per row: set by the observer on whichever
+  // thread changed the value, applied by the step.
+  std::atomic<uint64_t> changed_{~uint64_t{0}};
+
+  RunEnds run_ends_;
+  DownloadTable table_;  // tells its additions to the session: after what it uses
+  SettingsModel::Observation settings_watch_;  // last: ends before what its observer touches
+};
+
+}  // namespace zephyra

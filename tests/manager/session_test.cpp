@@ -1,0 +1,196 @@
+// The session: one step in one order (retries, then the tick, then the history), item events told
+// in order with their item and outcome, a changed setting applied at the next step, and what a
+// notice makes of an ending. Real runs over the demo site, the settings in a store on disk.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "demo_site/demo_site.h"
+#include "manager/item_commands.h"
+#include "manager/item_ending.h"
+#include "manager/session.h"
+#include "platform/store/registry_support.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
+
+namespace zephyra::testing {
+namespace {
+
+struct Told {
+  ItemEventKind kind;
+  Status status;
+  bool operator==(const Told&) const = default;
+};
+
+void PrintTo(const Told& told, std::ostream* out) {
+  static const char* const kinds[] = {"queued", "started", "ended"};
+  *out << kinds[static_cast<int>(told.kind)] << "/" << static_cast<int>(told.status);
+}
+
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(config.ok());
+    ASSERT_TRUE(site.start());
+    settings.set(Setting::retries, 0);
+    watch = session.observe([this](const SessionEvent& event) {
+      told[event.item->name].push_back({event.kind, event.status});
+      if (auto news = ending_news(event)) endings.push_back(*news);
+    });
+  }
+
+  std::shared_ptr<Tinetfile> add(const std::string& route, const std::string& title) {
+    EXPECT_EQ(session.table().add_download(site.base_url() + route, dir.path(), title, "mp4", title, 0),
+              AddResult::added);
+    return session.table().at(session.table().download_count() - 1);
+  }
+
+  // Steps, as a front end's loop does, until no item is queued or running and every run that
+  // started has told its end.
+  void step_until_settled() {
+    ASSERT_TRUE(eventually([this] {
+      session.step();
+      for (const auto& item : session.table().snapshot()) {
+        const Status s = item->status.load();
+        if (s == Status::queued || is_active(s) || is_request(s)) return false;
+      }
+      for (const auto& [name, events] : told) {
+        const auto count = [&](ItemEventKind kind) { return std::count_if(events.begin(), events.end(), [&](const Told& t) { return t.kind == kind; }); };
+        if (count(ItemEventKind::started) != count(ItemEventKind::ended)) return false;
+      }
+      return true;
+    }, std::chrono::seconds(20)));
+  }
+
+  registry_test::TemporaryConfig config;
+  demo::DemoSite site;
+  TempDir dir;
+  SettingsModel settings;
+  Candidates candidates;
+  RecordingShell shell;
+  Session session{settings, candidates, shell};
+  Session::Observation watch;
+  std::map<std::string, std::vector<Told>> told;  // by item name
+  std::vector<ItemEnding> endings;
+};
+
+TEST_F(SessionTest, EachItemTellsItsEventsInOrderWithItsOutcome) {
+  site.add_stream("/whole", 60000, {.seed = 3});
+  site.add_stream("/refused", 60000, {.seed = 4, .status = 404});
+  add("/whole", "whole");
+  add("/refused", "refused");
+  // A file found whole on disk comes in complete and never runs.
+  ASSERT_EQ(session.table().add_download("", dir.path(), "found", "mp4", "found", 10), AddResult::added);
+
+  step_until_settled();
+
+  const std::map<std::string, std::vector<Told>> expected{
+      {"whole.mp4",
+       {{ItemEventKind::queued, Status::queued}, {ItemEventKind::started, Status::idle},
+        {ItemEventKind::ended, Status::complete_new}}},
+      {"refused.mp4",
+       {{ItemEventKind::queued, Status::queued}, {ItemEventKind::started, Status::idle},
+        {ItemEventKind::ended, Status::open_failed}}},
+      {"found.mp4", {{ItemEventKind::queued, Status::complete}}},
+  };
+  EXPECT_EQ(told, expected);
+
+  // Only a run's end is news for a notice, a failure with its reason.
+  ASSERT_EQ(endings.size(), 2u);
+  std::map<std::string, const ItemEnding*> by_name;
+  for (const ItemEnding& ending : endings) by_name[ending.item->name] = &ending;
+  ASSERT_TRUE(by_name.count("whole.mp4") && by_name.count("refused.mp4"));
+  EXPECT_FALSE(by_name["whole.mp4"]->failed);
+  EXPECT_TRUE(by_name["refused.mp4"]->failed);
+  EXPECT_NE(by_name["refused.mp4"]->reason.find("404"), std::string::npos) << by_name["refused.mp4"]->reason;
+}
+
+TEST_F(SessionTest, AStoppedRunEndsWithoutNews) {
+  site.add_stream("/slow", 400000, {.seed = 5, .drip_bytes_per_second = 100000});
+  auto item = add("/slow", "slow");
+  ASSERT_TRUE(eventually([&] {
+    session.step();
+    return item->status.load() == Status::receiving;
+  }));
+  DownloadTable& table = session.table();
+  pause_command(table, {0});
+  // The stopped run ends on its own thread, a little later.
+  ASSERT_TRUE(eventually([&] {
+    session.step();
+    return told["slow.mp4"].size() >= 3;
+  }, std::chrono::seconds(20)));
+  ASSERT_EQ(told["slow.mp4"].size(), 3u);
+  EXPECT_EQ(told["slow.mp4"][2].kind, ItemEventKind::ended);
+  EXPECT_FALSE(has_ended(told["slow.mp4"][2].status));
+  EXPECT_TRUE(endings.empty());
+}
+
+// Retries come first in a step: an item whose pause is over is started by that very step, not
+// left for the next one.
+TEST_F(SessionTest, ARetryWhoseTimeCameIsStartedByTheSameStep) {
+  site.add_stream("/cut", 60000, {.seed = 6, .cut_after = 1000, .faulty_answers = 1});
+  RetryClock::time_point now{};
+  session.set_retry_clock([&now] { return now; }, 1.0);
+  settings.set(Setting::retries, 1);
+  auto item = add("/cut", "cut");
+  // The first run is cut; the step after its end decides the retry.
+  ASSERT_TRUE(eventually([&] {
+    session.step();
+    return session.retries().pending(item).has_value();
+  }));
+  EXPECT_EQ(item->status.load(), Status::incomplete);
+  now += std::chrono::minutes(5);
+  const StepResult step = session.step();
+  EXPECT_EQ(step.started, 1);
+  EXPECT_TRUE(is_active(item->status.load()) || has_ended(item->status.load()));
+  step_until_settled();
+  EXPECT_EQ(item->status.load(), Status::complete_new);
+}
+
+// What ended complete is handed to the history once, by the step that saw it.
+TEST_F(SessionTest, TheHistoryHearsEachCompletionOnce) {
+  site.add_stream("/one", 30000, {.seed = 7});
+  site.add_stream("/two", 30000, {.seed = 8});
+  std::vector<std::string> recorded;
+  session.set_history_sink([&recorded](std::vector<HistoryEntry> entries) {
+    for (const HistoryEntry& entry : entries) recorded.push_back(entry.id);
+  });
+  add("/one", "one");
+  add("/two", "two");
+  step_until_settled();
+  session.step();
+  std::sort(recorded.begin(), recorded.end());
+  EXPECT_EQ(recorded, (std::vector<std::string>{"one", "two"}));
+}
+
+// A changed value reaches the session's policies at the next step, whichever thread changed it.
+TEST_F(SessionTest, AChangedSettingHoldsFromTheNextStep) {
+  settings.set(Setting::connections, 3);
+  settings.set(Setting::retries, 7);
+  session.step();
+  EXPECT_EQ(session.run_policy().segments.connections, 3);
+  EXPECT_EQ(session.retries().retries(), 7);
+
+  std::thread other([this] {
+    settings.set(Setting::connections, 99);  // more than a file may have
+    settings.set(Setting::retries, 2);
+  });
+  other.join();
+  session.step();
+  EXPECT_EQ(session.run_policy().segments.connections, kMaxConnectionsPerFile);
+  EXPECT_EQ(session.retries().retries(), 2);
+
+  // The receive limit is the session's: the runs it starts share it, no one else does.
+  session.set_receive_limit(5000);
+  const RunPolicy policy = session.run_policy();
+  ASSERT_TRUE(policy.receive_limit);
+  EXPECT_EQ(policy.receive_limit->bytes_per_second(), 5000);
+}
+
+}  // namespace
+}  // namespace zephyra::testing
