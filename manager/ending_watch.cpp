@@ -45,9 +45,10 @@ std::vector<ItemEnding> EndingWatch::look(const DownloadTable& table) {
     if (!item || item->serial != serial) item = find_item(table, serial);
     if (!item) continue;
     const Status status = item->status.load();
-    ItemEnding ending{item, is_failed(status), {}};
+    ItemEnding ending{item, is_failed(status), {}, {}};
     if (ending.failed) {
-      ending.reason = item->reason();
+      ending.failure = item->failure();
+      ending.reason = describe(ending.failure);
       if (ending.reason.empty()) ending.reason = failure_words(status);
     }
     endings.push_back(std::move(ending));

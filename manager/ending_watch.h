@@ -16,7 +16,8 @@ namespace zephyra {
 struct ItemEnding {
   std::shared_ptr<Tinetfile> item;
   bool failed = false;
-  std::string reason;  // a failure's: the item's own reason, else what its status says
+  Failure failure;     // a failure's kind, as the item kept it; none when it kept none
+  std::string reason;  // a failure's English words: the item's own, else what its status says
 };
 
 class EndingWatch {

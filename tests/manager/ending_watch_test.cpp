@@ -89,14 +89,15 @@ TEST(EndingWatch, FailuresCarryTheirReason) {
   add(table, "done", R);
   EndingWatch watch;
   watch.look(table);
-  table.at(0)->set_reason("the server answered 404");
+  table.at(0)->set_failure({.kind = FailureKind::http_status, .http = 404});
   table.at(0)->status = F;
   table.at(1)->status = S;
   table.at(2)->status = N;
   const std::vector<ItemEnding> endings = watch.look(table);
   ASSERT_EQ(endings.size(), 3u);
   EXPECT_TRUE(endings[0].failed);
-  EXPECT_EQ(endings[0].reason, "the server answered 404");
+  EXPECT_EQ(endings[0].reason, "HTTP 404");
+  EXPECT_EQ(endings[0].failure.http, 404);
   EXPECT_TRUE(endings[1].failed);
   EXPECT_FALSE(endings[1].reason.empty());  // words even where the core kept none
   EXPECT_FALSE(endings[2].failed);
