@@ -134,9 +134,10 @@ void TForm1::show_focused_progress() {
   const int64_t total = item->total.load();
   const int64_t received = item->received.load();
 
-  const std::string text = progress_caption(received, total, user_decimal_point());
   // The core's words are English; the one word this label shows is translated here.
-  const QString caption = text == "download complete" ? tr("download complete") : QString::fromStdString(text);
+  const QString caption = is_whole(received, total)
+                              ? tr("download complete")
+                              : QString::fromStdString(progress_caption(received, total, user_decimal_point()));
   if (Label3->text() != caption) {
     Label3->setText(caption);
     Label3->adjustSize();  // the label is sized to its text

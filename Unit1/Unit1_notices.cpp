@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Unit1/Unit1.h"
+#include "Unit1/failure_text.h"
 #include "manager/item_commands.h"
 #include "qt/desktop_notifier.h"
 
@@ -70,7 +71,8 @@ void TForm1::send_gathered_notice() {
   if (endings.size() == 1) {
     if (last.failed) {
       notice.summary = tr("Download failed");
-      notice.body = name_of(last) + QStringLiteral("\n") + QString::fromStdString(last.reason);
+      const QString why = failure_text(last.failure);
+      notice.body = name_of(last) + QStringLiteral("\n") + (why.isEmpty() ? QString::fromStdString(last.reason) : why);
     } else {
       notice.summary = tr("Download complete");
       notice.body = name_of(last);

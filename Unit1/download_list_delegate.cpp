@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 
+#include "Unit1/failure_text.h"
 #include "manager/progress_text.h"
 #include "qt/user_locale.h"
 #include "platform/log/log.h"
@@ -188,9 +189,8 @@ QString DownloadListDelegate::tooltip(int row) const {
   if (!item) return {};
   const Status status = item->status.load();
   if (is_failed(status)) {
-    const std::string why = item->reason();
-    // The reason comes from the core, in English; only the bare word is translated.
-    const QString reason = why.empty() ? tr("failed") : QString::fromStdString(why);
+    const QString why = failure_text(item->failure());
+    const QString reason = why.isEmpty() ? tr("failed") : why;
     const std::optional<PendingRetry> retry = retries_.pending(item);
     if (!retry) return reason;
     // Whole seconds, rounded up: "in 0 s" only once the time has come.

@@ -6,9 +6,10 @@ namespace zephyra {
 
 std::optional<ItemEnding> ending_news(const SessionEvent& event) {
   if (event.kind != ItemEventKind::ended || !has_ended(event.status)) return std::nullopt;
-  ItemEnding ending{event.item, is_failed(event.status), {}};
+  ItemEnding ending{event.item, is_failed(event.status), {}, {}};
   if (ending.failed) {
-    ending.reason = event.item->reason();
+    ending.failure = event.item->failure();
+    ending.reason = describe(ending.failure);
     if (ending.reason.empty()) ending.reason = failure_words(event.status);
   }
   return ending;

@@ -6,13 +6,15 @@
 #include <string>
 
 #include "manager/session.h"
+#include "talvik_proc/failure.h"
 
 namespace zephyra {
 
 struct ItemEnding {
   std::shared_ptr<Tinetfile> item;
   bool failed = false;
-  std::string reason;  // a failure's: the item's own reason, else what its status says
+  Failure failure;     // a failure's kind, as the item kept it; none when it kept none
+  std::string reason;  // a failure's English words: the item's own, else what its status says
 };
 
 // The news of a session's ended event; none for a run that was stopped (paused, deleted, or

@@ -52,8 +52,10 @@ int percent_of(int64_t received, int64_t total) {
   return static_cast<int>(p);
 }
 
+bool is_whole(int64_t received, int64_t total) { return total > 0 && received >= total; }
+
 std::string progress_caption(int64_t received, int64_t total, std::string_view decimal_point) {
-  if (total > 0 && received >= total) return "download complete";
+  if (is_whole(received, total)) return "download complete";
   return megabyte_text(received, decimal_point) + " / " + megabyte_text(total, decimal_point) +
          "Mb.";
 }

@@ -19,6 +19,9 @@ std::string megabyte_text(int64_t bytes, std::string_view decimal_point = ".");
 // Above 100 when more bytes arrived than announced.
 int percent_of(int64_t received, int64_t total);
 
+// True when every byte announced is in: the progress label then says "download complete".
+bool is_whole(int64_t received, int64_t total);
+
 // The progress label: "download complete", or "<mb> / <mb>Mb.".
 std::string progress_caption(int64_t received, int64_t total, std::string_view decimal_point = ".");
 

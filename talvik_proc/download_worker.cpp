@@ -23,8 +23,7 @@ namespace zephyra {
 namespace {
 
 constexpr const char* kAgent = "IExplorer";  // the agent text streams were always asked with: kept on purpose
-constexpr const char* kResourceChanged = "resource changed: started again from byte 0";
-constexpr const char* kFileRemoved = "the file was removed while it downloaded";
+const Failure kResourceChanged{.kind = FailureKind::resource_changed};
 // Without a validator a resume asks again for this many bytes before the end of the file.
 constexpr int64_t kOverlapBytes = 64 * 1024;
 // A run that ended a moment ago may still hold the file's lock while it lets go.
@@ -32,28 +31,6 @@ constexpr int kLockTries = 100;
 constexpr auto kLockPause = std::chrono::milliseconds(20);
 std::string sidecar_of(const Tinetfile& item) {
   return sidecar_path(folder_of(item.path), item.id);
-}
-
-// Why a file could not be opened or written, in the user's words.
-std::string file_reason(int error) {
-  switch (error) {
-    case EWOULDBLOCK: return "name taken: another download writes this file";
-    case ENOSPC: return "disk full";
-    case EDQUOT: return "disk quota exceeded";
-    case ENOTDIR: return "the save folder is a file";
-    case ENOENT: return "the save folder is missing";
-    case EACCES:
-    case EPERM: return "no permission to write the file";
-    case EROFS: return "the save folder is read-only";
-    case ELOOP: return "the file's name is a link, which is not followed";
-    case EINVAL: return "the file's name is taken by something that is not a file";
-    default: return std::string("file error: ") + std::strerror(error);
-  }
-}
-
-std::string cut_reason(int64_t received, int64_t total) {
-  return "connection cut at " + std::to_string(received) + " of " +
-         (total >= 0 ? std::to_string(total) : std::string("an unknown number of")) + " bytes";
 }
 
 // A deleted item's files: its output, its side files and its sidecar.
@@ -98,17 +75,17 @@ class Run {
     return owns() && write();
   }
 
-  // The end of a run that still owns the item: status, reason, and a pending request honoured.
-  void end(Status status, std::string reason = {});
+  // The end of a run that still owns the item: status, failure, and a pending request honoured.
+  void end(Status status, Failure why = {});
   void honour(Status request);
   bool open_stream(const std::string& headers);
   bool reached();
   bool take_stream();
   bool take_output();
-  bool start_output(const std::string& reason);
+  bool start_output(const Failure& note);
   bool keep_sidecar();
   bool resume(int64_t size);
-  bool restart(const std::string& reason);
+  bool restart(const Failure& note);
   bool compare_overlap(const char* data, std::size_t count);
   void start_segments();
   bool reopen_main();
@@ -122,7 +99,7 @@ class Run {
   const RunPolicy policy_;
   std::shared_ptr<inet::Service> service_;
   std::shared_ptr<inet::Request> request_;
-  std::string open_failure_;                 // why the last request opened nothing
+  std::string open_failure_;                 // why the last request opened nothing: the transport's words
   std::shared_ptr<files::OutputFile> file_;  // the run's own reference: closed by this thread
   std::optional<SidecarInfo> stored_;        // the sidecar as the run found it
   std::string validator_;                    // of the current answer
@@ -139,7 +116,7 @@ class Run {
   std::unique_ptr<Segments> segments_;
 };
 
-void Run::end(Status status, std::string reason) {
+void Run::end(Status status, Failure why) {
   // No added connection writes after the outcome shows.
   if (segments_) segments_->stop();
   // A whole file needs no part beside it: what a killed run left (found whole at once, a 416,
@@ -153,7 +130,7 @@ void Run::end(Status status, std::string reason) {
     if (!owns(l)) return;
     now = end_run(item_, status);
     if (!is_request(now)) {
-      if (!reason.empty()) item_.set_reason(std::move(reason));
+      if (why.kind != FailureKind::none) item_.set_failure(std::move(why));
       return;
     }
   }
@@ -197,11 +174,12 @@ bool Run::open_stream(const std::string& headers) {
 // False, with the run ended, when the last request opened nothing or the server refused it.
 bool Run::reached() {
   if (!request_) {
-    end(Status::open_failed, open_failure_.empty() ? "could not reach the server" : open_failure_);
+    end(Status::open_failed, open_failure_.empty() ? Failure{.kind = FailureKind::unreachable}
+                                                    : Failure{.kind = FailureKind::transport, .detail = open_failure_});
     return false;
   }
   if (const long http = request_->http_status(); http >= 400) {
-    end(Status::open_failed, "HTTP " + std::to_string(http));
+    end(Status::open_failed, {.kind = FailureKind::http_status, .http = static_cast<int>(http)});
     return false;
   }
   return true;
@@ -215,11 +193,11 @@ bool Run::take_stream() {
   const int64_t reported = reported_size(*request_);
   const int64_t known = item_.expected_size > 0 ? item_.expected_size : stored_ ? stored_->total : 0;
   if (is_page_not_stream(request_->content_type(), reported, known)) {
-    end(Status::open_failed, kPageInsteadOfVideo);
+    end(Status::open_failed, {.kind = FailureKind::page_not_video});
     return false;
   }
   if (const long http = request_->http_status(); http != 200) {
-    end(Status::open_failed, "HTTP " + std::to_string(http));
+    end(Status::open_failed, {.kind = FailureKind::http_status, .http = static_cast<int>(http)});
     return false;
   }
   validator_ = request_->validator();
@@ -232,11 +210,11 @@ bool Run::take_stream() {
 
 void Run::perform() {
   // Both are fixed before the item is shared.
-  if (item_.path.empty() || item_.url.empty()) return end(Status::no_source, "no stream address");
+  if (item_.path.empty() || item_.url.empty()) return end(Status::no_source, {.kind = FailureKind::no_stream});
   {
     auto l = lock();
     if (!owns(l)) return;
-    item_.set_reason({});
+    item_.set_failure({});
     item_.received = 0;
     item_.file_open = false;
     service_ = std::make_shared<inet::Service>(kAgent, policy_.receive_limit);
@@ -248,7 +226,7 @@ void Run::perform() {
   const bool resumable = stored_ && stored_->total > 0 && size >= 0 && size <= stored_->total;
   if (resumable) {
     if (!resume(size)) return;
-  } else if (!take_stream() || !start_output("")) {
+  } else if (!take_stream() || !start_output({})) {
     return;
   }
   start_segments();
@@ -299,7 +277,7 @@ bool Run::reopen_main() {
                      (validator_.empty() || request_->validator() == validator_) &&
                      !is_page_not_stream(request_->content_type(), -1, total);
   if (!exact) {
-    end(Status::incomplete, "the server sent another part of the video than asked for");
+    end(Status::incomplete, {.kind = FailureKind::wrong_part});
     return false;
   }
   main_open_ = true;
@@ -318,7 +296,7 @@ bool Run::keep_sidecar() {
     stored_ = info;
     return true;
   }
-  end(Status::open_failed, "could not write the sidecar file");
+  end(Status::open_failed, {.kind = FailureKind::sidecar});
   return false;
 }
 
@@ -333,7 +311,7 @@ bool Run::take_output() {
     std::this_thread::sleep_for(kLockPause);
   }
   if (!file) {
-    end(Status::open_failed, file_reason(error));
+    end(Status::open_failed, file_failure(error));
     return false;
   }
   file_ = std::move(file);
@@ -345,7 +323,7 @@ bool Run::take_output() {
 }
 
 // The whole stream's answer is in: the file starts again from byte 0 under it.
-bool Run::start_output(const std::string& reason) {
+bool Run::start_output(const Failure& note) {
   if (!take_output()) return false;
   // Parts of what the file held before are no part of it now: the sidecar is written anew.
   if (stored_ && !stored_->segments.empty()) stored_.reset();
@@ -355,11 +333,11 @@ bool Run::start_output(const std::string& reason) {
   const bool emptied = guarded([&] {
     if (!file_->truncate_to_start()) return false;
     item_.received = 0;
-    item_.set_reason(reason);
+    item_.set_failure(note);
     return true;
   });
   if (!emptied) {
-    end(Status::open_failed, file_reason(errno));
+    end(Status::open_failed, file_failure(errno));
     return false;
   }
   if (!keep_sidecar()) return false;
@@ -398,7 +376,7 @@ bool Run::resume(int64_t size) {
   // A part is measured by its Content-Range below; only a whole answer's length tells a page.
   const int64_t whole = http == 200 ? reported_size(*request_) : -1;
   if (is_page_not_stream(request_->content_type(), whole, total)) {
-    end(Status::open_failed, kPageInsteadOfVideo);
+    end(Status::open_failed, {.kind = FailureKind::page_not_video});
     return false;
   }
   if (http == 200) {
@@ -411,17 +389,17 @@ bool Run::resume(int64_t size) {
       if (!owns(l)) return false;
       item_.total = reported >= 0 ? reported : item_.expected_size > 0 ? item_.expected_size : -1;
     }
-    return start_output(if_range.empty() ? std::string() : kResourceChanged);
+    return start_output(if_range.empty() ? Failure{} : kResourceChanged);
   }
   if (http != 206) {
-    end(Status::open_failed, "HTTP " + std::to_string(http));
+    end(Status::open_failed, {.kind = FailureKind::http_status, .http = static_cast<int>(http)});
     return false;
   }
   switch (fit_of_part(request_->content_range(), start, total)) {
     case PartFit::fits: break;
     case PartFit::other_total: return restart(kResourceChanged);
     case PartFit::other_start:
-      end(Status::open_failed, "the server sent another part of the video than asked for");
+      end(Status::open_failed, {.kind = FailureKind::wrong_part});
       return false;
   }
   // A server that ignores If-Range serves the part from whatever version it holds now: only the
@@ -430,21 +408,21 @@ bool Run::resume(int64_t size) {
   validator_ = request_->validator();
   if (!take_output()) return false;
   if (file_->size() != size) {
-    end(Status::open_failed, "the file changed on disk as the download went on");
+    end(Status::open_failed, {.kind = FailureKind::file_changed});
     return false;
   }
   if (!keep_sidecar()) return false;
   verify_at_ = start;
   verify_left_ = size - start;
   if (guarded([&] { return file_->seek(size); })) return true;
-  end(Status::open_failed, "could not position the file");
+  end(Status::open_failed, {.kind = FailureKind::file_position});
   return false;
 }
 
 // The file is started again from a fresh answer: the bytes on disk are not this resource's.
-bool Run::restart(const std::string& reason) {
+bool Run::restart(const Failure& note) {
   verify_left_ = 0;
-  return take_stream() && start_output(reason);
+  return take_stream() && start_output(note);
 }
 
 // True while the resumed answer agrees with the bytes on disk.
@@ -472,7 +450,7 @@ void Run::read_loop() {
         if (segments_->part_at(item_.received)) {
           int error = 0;
           const Segments::Join joined = segments_->join(item_.received, *file_, error);
-          if (joined == Segments::Join::failed) return end(Status::incomplete, file_reason(error));
+          if (joined == Segments::Join::failed) return end(Status::incomplete, file_failure(error));
           if (joined == Segments::Join::progressed) {
             auto l = lock();
             if (owns(l)) mark_receiving(item_);  // a run that began with parts on disk receives too
@@ -525,7 +503,7 @@ void Run::read_loop() {
     });
     // Not written: stopped (end() then changes nothing), or a full disk, which ends the run
     // without pretending to be complete.
-    if (!written) return end(Status::incomplete, file_reason(file_->last_error()));
+    if (!written) return end(Status::incomplete, file_failure(file_->last_error()));
     if (segments_) {
       segments_->count_moved(static_cast<int64_t>(fresh));
       if (at_part || segments_->part_at(item_.received)) {
@@ -534,7 +512,7 @@ void Run::read_loop() {
       }
     }
     if (beyond)
-      return end(Status::open_failed, "the server sent more than the " + std::to_string(total) + " bytes announced");
+      return end(Status::open_failed, {.kind = FailureKind::too_long, .total = total});
   }
   finish();
 }
@@ -543,19 +521,20 @@ void Run::read_loop() {
 void Run::finish() {
   const int64_t received = item_.received, total = item_.total;
   if (request_->failed() || received < total) {
-    const std::string why = request_->failure_reason();
-    return end(Status::incomplete, cut_reason(received, total) + (why.empty() || why == "connection cut" ? "" : ": " + why));
+    // A plain cut says nothing the words "connection cut" don't already say.
+    std::string why = request_->failure_reason();
+    if (why == "connection cut") why.clear();
+    return end(Status::incomplete, {.kind = FailureKind::cut_short, .received = received, .total = total, .detail = std::move(why)});
   }
   if (verify_left_ > 0)
-    return end(Status::incomplete, "the stream ended before the resumed bytes could be compared");
+    return end(Status::incomplete, {.kind = FailureKind::resume_unchecked});
   // A save folder removed, moved away or replaced meanwhile leaves the bytes in no file the
   // user will find.
   int gone = 0;
   if (!file_->is_at(item_.path, &gone))
-    return end(Status::incomplete, gone == ENOENT || gone == ENOTDIR ? std::string(kFileRemoved)
-                                   : gone == EACCES || gone == EPERM ? "the save folder can no longer be read: no permission"
-                                                                     : std::string("the save folder can no longer be reached: ") + std::strerror(gone));
-  if (total >= 0 && file_->size() != total) return end(Status::incomplete, kFileRemoved);
+    return end(Status::incomplete, gone == ENOENT || gone == ENOTDIR ? Failure{.kind = FailureKind::file_removed}
+                                                                     : Failure{.kind = FailureKind::folder_lost, .error = gone});
+  if (total >= 0 && file_->size() != total) return end(Status::incomplete, {.kind = FailureKind::file_removed});
   end(run_bytes_ > 0 ? Status::complete_new : Status::complete);
 }
 
@@ -567,7 +546,7 @@ void end_after_exception(Tinetfile& item, uint64_t run) noexcept {
     if (item.active_run != run) return;
     const Status now = end_run(item, Status::incomplete);
     if (!is_request(now)) {
-      item.set_reason("the transfer failed: out of memory or a system error");
+      item.set_failure({.kind = FailureKind::system_error});
       return;
     }
     if (now == Status::delete_request) remove_files(item);

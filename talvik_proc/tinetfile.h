@@ -9,6 +9,7 @@
 
 #include "platform/files/files.h"
 #include "platform/net/inet.h"
+#include "talvik_proc/failure.h"
 #include "talvik_proc/status.h"
 
 namespace zephyra {
@@ -73,20 +74,22 @@ struct Tinetfile {
   // passing trouble (5xx) from a refusal (4xx) by it.
   std::atomic<int32_t> http_status{0};
 
-  // Why the item's last run or resolution failed ("HTTP 404", "disk full"...); empty while
+  // Why the item's last run failed (or the note a run left, a restart from byte 0); none while
   // nothing failed. Any thread may write or read it.
-  void set_reason(std::string why) {
-    std::lock_guard l(reason_mutex_);
-    reason_ = std::move(why);
+  void set_failure(Failure why) {
+    std::lock_guard l(failure_mutex_);
+    failure_ = std::move(why);
   }
-  std::string reason() const {
-    std::lock_guard l(reason_mutex_);
-    return reason_;
+  Failure failure() const {
+    std::lock_guard l(failure_mutex_);
+    return failure_;
   }
+  // The failure in the core's English words ("HTTP 404", "disk full"...); empty for none.
+  std::string reason() const { return describe(failure()); }
 
  private:
-  mutable std::mutex reason_mutex_;
-  std::string reason_;  // reason_mutex_
+  mutable std::mutex failure_mutex_;
+  Failure failure_;  // failure_mutex_
 };
 
 }  // namespace zephyra

@@ -2,20 +2,158 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>FailureText</name>
+    <message>
+        <location filename="../Unit1/failure_text.cpp" line="+28"/>
+        <source>the save folder is a file</source>
+        <translation>der Speicherordner ist eine Datei</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the save folder is missing</source>
+        <translation>der Speicherordner fehlt</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>no permission to write the file</source>
+        <translation>keine Berechtigung, die Datei zu schreiben</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the save folder is read-only</source>
+        <translation>der Speicherordner ist schreibgeschützt</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the file&apos;s name is a link, which is not followed</source>
+        <translation>der Dateiname ist ein Link, dem nicht gefolgt wird</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the file&apos;s name is taken by something that is not a file</source>
+        <translation>der Dateiname ist von etwas belegt, das keine Datei ist</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>file error: %1</source>
+        <translation>Dateifehler: %1</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>connection cut at %1 of %2 bytes</source>
+        <translation>Verbindung abgebrochen bei %1 von %2 Bytes</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>connection cut at %1 of an unknown number of bytes</source>
+        <translation>Verbindung abgebrochen bei %1 von unbekannt vielen Bytes</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>resource changed: started again from byte 0</source>
+        <translation>Quelle geändert: von Byte 0 an neu begonnen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>no stream address</source>
+        <translation>keine Stream-Adresse</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>could not reach the server</source>
+        <translation>Server nicht erreichbar</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>HTTP %1</source>
+        <translation>HTTP %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the server sent a page instead of the video</source>
+        <translation>der Server schickte eine Seite statt des Videos</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the server sent another part of the video than asked for</source>
+        <translation>der Server schickte einen anderen Teil des Videos als verlangt</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the server sent more than the %1 bytes announced</source>
+        <translation>der Server schickte mehr als die angekündigten %1 Bytes</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>the stream ended before the resumed bytes could be compared</source>
+        <translation>der Stream endete, bevor die fortgesetzten Bytes verglichen werden konnten</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>name taken: another download writes this file</source>
+        <translation>Name belegt: ein anderer Download schreibt diese Datei</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>disk quota exceeded</source>
+        <translation>Speicherkontingent überschritten</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>disk full</source>
+        <translation>Datenträger voll</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>could not write the sidecar file</source>
+        <translation>die Begleitdatei konnte nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the file changed on disk as the download went on</source>
+        <translation>die Datei hat sich während des Downloads auf dem Datenträger geändert</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>could not position the file</source>
+        <translation>die Datei konnte nicht positioniert werden</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the file was removed while it downloaded</source>
+        <translation>die Datei wurde während des Downloads entfernt</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>the save folder can no longer be read: no permission</source>
+        <translation>der Speicherordner kann nicht mehr gelesen werden: keine Berechtigung</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the save folder can no longer be reached: %1</source>
+        <translation>der Speicherordner ist nicht mehr erreichbar: %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the transfer failed: out of memory or a system error</source>
+        <translation>die Übertragung schlug fehl: kein Speicher frei oder ein Systemfehler</translation>
+    </message>
+</context>
+<context>
     <name>zephyra::DownloadListDelegate</name>
     <message>
-        <location filename="../Unit1/download_list_delegate.cpp" line="+197"/>
+        <location filename="../Unit1/download_list_delegate.cpp" line="+193"/>
         <source>failed</source>
         <translation>fehlgeschlagen</translation>
     </message>
     <message>
-        <location line="-37"/>
-        <location line="+50"/>
+        <location line="-36"/>
+        <location line="+49"/>
         <source>receiving</source>
         <translation>empfange</translation>
     </message>
     <message>
-        <location line="-54"/>
+        <location line="-53"/>
         <source>queued</source>
         <translation>wartet</translation>
     </message>
@@ -65,7 +203,7 @@
         <translation>%1, %2, %3 %, %4 MB</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+19"/>
         <source>retrying in %1 s (try %2 of %3)</source>
         <translation>neuer Versuch in %1 s (Versuch %2 von %3)</translation>
     </message>
@@ -244,7 +382,7 @@
         <translation>Download-Status</translation>
     </message>
     <message>
-        <location line="+42"/>
+        <location line="+44"/>
         <source>resolving...</source>
         <translation>wird aufgelöst...</translation>
     </message>
@@ -269,7 +407,7 @@
         <translation>neu laden</translation>
     </message>
     <message>
-        <location filename="../Unit1/Unit1_notices.cpp" line="+67"/>
+        <location filename="../Unit1/Unit1_notices.cpp" line="+68"/>
         <source>Show in folder</source>
         <translation>Im Ordner zeigen</translation>
     </message>
@@ -279,7 +417,7 @@
         <translation>Download fehlgeschlagen</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+4"/>
         <source>Download complete</source>
         <translation>Download abgeschlossen</translation>
     </message>
@@ -326,7 +464,7 @@
         </translation>
     </message>
     <message>
-        <location filename="../Unit1/Unit1_queue_note.cpp" line="+38"/>
+        <location filename="../Unit1/Unit1_queue_note.cpp" line="+31"/>
         <source>%1 was damaged (%2); it is kept as %3</source>
         <translation>%1 war beschädigt (%2); aufbewahrt als %3</translation>
     </message>

@@ -5,19 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 namespace zephyra::cli {
 namespace {
 
 std::shared_ptr<Tinetfile> item(const std::string& name, Status status, int64_t total,
-                                int64_t received, const std::string& reason = "") {
+                                int64_t received, const Failure& failure = {}) {
   auto made = std::make_shared<Tinetfile>();
   made->name = name;
   made->status = status;
   made->total = total;
   made->received = received;
-  made->set_reason(reason);
+  made->set_failure(failure);
   return made;
 }
 
@@ -44,16 +45,16 @@ constexpr int64_t MiB = 1024 * 1024;
 TEST(ProgressView, FailureLinesCarryTheirReasons) {
   struct Row {
     Status status;
-    const char* reason;
+    Failure failure;
     const char* line;
   } rows[] = {
-      {Status::open_failed, "HTTP 404", "failed: a.mp4: HTTP 404"},
-      {Status::incomplete, "disk full", "failed: a.mp4: disk full"},
-      {Status::no_source, "", "failed: a.mp4: no source"},  // no reason kept: the status
+      {Status::open_failed, {.kind = FailureKind::http_status, .http = 404}, "failed: a.mp4: HTTP 404"},
+      {Status::incomplete, {.kind = FailureKind::disk_full, .error = ENOSPC}, "failed: a.mp4: disk full"},
+      {Status::no_source, {}, "failed: a.mp4: no source"},  // no reason kept: the status
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
-    EXPECT_EQ(failure_line(*item("a.mp4", row.status, 0, 0, row.reason)), row.line);
+    EXPECT_EQ(failure_line(*item("a.mp4", row.status, 0, 0, row.failure)), row.line);
   }
 }
 
@@ -82,7 +83,7 @@ TEST(ProgressView, PipeGetsALinePerChangeAndASummary) {
   a->status = Status::complete_new;
   a->total = a->received = a->fetched = MiB;
   b->status = Status::open_failed;
-  b->set_reason("HTTP 403");
+  b->set_failure({.kind = FailureKind::http_status, .http = 403});
   view.update({a, b});
   EXPECT_EQ(view.finish({a, b}), 1);
   const std::string text = out.text();
@@ -139,7 +140,7 @@ TEST(ProgressView, QuietPrintsFailuresOnly) {
   Printed out;
   ProgressView view(out.file(), Report::quiet);
   const auto a = item("a.mp4", Status::receiving, MiB, 10);
-  const auto b = item("b.mp4", Status::incomplete, MiB, 10, "connection lost");
+  const auto b = item("b.mp4", Status::incomplete, MiB, 10, {.kind = FailureKind::transport, .detail = "connection lost"});
   view.update({a, b});
   a->status = Status::complete;
   view.update({a, b});

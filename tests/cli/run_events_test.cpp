@@ -84,14 +84,14 @@ TEST_F(Events, AFailureCarriesItsReasonAndARetryStartsTheItemAgain) {
   auto video = item("k-2Vb8_LmRw", "Valley.mp4");
   look();
   video->status = Status::incomplete;  // queued to cut between two looks: it was started
-  video->set_reason("connection cut");
+  video->set_failure({.kind = FailureKind::transport, .detail = "connection cut"});
   video->received = 300;
   look();
   tracker.retries({{video, 1, std::chrono::seconds(1)}});
   video->status = Status::queued;
   look();
   video->status = Status::open_failed;
-  video->set_reason("");
+  video->set_failure({});
   look();
 
   EXPECT_EQ(view.events(), (std::vector<std::string>{"queued", "started", "failed", "retry", "started", "failed"}));
@@ -180,7 +180,7 @@ TEST_F(Events, AnInterruptTellsEachUnfinishedItemWhereItStopped) {
   running->total = 1000;
   running->received = 400;
   refused->status = Status::open_failed;
-  refused->set_reason("HTTP 403");
+  refused->set_failure({.kind = FailureKind::http_status, .http = 403});
   look();
   finished->status = Status::complete_new;  // between the last look and the signal
   // The stop: queued and running items alike are idle now.

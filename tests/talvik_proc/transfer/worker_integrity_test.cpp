@@ -285,7 +285,7 @@ TEST_F(Integrity, TheFailureReasonNamesTheCause) {
     const std::string url = row.route.empty() ? "http://127.0.0.1:1/v" : site.base_url() + row.route;
     ASSERT_EQ(own.add_download(url, row.folder, "clip", "mp4", "vid", 0, "clip.mp4"), AddResult::added);
     auto item = own.at(0);
-    item->set_reason("left from before");
+    item->set_failure({.kind = FailureKind::system_error});  // left from before
     run_once(item);
     EXPECT_EQ(item->status.load(), Status::open_failed);
     EXPECT_EQ(item->reason(), row.reason);

@@ -188,7 +188,7 @@ class AccessTest : public QObject {
     item->received = received;
     item->status = static_cast<Status>(status);
     if (!description.isEmpty() && item->status.load() == Status::incomplete)
-      item->set_reason(description.toStdString());
+      item->set_failure({.kind = FailureKind::transport, .detail = description.toStdString()});
 
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(w.form1.downloadlist);
     QVERIFY(list != nullptr);

@@ -8,12 +8,16 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Unit1/Unit1.h"
 #include "platform/store/registry_support.h"
+
+// A row of the tool tip test carries the failure its item keeps.
+Q_DECLARE_METATYPE(zephyra::Failure)
 
 namespace zephyra {
 
@@ -363,23 +367,25 @@ class ListViewTest : public QObject {
 
   void tooltip_tells_why_or_how_fast_data() {
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<Failure>("failure");
     QTest::addColumn<QString>("pattern");
-    QTest::newRow("HTTP error") << int(Status::open_failed) << "HTTP 404" << "^HTTP 404$";
-    QTest::newRow("disk full") << int(Status::incomplete) << "disk full" << "^disk full$";
-    QTest::newRow("no stream") << int(Status::no_source) << "no stream with a known size"
-                               << "^no stream with a known size$";
-    QTest::newRow("receiving") << int(Status::receiving) << ""
+    QTest::newRow("HTTP error") << int(Status::open_failed) << Failure{.kind = FailureKind::http_status, .http = 404}
+                                << "^HTTP 404$";
+    QTest::newRow("disk full") << int(Status::incomplete) << Failure{.kind = FailureKind::disk_full, .error = ENOSPC}
+                               << "^disk full$";
+    QTest::newRow("no stream") << int(Status::no_source) << Failure{.kind = FailureKind::no_stream}
+                               << "^no stream address$";
+    QTest::newRow("receiving") << int(Status::receiving) << Failure{}
                                << "^[0-9.]+ (B|KB|MB)/s, [0-9]+:[0-9]{2} left$";
-    QTest::newRow("complete") << int(Status::complete) << "" << "^$";
-    QTest::newRow("queued") << int(Status::queued) << "" << "^$";
+    QTest::newRow("complete") << int(Status::complete) << Failure{} << "^$";
+    QTest::newRow("queued") << int(Status::queued) << Failure{} << "^$";
   }
   void tooltip_tells_why_or_how_fast() {
     QFETCH(int, status);
-    QFETCH(QString, reason);
+    QFETCH(Failure, failure);
     QFETCH(QString, pattern);
     add();
-    table().at(0)->set_reason(reason.toStdString());
+    table().at(0)->set_failure(failure);
     set_fields(0, 100 * MiB, MiB, static_cast<Status>(status));
     form_->Timer1Timer();
     // Rows are sampled as they are painted: two ticks a second apart give a speed.

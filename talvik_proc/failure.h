@@ -1,0 +1,51 @@
+// Why an item's last run failed, as a kind with its detail: readers branch on the kind, and the
+// words come from one place each (describe() here for the terminal, the log and the history; the
+// window's own translated switch).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zephyra {
+
+enum class FailureKind {
+  none,              // nothing failed
+  resource_changed,  // a note, not a failure: the resource changed and the file started again
+  no_stream,         // the item names no stream address or no file
+  unreachable,       // the server could not be reached, and the transport says no more
+  transport,         // the transport's own words in `detail` (certificate, proxy, unknown name...)
+  http_status,       // the server refused: `http`
+  page_not_video,    // an HTML (or other text) answer where the video was asked for
+  wrong_part,        // a part from another offset than asked
+  too_long,          // more than the `total` bytes announced
+  cut_short,         // the body ended at `received` of `total` (-1: unknown); `detail` the transport's words
+  resume_unchecked,  // the stream ended before the resumed bytes could be compared
+  file_in_use,       // another download holds the file's lock
+  disk_full,         // `error`: ENOSPC or EDQUOT
+  file_error,        // opening or writing the file failed with `error`
+  sidecar,           // the sidecar file could not be written
+  file_changed,      // the file's size on disk changed under the resume
+  file_position,     // the file could not be positioned for the resume
+  file_removed,      // the file or its folder went away while it downloaded
+  folder_lost,       // the save folder can no longer be reached: `error`
+  system_error,      // out of memory or another system error
+};
+
+struct Failure {
+  FailureKind kind = FailureKind::none;
+  int http = 0;           // http_status
+  int error = 0;          // errno: disk_full, file_error, folder_lost
+  int64_t received = 0;   // cut_short
+  int64_t total = 0;      // cut_short (-1: unknown), too_long
+  std::string detail;     // transport, cut_short: the transport's words, English
+  bool operator==(const Failure&) const = default;
+};
+
+// The failure of opening or writing a file with `error` (errno).
+Failure file_failure(int error);
+
+// The English words: "HTTP 404", "disk full", "connection cut at 10 of 20 bytes"...; empty for
+// none.
+std::string describe(const Failure& failure);
+
+}  // namespace zephyra
