@@ -17,6 +17,7 @@
 #include "qt/focus_ring.h"
 #include "qt/form_place.h"
 #include "qt/form_style.h"
+#include "qt/ui_post.h"
 
 namespace zephyra {
 
@@ -48,8 +49,7 @@ TForm1::TForm1(AppState& state, QWidget* parent, double retry_pause_scale)
   build_timers();
   build_popup_menu();
   build_notices();
-  watch_queue_saves();
-  watch_store_damage();
+  queue_note_ = std::make_unique<QueueNote>(*Label6, state_.queue);
   listen_for_run_ends();
   FormCreate();
 }
@@ -163,11 +163,17 @@ void TForm1::FormCreate() {
   // "Save to:" shows the folder the model holds: a load's, or one set elsewhere.
   settings_watch_ = state_.settings.observe(
       [this](Setting changed) {
-        if (changed == Setting::dirtosave) QMetaObject::invokeMethod(this, [this] { show_save_folder(); });
+        if (changed == Setting::dirtosave) run_on_ui<TForm1>(this, [](TForm1& form) { form.show_save_folder(); });
       },
       [this](const SettingsLoad& load) {
-        if (load.complete) QMetaObject::invokeMethod(this, [this] { show_save_folder(); });
+        if (load.complete) run_on_ui<TForm1>(this, [](TForm1& form) { form.show_save_folder(); });
       });
+}
+
+void TForm1::show_queue_note(const std::string& reason) { QueueNote::show_queue_note(*Label6, reason); }
+
+void TForm1::show_store_note(const store_damage::SetAside& set_aside) {
+  QueueNote::show_store_note(*Label6, set_aside);
 }
 
 void TForm1::show_save_folder() {

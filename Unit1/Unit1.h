@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,8 +26,11 @@
 #include "manager/item_ending.h"
 #include "manager/item_commands.h"
 #include "platform/local/handover.h"
-#include "platform/store/store_damage.h"
+#include "Unit1/download_again_offer.h"
 #include "Unit1/download_list_widget.h"
+#include "Unit1/ending_notices.h"
+#include "Unit1/queue_note.h"
+#include "Unit1/resolution_note.h"
 
 class QMimeData;
 
@@ -37,16 +39,6 @@ namespace zephyra {
 class TForm2;
 class TForm3;
 class DesktopNotifier;
-
-// Label6's caption; the reason is its tool tip.
-inline constexpr const char* kQueueNoteCaption =
-    QT_TRANSLATE_NOOP("zephyra::TForm1", "The queue can't be stored; it won't be restored");
-// Label6's caption once a damaged settings store was set aside; where it is kept is its tool tip.
-inline constexpr const char* kStoreNoteCaption =
-    QT_TRANSLATE_NOOP("zephyra::TForm1", "The settings were damaged; fresh ones are used");
-
-// "already downloaded on DATE: PATH", the date in the user's format.
-QString already_downloaded_text(const HistoryEntry& before);
 
 // A caption of the list's popup menu (manager/item_commands.h) in the user's language.
 QString popup_caption(std::string_view caption);
@@ -150,9 +142,9 @@ class TForm1 : public QWidget {
   void show_resolution_note();
   // Label7 says when and where the video was downloaded, with BitBtn4 to download it again.
   void show_already_downloaded(const std::string& address, const HistoryEntry& before);
-  static constexpr int kReasonShownMs = 8000;
+  static constexpr int kReasonShownMs = ResolutionNote::kShownMs;
   static constexpr int kSaveFolderSettlesMs = 700;  // "Save to:" unchanged this long is stored
-  static constexpr int kEndingsGatherMs = 1500;  // endings this close together make one notice
+  static constexpr int kEndingsGatherMs = EndingNotices::kGatherMs;  // endings this close make one notice
 
   // Started on a thread of its own at the first display tick; set by the vendor services.
   std::function<void()> check_version;
@@ -182,23 +174,14 @@ class TForm1 : public QWidget {
   void connect_handlers();  // the widgets' signals and the event filter
   void build_timers();
   void build_popup_menu();
-  void watch_queue_saves();  // the queue's first failed save shows Label6
-  void watch_store_damage();  // a damaged store set aside shows Label6
-  void show_note(const QString& caption, const QString& why);  // Label6
   void build_resolution_note();  // Label7 and the resolver's word on the failures of walks
   void build_again_offer();      // BitBtn4
-  void hide_again_offer();       // BitBtn4 goes, and Label7 takes its usual shape
   void resolution_ended(const std::string& address, const Resolution& result);  // a Download's
   void store_save_folder();  // writes dirtosave as "Save to:" now shows it
   void store_pending_save_folder();  // the same, when typing hasn't paused yet
-  // Runs `step` on the UI thread, from any thread, while the window still exists.
-  static void post_to_window(QPointer<TForm1> form, std::function<void(TForm1&)> step);
   void first_tick_steps();   // the start-up work of the first display tick
   void build_notices();
   void notice_endings();     // the display tick's look for items that ended
-  void send_gathered_notice();
-  // A notice's action: the popup menu's command (open_file or show_file) on the item's row.
-  std::function<void()> item_command(const std::shared_ptr<Tinetfile>& item, ItemCommand command);
   // The scheduler tick's work without its timer: Timer2 runs it, and so does every run's end,
   // at once, so that a place that came free goes to the next queued item without a tick.
   void scheduler_step();
@@ -213,23 +196,21 @@ class TForm1 : public QWidget {
   AppState& state_;
   SettingsModel::Observation settings_watch_;  // ends before the widgets go
   QTimer* save_folder_settles_ = nullptr;  // "Save to:" is stored once typing pauses
-  QTimer* reason_shown_ = nullptr;         // runs while Label7 shows a failure's reason
-  int downloads_resolving_ = 0;            // Download presses whose resolution hasn't ended
   TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;
-  std::string again_address_;  // what BitBtn4 downloads again; empty while it is hidden
   QPointer<QDialog> history_;  // the HistoryDialog, made at its first opening
   bool first_tick_ = true;
   bool drawing_ = true;  // clear while a row is being drawn; the tick rebuilds rows only when set
   uint64_t shown_table_version_ = ~uint64_t{0};  // the table version the rows were last matched to
-  std::vector<ItemEnding> ended_;     // the session's news since the display tick last looked
-  std::vector<ItemEnding> gathered_;  // endings waiting for endings_gather_
-  QTimer* endings_gather_ = nullptr;  // restarted by each ending of a notice until it is sent
-  QElapsedTimer gathering_since_;     // since the first ending of the notice being gathered
+  std::vector<ItemEnding> ended_;  // the session's news since the display tick last looked
+  // What the window tells beside its list; each writes its own widgets, which outlive it.
+  std::unique_ptr<ResolutionNote> resolution_note_;  // Label7
+  std::unique_ptr<DownloadAgainOffer> again_offer_;  // BitBtn4 in Label7's note
+  std::unique_ptr<EndingNotices> ending_notices_;    // through notifier
+  std::unique_ptr<QueueNote> queue_note_;            // Label6
   // Raised when a step is posted (by a run's end or a queued item, on their threads), cleared
   // by that step. Shared, so a thread that tells after the window went finds it still there.
   const std::shared_ptr<std::atomic<bool>> step_posted_ = std::make_shared<std::atomic<bool>>(false);
-  store_damage::Watch damage_watch_;
   Session::Observation session_watch_;  // the session's item events, for ended_
   RunEnds::Listening run_ends_watch_;  // last: ends first, before anything its listener touches
 };

@@ -107,6 +107,8 @@ void TForm1::history1Click() {
         [this](const HistoryEntry& entry) {
           download_address(watch_address(state_.resolver.site, entry.id), true);
         },
+        // After the records asked for before it, so a download that just ended is listed.
+        [&settings = state_.settings](std::function<void()> job) { settings.run_on_store_thread(std::move(job)); },
         this);
     history_->setWindowFlag(Qt::Window);
   } else {

@@ -2,6 +2,7 @@
 // Pasted and dropped addresses take the same way (Unit1_paste.cpp).
 #include "Unit1/Unit1.h"
 #include "platform/log/log.h"
+#include "qt/ui_post.h"
 
 namespace zephyra {
 
@@ -15,15 +16,12 @@ void TForm1::download_address(const std::string& address, bool force) { send_add
 void TForm1::send_addresses(std::vector<std::string> addresses, bool force) {
   if (addresses.empty()) return;
   ResolverContext* context = &state_.resolver;
-  reason_shown_->stop();  // a new Download answers first
-  hide_again_offer();
-  downloads_resolving_ += static_cast<int>(addresses.size());
-  show_resolution_note();
+  resolution_note_->resolutions_started(static_cast<int>(addresses.size()));
   try {
     start_thread([context, addresses, force, form = QPointer<TForm1>(this)] {
       for (const std::string& address : addresses) {
         const Resolution result = zephyra::dl_file(*context, address, true, true, force);
-        post_to_window(form, [address, result](TForm1& window) { window.resolution_ended(address, result); });
+        post_to_ui<TForm1>(form, [address, result](TForm1& window) { window.resolution_ended(address, result); });
       }
     });
   } catch (...) {

@@ -2,6 +2,7 @@
 // through the core's listener (platform/local/handover.h), which calls from its own thread.
 #include "Unit1/Unit1.h"
 #include "platform/log/log.h"
+#include "qt/ui_post.h"
 
 namespace zephyra {
 
@@ -31,7 +32,7 @@ void TForm1::take_handover(const std::vector<std::string>& addresses) {
 
 void TForm1::listen_for_handovers(HandoverListener& listener) {
   listener.start([form = QPointer<TForm1>(this)](std::vector<std::string> addresses) {
-    post_to_window(form, [addresses = std::move(addresses)](TForm1& window) {
+    post_to_ui<TForm1>(form, [addresses = std::move(addresses)](TForm1& window) {
       window.take_handover(addresses);
     });
   });

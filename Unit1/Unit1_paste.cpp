@@ -43,11 +43,9 @@ void TForm1::show_ignored_lines(const std::vector<std::string>& lines) {
     listed << QString::fromUtf8(lines[i].data(), static_cast<qsizetype>(lines[i].size()));
   if (lines.size() > kIgnoredListed)
     listed << QStringLiteral("(+%1)").arg(lines.size() - kIgnoredListed);
-  Label7->setText(tr("ignored, not video addresses: %1").arg(listed.join(QStringLiteral(", "))));
-  Label7->setToolTip(tr("ignored, not video addresses:") + QLatin1Char('\n') +
-                     listed.join(QLatin1Char('\n')));
-  Label7->show();
-  reason_shown_->start();
+  resolution_note_->show_for_a_while(
+      tr("ignored, not video addresses: %1").arg(listed.join(QStringLiteral(", "))),
+      tr("ignored, not video addresses:") + QLatin1Char('\n') + listed.join(QLatin1Char('\n')));
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

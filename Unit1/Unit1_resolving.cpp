@@ -1,26 +1,14 @@
-// The note beside Download (Label7): "resolving..." while any resolution runs (a typed address,
-// picked videos, the restored queue), and why one failed or what it left out for several seconds
-// after it ended. A label, not a message box: nothing waits for the user, and a screen reader
-// reads it as it changes.
-#include <QCoreApplication>
+// The window's side of resolutions: Label7's note (Unit1/resolution_note.h) and its offer to
+// download a video again (Unit1/download_again_offer.h), told by the Download presses' threads
+// and by the resolver's walks.
 #include <QPointer>
 
 #include "Unit1/Unit1.h"
 #include "qt/form_place.h"
 #include "qt/form_style.h"
+#include "qt/ui_post.h"
 
 namespace zephyra {
-
-void TForm1::post_to_window(QPointer<TForm1> form, std::function<void(TForm1&)> step) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app) return;  // the program is ending
-  QMetaObject::invokeMethod(
-      app,
-      [form, step = std::move(step)] {
-        if (form) step(*form);
-      },
-      Qt::QueuedConnection);
-}
 
 void TForm1::build_resolution_note() {
   // Right of the Download button, left of "settings"; two lines of the panel's small text.
@@ -29,24 +17,32 @@ void TForm1::build_resolution_note() {
   Label7->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   Label7->setAccessibleName(tr("Download status"));
   Label7->hide();
-  reason_shown_ = new QTimer(this);
-  reason_shown_->setSingleShot(true);
-  reason_shown_->setInterval(kReasonShownMs);
-  connect(reason_shown_, &QTimer::timeout, this, [this] { show_resolution_note(); });
+  resolution_note_ = std::make_unique<ResolutionNote>(*Label7, state_.resolving);
   // Picked videos and the restored queue are told one by one on their walking thread.
   state_.resolver.on_resolved = [form = QPointer<TForm1>(this), posted = step_posted_](
                                     const std::string& address, const Resolution& result) {
     // A queued video starts at once when a place is free, not at the next tick.
     if (result.outcome == Resolution::Outcome::queued) request_scheduler_step(form, posted);
     if (!result.failed()) return;
-    post_to_window(form, [address, reason = result.reason](TForm1& window) {
+    post_to_ui<TForm1>(form, [address, reason = result.reason](TForm1& window) {
       window.show_resolution_failure(address, reason);
     });
   };
 }
 
+void TForm1::build_again_offer() {
+  // Right of the note, above "settings" and as high, ending where it ends: the note keeps its
+  // two lines.
+  BitBtn4 = place(new QPushButton(tr("download again"), Panel1), "BitBtn4", {346, 150, 79, 17});
+  again_offer_ = std::make_unique<DownloadAgainOffer>(
+      *BitBtn4, *Label7, *resolution_note_,
+      [this](const std::string& address) { download_address(address, true); });
+  // The offer stands beside its own note only.
+  resolution_note_->replaced = [offer = again_offer_.get()] { offer->hide(); };
+}
+
 void TForm1::resolution_ended(const std::string& address, const Resolution& result) {
-  --downloads_resolving_;
+  resolution_note_->resolution_ended();
   if (result.outcome == Resolution::Outcome::queued) scheduler_step();
   if (result.outcome == Resolution::Outcome::already_downloaded && result.downloaded)
     show_already_downloaded(address, *result.downloaded);
@@ -59,27 +55,13 @@ void TForm1::resolution_ended(const std::string& address, const Resolution& resu
 }
 
 void TForm1::show_resolution_failure(const std::string& address, const std::string& reason) {
-  const QString why = QString::fromUtf8(reason.empty() ? "failed" : reason.c_str());
-  hide_again_offer();
-  Label7->setText(why);
-  Label7->setToolTip(QString::fromUtf8(address.c_str()) + QStringLiteral(": ") + why);
-  Label7->show();
-  reason_shown_->start();
+  resolution_note_->show_failure(address, reason);
 }
 
-void TForm1::show_resolution_note() {
-  if (reason_shown_->isActive()) return;
-  hide_again_offer();
-  if (downloads_resolving_ > 0 || state_.resolving.load() > 0) {
-    const QString resolving = tr("resolving...");
-    if (Label7->text() != resolving) {
-      Label7->setText(resolving);
-      Label7->setToolTip(QString());
-    }
-    Label7->show();
-  } else {
-    Label7->hide();
-  }
+void TForm1::show_resolution_note() { resolution_note_->show_state(); }
+
+void TForm1::show_already_downloaded(const std::string& address, const HistoryEntry& before) {
+  again_offer_->show(address, before);
 }
 
 }  // namespace zephyra

@@ -10,6 +10,7 @@
 #include "resolve/restore.h"
 #include "talvik_proc/exe_version.h"
 #include "platform/log/log.h"
+#include "qt/ui_post.h"
 
 namespace zephyra {
 
@@ -67,7 +68,7 @@ void TForm1::scheduler_step() {
 
 void TForm1::request_scheduler_step(QPointer<TForm1> form, const std::shared_ptr<std::atomic<bool>>& posted) {
   if (posted->exchange(true)) return;
-  post_to_window(std::move(form), [posted](TForm1& window) {
+  post_to_ui<TForm1>(std::move(form), [posted](TForm1& window) {
     *posted = false;
     window.scheduler_step();
   });

@@ -5,11 +5,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "qt/focus_ring.h"
 #include "qt/form_place.h"
 #include "qt/form_style.h"
+#include "qt/ui_post.h"
 
 namespace zephyra {
 namespace {
@@ -20,8 +22,8 @@ QString text_of(const std::string& bytes) {
 
 }  // namespace
 
-HistoryDialog::HistoryDialog(Shell& shell, DownloadAgain again, QWidget* parent)
-    : QDialog(parent), shell_(shell), again_(std::move(again)) {
+HistoryDialog::HistoryDialog(Shell& shell, DownloadAgain again, OffUiThread off_ui_thread, QWidget* parent)
+    : QDialog(parent), shell_(shell), again_(std::move(again)), off_ui_thread_(std::move(off_ui_thread)) {
   setObjectName(QStringLiteral("FormHistory"));
   setWindowTitle(tr("History"));
   setAttribute(Qt::WA_QuitOnClose, false);
@@ -79,11 +81,24 @@ HistoryDialog::HistoryDialog(Shell& shell, DownloadAgain again, QWidget* parent)
     if (const HistoryEntry* entry = current(); entry && again_) again_(*entry);
   });
   connect(BitBtn4, &QPushButton::clicked, this, &QDialog::reject);
+  show_buttons();  // nothing to act on until the first answer
   refresh();
 }
 
 void HistoryDialog::refresh() {
-  shown_ = history::list(Edit1->text().toUtf8().toStdString());
+  const uint64_t search = ++searches_;
+  off_ui_thread_([dialog = QPointer<HistoryDialog>(this), search, keyword = Edit1->text().toStdString()] {
+    std::vector<HistoryEntry> found = history::list(keyword);
+    post_to_ui<HistoryDialog>(dialog, [search, found = std::move(found)](HistoryDialog& shown) mutable {
+      shown.show_found(search, std::move(found));
+    });
+  });
+}
+
+void HistoryDialog::show_found(uint64_t search, std::vector<HistoryEntry> found) {
+  // Typing goes on while a search runs: only the last keystroke's answer is shown.
+  if (search != searches_) return;
+  shown_ = std::move(found);
   entries->clear();
   const QLocale locale;
   for (const HistoryEntry& entry : shown_) {

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
-#include <QThread>
 
 #include <future>
 #include <thread>
@@ -10,6 +9,7 @@
 #include "Unit1/Unit1.h"
 #include "talvik_proc/fetch.h"
 #include "platform/log/log.h"
+#include "qt/ui_post.h"
 
 namespace zephyra {
 
@@ -36,26 +36,16 @@ QString retry_caption(UpdateFailure kind) {
   return QCoreApplication::translate("zephyra::WindowVendorUi", "Error try again.");
 }
 
-bool on_the_ui_thread() {
-  const QCoreApplication* app = QCoreApplication::instance();
-  return app && QThread::currentThread() == app->thread();
-}
-
 }  // namespace
 
 WindowVendorUi::WindowVendorUi(QTextBrowser* pane, QLabel* offer) : pane_(pane), offer_(offer) {}
 
 void WindowVendorUi::on_ui_thread(std::function<void()> step) {
-  if (on_the_ui_thread()) {
+  if (zephyra::on_ui_thread()) {
     step();
     return;
   }
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app) return;  // the program is ending
-  // Every step goes to the one application object, so they arrive in the order they were posted.
-  QMetaObject::invokeMethod(
-      app, [self = shared_from_this(), step = std::move(step)] { step(); },
-      Qt::QueuedConnection);
+  post_to_ui([self = shared_from_this(), step = std::move(step)] { step(); });
 }
 
 void WindowVendorUi::set_caption(const QString& caption) {
@@ -83,16 +73,11 @@ void WindowVendorUi::navigate_pane(const std::string& address) {
     }
     // fetch_text leaves the content empty when the address can't be opened.
     const bool loaded = !page.empty();
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return;  // the program is ending
-    QMetaObject::invokeMethod(
-        app,
-        [self, address, navigation, loaded, page = std::move(page)] {
-          if (!self->pane_ || navigation != self->last_navigation_.load()) return;
-          self->pane_->setHtml(loaded ? QString::fromUtf8(page.data(), static_cast<qsizetype>(page.size()))
-                                      : could_not_load_page(address));
-        },
-        Qt::QueuedConnection);
+    post_to_ui([self, address, navigation, loaded, page = std::move(page)] {
+      if (!self->pane_ || navigation != self->last_navigation_.load()) return;
+      self->pane_->setHtml(loaded ? QString::fromUtf8(page.data(), static_cast<qsizetype>(page.size()))
+                                  : could_not_load_page(address));
+    });
   }).detach();
 }
 

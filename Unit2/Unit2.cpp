@@ -8,6 +8,7 @@
 #include "qt/focus_ring.h"
 #include "qt/form_place.h"
 #include "qt/form_style.h"
+#include "qt/ui_post.h"
 
 namespace zephyra {
 
@@ -105,7 +106,7 @@ TForm2::TForm2(SettingsModel& settings, QWidget* parent)
 TForm2::~TForm2() { settings_.flush(); }
 
 void TForm2::on_ui_thread(std::function<void()> show) {
-  QMetaObject::invokeMethod(this, std::move(show), Qt::AutoConnection);
+  run_on_ui(QPointer<TForm2>(this), [show = std::move(show)](TForm2&) { show(); });
 }
 
 void TForm2::show_quality() {

@@ -1,4 +1,4 @@
-// The settings dialog and the pick dialog driven through their real widgets, over a registry
+// The settings dialog, the pick dialog and the history dialog driven through their real widgets, over a registry
 // database in a temporary configuration folder of each test's own.
 #pragma once
 
@@ -85,6 +85,9 @@ class DialogTests : public QObject {
   void cancelOrCloseSendsNothing();
   void downloadedVideosAreMarkedAndStartUnticked_data();
   void downloadedVideosAreMarkedAndStartUnticked();
+
+  void historySearchesRunOffTheUiThreadAndTheNewestWins();
+  void aHistorySearchAnsweredAfterTheDialogWentIsDropped();
 
   void layoutFacts_data();
   void layoutFacts();

@@ -360,7 +360,8 @@ class MainWindowTest : public QObject {
   }
 
   // The popup menu's "history..." lists the history newest first; the filter box narrows it by
-  // title; open, show in folder and download again act on the chosen entry.
+  // title (the answers come from the store's thread); open, show in folder and download again
+  // act on the chosen entry.
   void the_history_dialog_filters_opens_and_downloads_again() {
     registry_test::TemporaryConfig fresh;
     QVERIFY(fresh.ok());
@@ -381,10 +382,10 @@ class MainWindowTest : public QObject {
       for (int i = 0; i < dialog->entries->topLevelItemCount(); ++i) shown << dialog->entries->topLevelItem(i)->text(1);
       return shown;
     };
-    QCOMPARE(titles(), (QStringList{"Pure Jazz", "Jazz Harbour", "Harbour Lights"}));
+    QTRY_COMPARE(titles(), (QStringList{"Pure Jazz", "Jazz Harbour", "Harbour Lights"}));
 
     QTest::keyClicks(dialog->Edit1, "harb");
-    QCOMPARE(titles(), (QStringList{"Jazz Harbour", "Harbour Lights"}));
+    QTRY_COMPARE(titles(), (QStringList{"Jazz Harbour", "Harbour Lights"}));
     dialog->entries->setCurrentItem(dialog->entries->topLevelItem(1));
     shell_.calls.clear();
     QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
@@ -397,13 +398,13 @@ class MainWindowTest : public QObject {
 
     dialog->Edit1->clear();
     QTest::keyClicks(dialog->Edit1, "nothing like it");
-    QCOMPARE(titles(), QStringList{});
+    QTRY_COMPARE(titles(), QStringList{});
     QVERIFY(!dialog->BitBtn1->isEnabled() && !dialog->BitBtn3->isEnabled());
 
     // Download again: the video the history holds is fetched all the same.
     dialog->Edit1->clear();
     QTest::keyClicks(dialog->Edit1, "pure");
-    QCOMPARE(titles(), QStringList{"Pure Jazz"});
+    QTRY_COMPARE(titles(), QStringList{"Pure Jazz"});
     site_.clear_requests();
     QTest::mouseClick(dialog->BitBtn3, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(program.state->table.download_count(), 1, 20000);

@@ -1,0 +1,54 @@
+#include "Unit1/resolution_note.h"
+
+namespace zephyra {
+
+ResolutionNote::ResolutionNote(QLabel& label, const std::atomic<int>& resolving)
+    : label_(label), resolving_(resolving) {
+  shown_->setSingleShot(true);
+  shown_->setInterval(kShownMs);
+  QObject::connect(shown_.get(), &QTimer::timeout, shown_.get(), [this] { show_state(); });
+}
+
+void ResolutionNote::resolutions_started(int count) {
+  shown_->stop();  // a new Download answers first
+  downloads_resolving_ += count;
+  show_state();
+}
+
+void ResolutionNote::resolution_ended() { --downloads_resolving_; }
+
+void ResolutionNote::show_failure(const std::string& address, const std::string& reason) {
+  const QString why = QString::fromStdString(reason.empty() ? "failed" : reason);
+  show_for_a_while(why, QString::fromStdString(address) + QStringLiteral(": ") + why);
+}
+
+void ResolutionNote::show_for_a_while(const QString& text, const QString& tool_tip,
+                                      const QString& description) {
+  replace();
+  label_.setText(text);
+  label_.setToolTip(tool_tip);
+  if (!description.isEmpty()) label_.setAccessibleDescription(description);
+  label_.show();
+  shown_->start();
+}
+
+void ResolutionNote::show_state() {
+  if (shown_->isActive()) return;
+  replace();
+  if (downloads_resolving_ > 0 || resolving_.load() > 0) {
+    const QString resolving = tr("resolving...");
+    if (label_.text() != resolving) {
+      label_.setText(resolving);
+      label_.setToolTip(QString());
+    }
+    label_.show();
+  } else {
+    label_.hide();
+  }
+}
+
+void ResolutionNote::replace() {
+  if (replaced) replaced();
+}
+
+}  // namespace zephyra
