@@ -55,7 +55,7 @@ void show_selection(DownloadListWidget& list, const ListSelection& selection) {
   model->select(rows, QItemSelectionModel::ClearAndSelect);
 }
 
-// The menu's captions come from the core in English; listed here for the translators.
+// The menu's captions are English in Unit1/list_actions.h; listed here for the translators.
 [[maybe_unused]] constexpr const char* kMenuCaptions[] = {
     QT_TRANSLATE_NOOP("zephyra::PopupMenu", "&open file (enter)"),
     QT_TRANSLATE_NOOP("zephyra::PopupMenu", "&show file (ctrl+enter)"),
