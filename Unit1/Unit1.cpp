@@ -88,8 +88,9 @@ void TForm1::build_layout() {
                        form_font(11));
   downloadlist->setFrameShape(QFrame::NoFrame);
   downloadlist->setAttribute(Qt::WA_InputMethodEnabled, false);
-  downloadlist->setItemDelegate(
-      new DownloadListDelegate(state_.table, state_.session.retries(), *downloadlist, drawing_, downloadlist));
+  list_rows_ = new DownloadListModel(state_.table, state_.session.retries(), downloadlist);
+  downloadlist->setModel(list_rows_);
+  downloadlist->setItemDelegate(new DownloadListDelegate(*downloadlist, drawing_, downloadlist));
 
   Label3 = place(new QLabel(tr("progress"), Panel1), "Label3", {8, 409});
   pbar1 = place(new QProgressBar(Panel1), "pbar1", {16, 424, 409, 22});
@@ -129,11 +130,9 @@ void TForm1::connect_handlers() {
     BitBtn1Click(QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
   });
   connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
-  downloadlist->on_key_down = [this](int key, Qt::KeyboardModifiers m) { downloadlistKeyDown(key, m); };
   downloadlist->on_mouse_down = [this](Qt::MouseButton b, QPoint p) { downloadlistMouseDown(b, p); };
   downloadlist->on_double_click = [this] { downloadlistDblClick(); };
   downloadlist->on_menu_key = [this] { open_popup_from_keyboard(); };
-  downloadlist->on_paste = [this] { paste_addresses(); };
   setAcceptDrops(true);
 }
 

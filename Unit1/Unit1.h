@@ -27,6 +27,7 @@
 #include "manager/item_commands.h"
 #include "platform/local/handover.h"
 #include "Unit1/download_again_offer.h"
+#include "Unit1/download_list_model.h"
 #include "Unit1/download_list_widget.h"
 #include "Unit1/ending_notices.h"
 #include "Unit1/queue_note.h"
@@ -40,7 +41,7 @@ class TForm2;
 class TForm3;
 class DesktopNotifier;
 
-// A caption of the list's popup menu (manager/item_commands.h) in the user's language.
+// A caption of the list's popup menu (Unit1/list_actions.h) in the user's language.
 QString popup_caption(std::string_view caption);
 
 class TForm1 : public QWidget {
@@ -65,7 +66,8 @@ class TForm1 : public QWidget {
   QPushButton* BitBtn3;          // settings: opens TForm2
   QTimer* Timer1;                // the 300 ms display tick: rows, Label3 and pbar1
   QTimer* Timer2;                // the 2 s scheduler tick: starts queued items, hands picks to TForm3
-  QMenu* popup1;                 // the list's right-button menu, with its eight entries:
+  QMenu* popup1;                 // the list's right-button menu, with its eight entries, each an
+                                 // action of the list too, its keys its shortcuts there:
   QAction* openfile1;            //   open file (Enter)
   QAction* showfile1;            //   show file (Ctrl+Enter)
   QAction* deletefile1;          //   delete item (Del)
@@ -113,7 +115,6 @@ class TForm1 : public QWidget {
   void start1Click();
   void pause1Click();
   void deletefile2Click();
-  void downloadlistKeyDown(int key, Qt::KeyboardModifiers modifiers);
   void Edit1KeyDown(int key, Qt::KeyboardModifiers modifiers);
   void update_list();
   void Edit2Change();
@@ -201,7 +202,7 @@ class TForm1 : public QWidget {
   QPointer<QDialog> history_;  // the HistoryDialog, made at its first opening
   bool first_tick_ = true;
   bool drawing_ = true;  // clear while a row is being drawn; the tick rebuilds rows only when set
-  uint64_t shown_table_version_ = ~uint64_t{0};  // the table version the rows were last matched to
+  DownloadListModel* list_rows_ = nullptr;  // downloadlist's model, its child
   std::vector<ItemEnding> ended_;  // the session's news since the display tick last looked
   // What the window tells beside its list; each writes its own widgets, which outlive it.
   std::unique_ptr<ResolutionNote> resolution_note_;  // Label7

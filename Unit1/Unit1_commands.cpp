@@ -1,7 +1,7 @@
-// The main window's item commands: the popup menu of the download list, its keys, its double
-// click and its right button. Each handler reads the list's focus and selection and hands them
-// to one command of manager/item_commands.h. None rebuilds the rows: the display tick shows
-// the new statuses and removals.
+// The main window's item commands: the popup menu of the download list, whose actions the list's
+// keys run too, its double click and its right button. Each handler reads the list's focus and
+// selection and hands them to one command of manager/item_commands.h. None rebuilds the rows:
+// the display tick shows the new statuses and removals.
 #include <QItemSelection>
 #include <QCoreApplication>
 #include <QItemSelectionModel>
@@ -11,6 +11,8 @@
 
 #include "Unit1/Unit1.h"
 #include "Unit1/history_dialog.h"
+#include "Unit1/list_actions.h"
+#include "Unit1/list_selection.h"
 #include "manager/item_commands.h"
 #include "qt/trash_disposal.h"
 
@@ -18,10 +20,11 @@ namespace zephyra {
 
 namespace {
 
-std::vector<int> selected_rows(const QListWidget& list) {
+std::vector<int> selected_rows(const DownloadListWidget& list) {
   std::vector<int> rows;
+  const QItemSelectionModel& selection = *list.selectionModel();
   for (int row = 0; row < list.count(); ++row)
-    if (list.item(row)->isSelected()) rows.push_back(row);
+    if (selection.isSelected(list.row_index(row))) rows.push_back(row);
   return rows;
 }
 
@@ -41,20 +44,18 @@ CommandResult run(TForm1& form, ItemCommand command) {
 }
 
 // Puts focus and selection on the list without other changes; `rows` ascending.
-void show_selection(QListWidget& list, const ListSelection& selection) {
+void show_selection(DownloadListWidget& list, const ListSelection& selection) {
   QItemSelectionModel* model = list.selectionModel();
-  if (selection.focused)
-    model->setCurrentIndex(list.model()->index(*selection.focused, 0),
-                           QItemSelectionModel::NoUpdate);
+  if (selection.focused) list.setCurrentRow(*selection.focused, QItemSelectionModel::NoUpdate);
   QItemSelection rows;
   for (const int row : selection.selected) {
-    const QModelIndex index = list.model()->index(row, 0);
+    const QModelIndex index = list.row_index(row);
     rows.select(index, index);
   }
   model->select(rows, QItemSelectionModel::ClearAndSelect);
 }
 
-// The menu's captions come from the core in English; listed here for the translators.
+// The menu's captions are English in Unit1/list_actions.h; listed here for the translators.
 [[maybe_unused]] constexpr const char* kMenuCaptions[] = {
     QT_TRANSLATE_NOOP("zephyra::PopupMenu", "&open file (enter)"),
     QT_TRANSLATE_NOOP("zephyra::PopupMenu", "&show file (ctrl+enter)"),
@@ -81,12 +82,20 @@ void TForm1::build_popup_menu() {
       &TForm1::deletefile2Click, &TForm1::pause1Click, &TForm1::start1Click,
       &TForm1::restart1Click, &TForm1::Openonyoutube1Click};
   static_assert(std::size(members) == kPopupMenu.size() && std::size(handlers) == kPopupMenu.size());
+  // The list's keys act only while it has the focus; the menu shows the keys in its captions.
+  const auto on_the_list = [this](QAction* action, const QList<QKeySequence>& keys, bool repeats) {
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    action->setShortcutVisibleInContextMenu(false);
+    action->setAutoRepeat(repeats);
+    downloadlist->addAction(action);
+  };
   for (std::size_t i = 0; i < kPopupMenu.size(); ++i) {
     const PopupMenuEntry& entry = kPopupMenu[i];
-    // The key names in the captions are text only; the list's key handler does the keys.
     QAction* action = popup1->addAction(popup_caption(entry.caption));
     action->setObjectName(
         QString::fromUtf8(entry.name.data(), static_cast<qsizetype>(entry.name.size())));
+    on_the_list(action, list_shortcuts(entry.command), repeats_when_held(entry.command));
     connect(action, &QAction::triggered, this, handlers[i]);
     *members[i] = action;
   }
@@ -94,10 +103,21 @@ void TForm1::build_popup_menu() {
   popup1->addSeparator();
   pasteaddresses1 = popup1->addAction(tr("p&aste addresses (ctrl+v)"));
   pasteaddresses1->setObjectName(QStringLiteral("pasteaddresses1"));
+  // The desktop's paste keys (Ctrl+V, Shift+Insert), once per press.
+  on_the_list(pasteaddresses1, QKeySequence::keyBindings(QKeySequence::Paste), false);
   connect(pasteaddresses1, &QAction::triggered, this, [this] { paste_addresses(); });
   history1 = popup1->addAction(tr("history..."));
   history1->setObjectName(QStringLiteral("history1"));
   connect(history1, &QAction::triggered, this, &TForm1::history1Click);
+
+  // Not in the menu: the list's own Ctrl+A, with the modifiers the other keys ignore.
+  auto* select_all = new QAction(this);
+  select_all->setObjectName(QStringLiteral("selectall1"));
+  on_the_list(select_all, select_all_shortcuts(), true);
+  connect(select_all, &QAction::triggered, this, [this] {
+    show_selection(*downloadlist, {focused_row(downloadlist->currentRow()),
+                                   select_all_rows(downloadlist->count())});
+  });
 }
 
 void TForm1::history1Click() {
@@ -130,37 +150,6 @@ void TForm1::Openonyoutube1Click() { run(*this, ItemCommand::open_on_site); }
 
 void TForm1::downloadlistDblClick() { run(*this, ItemCommand::open_file); }
 
-void TForm1::downloadlistKeyDown(int key, Qt::KeyboardModifiers modifiers) {
-  const KeyModifiers held{modifiers.testFlag(Qt::ShiftModifier),
-                          modifiers.testFlag(Qt::ControlModifier),
-                          modifiers.testFlag(Qt::AltModifier)};
-  switch (list_key_command(key, held, focused_row(downloadlist->currentRow()).has_value())) {
-    case ListKeyCommand::none:
-      return;
-    case ListKeyCommand::select_all: {
-      ListSelection all{focused_row(downloadlist->currentRow()),
-                        select_all_rows(downloadlist->count())};
-      show_selection(*downloadlist, all);
-      return;
-    }
-    case ListKeyCommand::open_file:
-      run(*this, ItemCommand::open_file);
-      return;
-    case ListKeyCommand::show_file:
-      run(*this, ItemCommand::show_file);
-      return;
-    case ListKeyCommand::open_on_site:
-      run(*this, ItemCommand::open_on_site);
-      return;
-    case ListKeyCommand::delete_item:
-      run(*this, ItemCommand::delete_item);
-      return;
-    case ListKeyCommand::delete_file:
-      run(*this, ItemCommand::delete_file);
-      return;
-  }
-}
-
 void TForm1::downloadlistMouseDown(Qt::MouseButton button, QPoint position) {
   if (button != Qt::RightButton) return;  // the list's own selection handling has run
   const QModelIndex under = downloadlist->indexAt(position);
@@ -179,8 +168,8 @@ void TForm1::open_popup_from_keyboard() {
     const ListSelection now{focused_row(focused), selected_rows(*downloadlist)};
     const ListSelection next = right_button_selection(now, focused, downloadlist->count());
     if (next != now) show_selection(*downloadlist, next);
-    downloadlist->scrollToItem(downloadlist->item(focused));
-    at = downloadlist->visualItemRect(downloadlist->item(focused)).center();
+    downloadlist->scrollTo(downloadlist->row_index(focused));
+    at = downloadlist->visualRect(downloadlist->row_index(focused)).center();
   }
   popup1->popup(downloadlist->viewport()->mapToGlobal(at));
 }

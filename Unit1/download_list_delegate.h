@@ -1,19 +1,13 @@
-// Draws one row of the download list from the current fields of the table's item at that row:
-// status mark, number, name, percentage and megabytes received. Its tooltip tells why a failed
-// row failed (and when it is tried again), or how fast a receiving row receives and how long it
-// has left.
+// Draws one row of the download list from its model's roles (Unit1/download_list_model.h):
+// status mark, number, name, percentage and megabytes received. It words the rows too: the
+// tool tip tells why a failed row failed (and when it is tried again), or how fast a receiving
+// row receives and how long it has left; the model hands these words out as its roles.
 #pragma once
 
-#include <QListWidget>
+#include <QAbstractItemView>
 #include <QStyledItemDelegate>
 
-#include <map>
-#include <memory>
-
-#include "manager/retry_policy.h"
-#include "manager/transfer_rate.h"
-
-#include "talvik_proc/download_table.h"
+#include "talvik_proc/tinetfile.h"
 
 namespace zephyra {
 
@@ -22,35 +16,26 @@ class DownloadListDelegate : public QStyledItemDelegate {
  public:
   static constexpr int kRowHeight = 18;
 
-  // `drawing` is the main window's drawing flag: clear while a row is painted. `retries` tells
-  // which failed rows wait to be tried again; it outlives the delegate's use (the window's).
-  DownloadListDelegate(const DownloadTable& table, const RetryPolicy& retries, QListWidget& list,
-                       bool& drawing, QObject* parent = nullptr);
+  // `drawing` is the main window's drawing flag: clear while a row is painted.
+  DownloadListDelegate(const QAbstractItemView& list, bool& drawing, QObject* parent = nullptr);
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                 const QModelIndex& index) override;
 
-  // The tooltip of a row: the reason of a failed item (and "retrying in N s (try 2 of 3)" while
-  // a retry waits), the speed and time left of a receiving one, empty otherwise.
-  QString tooltip(int row) const;
+  // The tool tip of a row: the reason of a failed item (and "retrying in N s (try 2 of 3)"
+  // while a retry waits), the speed and time left of a receiving one, empty otherwise.
+  static QString tooltip(const QModelIndex& row);
   // A row in words, as a screen reader reads it: "name, status, 42%, 1.5 Mb."; empty without an
-  // item at that row.
-  QString accessible_text(int row) const;
+  // item.
+  static QString accessible_text(const QModelIndex& row);
 
  private:
   static QString status_word(Status status);
-  void paint_row(QPainter& painter, const QStyleOptionViewItem& option, int row) const;
+  void paint_row(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
-  const DownloadTable& table_;
-  const RetryPolicy& retries_;
-  QListWidget& list_;
+  const QAbstractItemView& list_;
   bool& drawing_;
-  // Byte counts sampled as rows are painted (every display tick), for the speed in the tooltip;
-  // keyed by item so a row that moves keeps its history. UI thread only.
-  mutable std::map<std::weak_ptr<const Tinetfile>, RateMeter, std::owner_less<>> rates_;
 };
 
 }  // namespace zephyra

@@ -5,26 +5,24 @@
 
 namespace zephyra {
 
-namespace {
-
-// The main window's handlers speak Windows virtual key codes; 0 for a key they never handle.
-int virtual_key(int qt_key) {
-  switch (qt_key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return 13;
-    case Qt::Key_Delete:
-      return 46;
-    default:
-      // Letters and digits share their codes with the virtual keys.
-      return qt_key < 256 ? qt_key : 0;
-  }
+DownloadListWidget::DownloadListWidget(QWidget* parent) : QListView(parent) {
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Every row is as high as the delegate draws it, so the list lays out thousands of rows
+  // without asking each one.
+  setUniformItemSizes(true);
 }
 
-}  // namespace
+int DownloadListWidget::count() const { return model() != nullptr ? model()->rowCount() : 0; }
 
-DownloadListWidget::DownloadListWidget(QWidget* parent) : QListWidget(parent) {
-  setSelectionMode(QAbstractItemView::ExtendedSelection);
+int DownloadListWidget::currentRow() const { return currentIndex().row(); }
+
+QModelIndex DownloadListWidget::row_index(int row) const {
+  return model() != nullptr ? model()->index(row, 0) : QModelIndex();
+}
+
+void DownloadListWidget::setCurrentRow(int row, QItemSelectionModel::SelectionFlags command) {
+  if (selectionModel() != nullptr) selectionModel()->setCurrentIndex(row_index(row), command);
 }
 
 void DownloadListWidget::keyPressEvent(QKeyEvent* event) {
@@ -36,26 +34,14 @@ void DownloadListWidget::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  if (event->matches(QKeySequence::Paste)) {
-    if (!event->isAutoRepeat() && on_paste) on_paste();
-    event->accept();
-    return;
-  }
-  if (event->key() == Qt::Key_Delete && event->isAutoRepeat()) {
-    event->accept();  // Del and Ctrl+Del act once per press
-    return;
-  }
-  const int key = virtual_key(event->key());
-  if (key != 0 && on_key_down) on_key_down(key, event->modifiers());
-  // The handled keys go on to the list as well; arrows, Home, Page Down and the rest move the
-  // focus and selection as usual.
-  QListWidget::keyPressEvent(event);
+  // Arrows, Home, Page Down and the rest move the focus and selection as usual.
+  QListView::keyPressEvent(event);
 }
 
 void DownloadListWidget::mousePressEvent(QMouseEvent* event) {
   // The right button's selection is the handler's own rule (it keeps a selection under the
   // pointer whatever the modifiers); the list's handling would undo it.
-  if (event->button() != Qt::RightButton) QListWidget::mousePressEvent(event);
+  if (event->button() != Qt::RightButton) QListView::mousePressEvent(event);
   if (on_mouse_down) on_mouse_down(event->button(), event->position().toPoint());
   event->accept();
 }
@@ -66,7 +52,7 @@ void DownloadListWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     mousePressEvent(event);
     return;
   }
-  QListWidget::mouseDoubleClickEvent(event);
+  QListView::mouseDoubleClickEvent(event);
   if (on_double_click) on_double_click();
 }
 

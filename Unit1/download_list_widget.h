@@ -1,27 +1,32 @@
-// The list of downloads: a multi-selection list whose rows are drawn by DownloadListDelegate and
-// whose mouse and key events go to the main window's handlers. A held delete key acts once: its
-// auto-repeat would remove the rows that move up under it.
+// The list of downloads: a multi-selection view of the download list's model, its rows drawn by
+// DownloadListDelegate, its mouse events and its way to the popup menu going to the main
+// window's handlers. The commands' keys are the shortcuts of the menu's actions, set on it.
 #pragma once
 
-#include <QListWidget>
+#include <QListView>
 
 #include <functional>
 
 namespace zephyra {
 
-class DownloadListWidget : public QListWidget {
+class DownloadListWidget : public QListView {
   Q_OBJECT
  public:
   explicit DownloadListWidget(QWidget* parent = nullptr);
 
-  // Set by the main window: its key-down, mouse-down and double-click handlers.
-  std::function<void(int key, Qt::KeyboardModifiers modifiers)> on_key_down;
+  // Rows as the main window's handlers count them; -1 for no focused row.
+  int count() const;
+  int currentRow() const;
+  QModelIndex row_index(int row) const;
+  // Focuses the row; by default it is selected, as a click without keys selects it.
+  void setCurrentRow(int row,
+                     QItemSelectionModel::SelectionFlags command = QItemSelectionModel::SelectCurrent);
+
+  // Set by the main window: its mouse-down and double-click handlers.
   std::function<void(Qt::MouseButton button, QPoint position)> on_mouse_down;
   std::function<void()> on_double_click;
   // The keyboard's way to the popup menu: the Menu key or Shift+F10.
   std::function<void()> on_menu_key;
-  // The desktop's paste keys (Ctrl+V, Shift+Insert).
-  std::function<void()> on_paste;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -222,22 +222,6 @@ CommandResult delete_file_command(DownloadTable& table, const std::vector<int>& 
   return result;
 }
 
-ListKeyCommand list_key_command(int key, KeyModifiers modifiers, bool row_focused) {
-  switch (key) {
-    case kKeyDelete:
-      return modifiers.ctrl ? ListKeyCommand::delete_file : ListKeyCommand::delete_item;
-    case kKeyEnter:
-      if (!row_focused) return ListKeyCommand::none;
-      if (modifiers.ctrl) return ListKeyCommand::show_file;
-      if (modifiers.shift) return ListKeyCommand::open_on_site;
-      return ListKeyCommand::open_file;
-    case kKeyA:
-      return modifiers.ctrl ? ListKeyCommand::select_all : ListKeyCommand::none;
-    default:
-      return ListKeyCommand::none;
-  }
-}
-
 CommandResult run_item_command(ItemCommand command, CommandContext& context,
                                const WorkerStarter& start) {
   const auto focus_result = [](bool done) {
@@ -271,20 +255,6 @@ std::vector<int> select_all_rows(int row_count) {
   std::vector<int> rows;
   for (int i = 0; i < row_count; ++i) rows.push_back(i);
   return rows;
-}
-
-ListSelection right_button_selection(const ListSelection& current,
-                                     std::optional<int> row_under_pointer, int row_count) {
-  if (!row_under_pointer || *row_under_pointer < 0 || *row_under_pointer >= row_count)
-    return current;
-  const int row = *row_under_pointer;
-  ListSelection next;
-  next.focused = row;
-  if (std::find(current.selected.begin(), current.selected.end(), row) != current.selected.end())
-    next.selected = current.selected;
-  else
-    next.selected = {row};
-  return next;
 }
 
 }  // namespace zephyra

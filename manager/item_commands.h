@@ -1,14 +1,11 @@
-// The commands on the rows of the download list, and the decisions of its key and right-button
-// handlers, so the window only translates its events. Every command first turns the rows it is
-// handed into items (shared pointers), then acts on those items: removals made while it acts
-// cannot shift its targets onto other items. All of them run on the UI thread; running workers
+// The commands on the rows of the download list; the window decides which rows they act on.
+// Every command first turns the rows it is handed into items (shared pointers), then acts on
+// those items: removals made while it acts cannot shift its targets onto other items. All of them run on the UI thread; running workers
 // are reached only through an item's status and stop_transfer. Failures are values; nothing here
 // throws but std::bad_alloc.
 #pragma once
 
-#include <array>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "manager/file_disposal.h"
@@ -74,42 +71,8 @@ CommandResult delete_item_command(DownloadTable& table, const std::vector<int>& 
 CommandResult delete_file_command(DownloadTable& table, const std::vector<int>& rows,
                                   QueueSaver* saver = nullptr, FileDisposal* disposal = nullptr);
 
-// Windows virtual key codes, which the window maps its keys to; kept on purpose (README).
-inline constexpr int kKeyEnter = 13;
-inline constexpr int kKeyDelete = 46;
-inline constexpr int kKeyA = 65;
-
-struct KeyModifiers {
-  bool shift = false;
-  bool ctrl = false;
-  bool alt = false;  // never changes a decision
-};
-
-enum class ListKeyCommand { none, open_file, show_file, open_on_site, delete_item, delete_file, select_all };
-
-// The list's key-down decision. The Enter commands need a focused row; without one they are
-// none. The window passes every key on to the list's own handling as well.
-ListKeyCommand list_key_command(int key, KeyModifiers modifiers, bool row_focused);
-
-// The popup menu, in its order; every entry always enabled, no shortcut keys of its own.
+// The commands of the list's popup menu, its keys and its double click (open_file).
 enum class ItemCommand { open_file, show_file, delete_item, delete_file, pause, start, restart, open_on_site };
-
-struct PopupMenuEntry {
-  std::string_view name;
-  std::string_view caption;
-  ItemCommand command;
-};
-
-inline constexpr std::array<PopupMenuEntry, 8> kPopupMenu{{
-    {"openfile1", "&open file (enter)", ItemCommand::open_file},
-    {"showfile1", "&show file (ctrl+enter)", ItemCommand::show_file},
-    {"deletefile1", "&delete item (del)", ItemCommand::delete_item},
-    {"deletefile2", "delete &file (ctrl+del)", ItemCommand::delete_file},
-    {"pause1", "&pause", ItemCommand::pause},
-    {"start1", "s&tart", ItemCommand::start},
-    {"restart1", "&restart", ItemCommand::restart},
-    {"Openonyoutube1", "open on &youtube (shift+enter)", ItemCommand::open_on_site},
-}};
 
 // What the window hands over to run a command.
 struct CommandContext {
@@ -126,20 +89,7 @@ struct CommandContext {
 CommandResult run_item_command(ItemCommand command, CommandContext& context,
                                const WorkerStarter& start = start_worker);
 
-// The list's focus and selection.
-struct ListSelection {
-  std::optional<int> focused;
-  std::vector<int> selected;  // ascending, no repeats
-  bool operator==(const ListSelection&) const = default;
-};
-
-// Ctrl+A: every row.
+// Every row of a list of `row_count` rows, in order.
 std::vector<int> select_all_rows(int row_count);
-
-// The right button pressed on the list, before the popup opens. No row under the pointer (or a
-// row outside the list): nothing changes. Otherwise that row is focused; when it is selected
-// already the whole selection stays, else it becomes the only selected row.
-ListSelection right_button_selection(const ListSelection& current,
-                                     std::optional<int> row_under_pointer, int row_count);
 
 }  // namespace zephyra

@@ -1,5 +1,4 @@
-// The decisions of the list's keys and right button, the focused-row commands through the
-// shell, and pause, none of which needs a running worker.
+// The focused-row commands through the shell, and pause, none of which needs a running worker.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,87 +9,16 @@
 namespace zephyra::testing {
 namespace {
 
-using K = ListKeyCommand;
-
-TEST(ListKeys, DecideTheCommandFromKeyModifiersAndFocus) {
-  struct Row {
-    int key;
-    bool shift, ctrl, alt, focused;
-    ListKeyCommand expected;
-  } rows[] = {
-      {kKeyDelete, false, true, false, true, K::delete_file},
-      {kKeyDelete, true, true, true, false, K::delete_file},  // needs no focus
-      {kKeyDelete, false, false, false, true, K::delete_item},
-      {kKeyDelete, true, false, true, false, K::delete_item},
-      {kKeyEnter, false, true, false, true, K::show_file},
-      {kKeyEnter, true, true, false, true, K::show_file},  // Ctrl+Shift+Enter shows the file
-      {kKeyEnter, true, false, false, true, K::open_on_site},
-      {kKeyEnter, true, false, true, true, K::open_on_site},  // Alt is ignored
-      {kKeyEnter, false, false, false, true, K::open_file},
-      {kKeyEnter, false, false, true, true, K::open_file},
-      {kKeyEnter, false, false, false, false, K::none},  // no focused row: nothing
-      {kKeyEnter, false, true, false, false, K::none},
-      {kKeyEnter, true, false, false, false, K::none},
-      {kKeyA, false, true, false, false, K::select_all},
-      {kKeyA, true, true, true, true, K::select_all},
-      {kKeyA, false, false, false, true, K::none},
-      {kKeyA, true, false, false, true, K::none},
-      {32, false, true, false, true, K::none},
-      {97, false, true, false, true, K::none},  // lower-case 'a' is not the A key code
-      {0, false, false, false, true, K::none},
-  };
-  for (const Row& r : rows) {
-    EXPECT_EQ(list_key_command(r.key, {r.shift, r.ctrl, r.alt}, r.focused), r.expected)
-        << "key " << r.key << " shift " << r.shift << " ctrl " << r.ctrl << " alt " << r.alt
-        << " focused " << r.focused;
-  }
-}
-
-TEST(ListKeys, FocusedRowFromTheListIndex) {
+TEST(FocusedRow, FromTheListIndex) {
   EXPECT_EQ(focused_row(-1), std::nullopt);
   EXPECT_EQ(focused_row(-5), std::nullopt);
   EXPECT_EQ(focused_row(0), 0);
   EXPECT_EQ(focused_row(7), 7);
 }
 
-TEST(ListKeys, SelectAllSelectsEveryRow) {
+TEST(SelectAllRows, EveryRowInOrder) {
   EXPECT_EQ(select_all_rows(0), std::vector<int>{});
   EXPECT_EQ(select_all_rows(4), (std::vector<int>{0, 1, 2, 3}));
-}
-
-TEST(RightButton, SelectionBeforeThePopupOpens) {
-  struct Row {
-    const char* name;
-    ListSelection before;
-    std::optional<int> row;
-    ListSelection after;
-  } rows[] = {
-      {"selected row in three keeps all three", {0, {1, 3, 4}}, 3, {3, {1, 3, 4}}},
-      {"unselected row is selected alone", {0, {1, 3, 4}}, 2, {2, {2}}},
-      {"row in an empty selection", {std::nullopt, {}}, 5, {5, {5}}},
-      {"below the last row changes nothing", {1, {1, 3}}, std::nullopt, {1, {1, 3}}},
-      {"a row index past the list changes nothing", {1, {1, 3}}, 6, {1, {1, 3}}},
-      {"a negative row changes nothing", {1, {1, 3}}, -1, {1, {1, 3}}},
-      {"the focused row itself, selected", {4, {4}}, 4, {4, {4}}},
-  };
-  for (const Row& r : rows)
-    EXPECT_EQ(right_button_selection(r.before, r.row, 6), r.after) << r.name;
-}
-
-TEST(PopupMenu, EntriesInOrderWithTheirCommands) {
-  const std::vector<std::pair<std::string, ItemCommand>> expected = {
-      {"openfile1", ItemCommand::open_file},   {"showfile1", ItemCommand::show_file},
-      {"deletefile1", ItemCommand::delete_item}, {"deletefile2", ItemCommand::delete_file},
-      {"pause1", ItemCommand::pause},          {"start1", ItemCommand::start},
-      {"restart1", ItemCommand::restart},      {"Openonyoutube1", ItemCommand::open_on_site},
-  };
-  ASSERT_EQ(kPopupMenu.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(std::string(kPopupMenu[i].name), expected[i].first);
-    EXPECT_EQ(kPopupMenu[i].command, expected[i].second);
-  }
-  EXPECT_EQ(kPopupMenu[3].caption, "delete &file (ctrl+del)");
-  EXPECT_EQ(kPopupMenu[7].caption, "open on &youtube (shift+enter)");
 }
 
 class FocusCommands : public ::testing::Test {

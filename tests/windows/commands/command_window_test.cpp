@@ -16,6 +16,7 @@
 #include "Unit1/Unit1.h"
 #include "qt/desktop_shell.h"
 #include "demo_site/demo_site.h"
+#include "Unit1/list_actions.h"
 #include "manager/item_commands.h"
 #include "platform/store/registry.h"
 #include "platform/store/registry_support.h"
@@ -66,7 +67,7 @@ struct Window {
   }
 
   QPoint row_point(int row) const {
-    return list()->visualItemRect(list()->item(row)).center();
+    return list()->visualRect(list()->row_index(row)).center();
   }
   void click(int row, Qt::KeyboardModifiers modifiers = {}) {
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers, row_point(row));
@@ -77,7 +78,7 @@ struct Window {
   QList<int> selected() const {
     QList<int> rows;
     for (int row = 0; row < list()->count(); ++row)
-      if (list()->item(row)->isSelected()) rows << row;
+      if (list()->selectionModel()->isSelected(list()->row_index(row))) rows << row;
     return rows;
   }
   std::vector<std::string> ids() const {
@@ -169,7 +170,8 @@ class CommandWindowTest : public QObject {
     QVERIFY(all[8]->isSeparator());
     QCOMPARE(all[9], w_->form.pasteaddresses1);
     QCOMPARE(all[9]->text(), QStringLiteral("p&aste addresses (ctrl+v)"));
-    QVERIFY(all[9]->isEnabled() && all[9]->shortcuts().isEmpty());
+    QVERIFY(all[9]->isEnabled());
+    QCOMPARE(all[9]->shortcuts(), QKeySequence::keyBindings(QKeySequence::Paste));
     QCOMPARE(all[10], w_->form.history1);
     QCOMPARE(w_->form.history1->text(), QStringLiteral("history..."));
     const QList<QAction*> actions = all.mid(0, qsizetype(kPopupMenu.size()));
@@ -178,14 +180,19 @@ class CommandWindowTest : public QObject {
                                         w_->form.deletefile1, w_->form.deletefile2,
                                         w_->form.pause1, w_->form.start1,
                                         w_->form.restart1, w_->form.Openonyoutube1};
+    // The key a caption names is its action's first shortcut, which the menu leaves to the
+    // caption.
+    const char* const named_keys[] = {"Return", "Ctrl+Return", "Del", "Ctrl+Del", "", "", "", "Shift+Return"};
     for (qsizetype i = 0; i < qsizetype(kPopupMenu.size()); ++i) {
       const PopupMenuEntry& entry = kPopupMenu[static_cast<std::size_t>(i)];
       QCOMPARE(actions[i], members[static_cast<std::size_t>(i)]);
       QCOMPARE(actions[i]->objectName().toStdString(), std::string(entry.name));
       QCOMPARE(actions[i]->text().toStdString(), std::string(entry.caption));
       QVERIFY(actions[i]->isEnabled());
-      // The keys named in the captions belong to the list, not to the menu.
-      QVERIFY(actions[i]->shortcuts().isEmpty());
+      QCOMPARE(actions[i]->shortcut().toString(QKeySequence::PortableText),
+               QString::fromLatin1(named_keys[i]));
+      QVERIFY(!actions[i]->isShortcutVisibleInContextMenu());
+      QVERIFY(w_->list()->actions().contains(actions[i]));
     }
     QCOMPARE(actions[0]->text(), QStringLiteral("&open file (enter)"));
     QCOMPARE(actions[7]->text(), QStringLiteral("open on &youtube (shift+enter)"));
@@ -238,7 +245,11 @@ class CommandWindowTest : public QObject {
     QFETCH(bool, focus);
     QFETCH(QString, expected);
     w_->add_rows(3);
-    if (focus) w_->click(1);
+    if (focus)
+      w_->click(1);
+    else  // below the rows: the list has the keys, and no row is focused
+      QTest::mouseClick(w_->list()->viewport(), Qt::LeftButton, {}, w_->row_point(2) + QPoint(0, 30));
+    QVERIFY(w_->list()->hasFocus());
     QCOMPARE(w_->list()->currentRow(), focus ? 1 : -1);
     QTest::keyClick(w_->list(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     std::vector<RecordingShell::Call> calls;
@@ -247,6 +258,53 @@ class CommandWindowTest : public QObject {
     if (expected == "open site") calls = {call("open", "http://site.test/watch?v=v1")};
     QCOMPARE(w_->shell.calls, calls);
     QCOMPARE(w_->table().download_count(), 3);
+  }
+
+  // Each entry's key on the list runs that entry's action, whose command reaches the core item
+  // of the focused row (row 1 of three, selected alone).
+  void keys_run_the_menus_actions_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("effect");  // "open file", "show file", "open site", "row gone", "file gone"
+    const int ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier, alt = Qt::AltModifier;
+    QTest::newRow("Enter") << "openfile1" << int(Qt::Key_Return) << 0 << "open file";
+    QTest::newRow("Ctrl+Enter") << "showfile1" << int(Qt::Key_Return) << ctrl << "show file";
+    QTest::newRow("Shift+Enter") << "Openonyoutube1" << int(Qt::Key_Return) << shift << "open site";
+    QTest::newRow("Del") << "deletefile1" << int(Qt::Key_Delete) << 0 << "row gone";
+    QTest::newRow("Alt+Shift+Del") << "deletefile1" << int(Qt::Key_Delete) << (alt | shift) << "row gone";
+    QTest::newRow("Ctrl+Del") << "deletefile2" << int(Qt::Key_Delete) << ctrl << "file gone";
+    QTest::newRow("Ctrl+Shift+Del") << "deletefile2" << int(Qt::Key_Delete) << (ctrl | shift) << "file gone";
+  }
+  void keys_run_the_menus_actions() {
+    QFETCH(QString, action);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, effect);
+    w_->add_rows(3, true);
+    w_->click(1);
+    QSignalSpy triggered(w_->action(action.toLatin1().constData()), &QAction::triggered);
+    QTest::keyClick(w_->list(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(triggered.count(), 1);
+    std::vector<RecordingShell::Call> calls;
+    if (effect == "open file") calls = {call("open", w_->output(1))};
+    if (effect == "show file") calls = {call("show", w_->output(1))};
+    if (effect == "open site") calls = {call("open", "http://site.test/watch?v=v1")};
+    QCOMPARE(w_->shell.calls, calls);
+    const bool gone = effect == "row gone" || effect == "file gone";
+    QCOMPARE(w_->ids(), gone ? (std::vector<std::string>{"v0", "v2"}) : (std::vector<std::string>{"v0", "v1", "v2"}));
+    QCOMPARE(fs::exists(w_->output(1)), effect != "file gone");
+  }
+
+  // The list's keys are its own: in the address entry they do what an entry does.
+  void the_lists_keys_act_only_in_the_list() {
+    w_->add_rows(3, true);
+    w_->click(1);
+    w_->form.Edit1->setFocus();
+    QTest::keyClick(w_->form.Edit1, Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(w_->form.Edit1, Qt::Key_Delete);
+    QCOMPARE(w_->ids(), (std::vector<std::string>{"v0", "v1", "v2"}));
+    QVERIFY(fs::exists(w_->output(1)));
   }
 
   void ctrl_a_selects_every_row_and_other_keys_keep_their_list_handling() {
@@ -299,8 +357,8 @@ class CommandWindowTest : public QObject {
     // The display tick's rebuild shows the remaining items in their new places.
     w_->form.update_list();
     QCOMPARE(w_->list()->count(), 4);
-    QCOMPARE(w_->list()->item(1)->text(), QStringLiteral("t2.mp4"));
-    QCOMPARE(w_->list()->item(3)->text(), QStringLiteral("t5.mp4"));
+    QCOMPARE(w_->list()->row_index(1).data().toString(), QStringLiteral("t2.mp4"));
+    QCOMPARE(w_->list()->row_index(3).data().toString(), QStringLiteral("t5.mp4"));
   }
 
   // A held key repeats: its repeats must not remove the rows that moved up under it.
@@ -317,8 +375,8 @@ class CommandWindowTest : public QObject {
     QTest::keyPress(w_->list(), Qt::Key_Delete, held);
     for (int repeat = 0; repeat < 3; ++repeat) {
       w_->form.update_list();
-      QKeyEvent again(QEvent::KeyPress, Qt::Key_Delete, held, QString(), true);
-      QApplication::sendEvent(w_->list(), &again);
+      // The way a held key comes: through the shortcuts first, marked as a repeat.
+      QTest::simulateEvent(w_->list(), true, Qt::Key_Delete, held, QString(), true);
     }
     QTest::keyRelease(w_->list(), Qt::Key_Delete, held);
     QCOMPARE(w_->ids(), (std::vector<std::string>{"v0", "v2", "v3", "v4"}));
@@ -357,6 +415,7 @@ class CommandWindowTest : public QObject {
 
   void delete_on_an_empty_selection_rewrites_the_list_unchanged() {
     w_->add_rows(2, true);
+    w_->list()->setFocus();
     QVERIFY(w_->selected().isEmpty());
     QCOMPARE(w_->dllist(), std::string("(none)"));
     QTest::keyClick(w_->list(), Qt::Key_Delete, Qt::ControlModifier);
@@ -393,7 +452,7 @@ class CommandWindowTest : public QObject {
     if (row >= 0) {
       at = w_->row_point(row);
     } else {
-      const QRect last = w_->list()->visualItemRect(w_->list()->item(5));
+      const QRect last = w_->list()->visualRect(w_->list()->row_index(5));
       at = QPoint(last.center().x(), last.bottom() + 10);
       QVERIFY(at.y() < w_->list()->viewport()->height());
     }

@@ -106,6 +106,7 @@ class HandedLinesTest : public QObject {
     switch (static_cast<Handed>(way)) {
       case Handed::ctrl_v:
         QGuiApplication::clipboard()->setText(text);
+        QVERIFY(QTest::qWaitForWindowActive(&form));  // keys reach the active window alone
         form.downloadlist->setFocus();
         QTest::keyClick(form.downloadlist, Qt::Key_V, Qt::ControlModifier);
         break;

@@ -58,8 +58,13 @@ class ListViewTest : public QObject {
   std::vector<int> selected_rows() {
     std::vector<int> rows;
     for (int i = 0; i < list().count(); ++i)
-      if (list().item(i)->isSelected()) rows.push_back(i);
+      if (list().selectionModel()->isSelected(list().row_index(i))) rows.push_back(i);
     return rows;
+  }
+  QString text(int row) { return list().row_index(row).data().toString(); }
+  void select(int row, bool selected = true) {
+    list().selectionModel()->select(list().row_index(row), selected ? QItemSelectionModel::Select
+                                                                    : QItemSelectionModel::Deselect);
   }
   QImage grab_list() {
     form_->Timer1Timer();
@@ -91,19 +96,19 @@ class ListViewTest : public QObject {
     std::vector<std::string> names{add(), add(), add()};
     form_->Timer1Timer();
     QCOMPARE(list().count(), 3);
-    for (int i = 0; i < 3; ++i) QCOMPARE(list().item(i)->text().toStdString(), names[i]);
+    for (int i = 0; i < 3; ++i) QCOMPARE(text(i).toStdString(), names[i]);
     names.push_back(add());
     form_->Timer1Timer();
     QCOMPARE(list().count(), 4);
-    QCOMPARE(list().item(3)->text().toStdString(), names[3]);
+    QCOMPARE(text(3).toStdString(), names[3]);
     QVERIFY(form_->Timer1->isActive());  // the tick starts its timer again
   }
 
   void append_keeps_selection_and_focus() {
     for (int i = 0; i < 7; ++i) add();
     form_->Timer1Timer();
-    list().item(2)->setSelected(true);
-    list().item(5)->setSelected(true);
+    select(2);
+    select(5);
     list().setCurrentRow(5, QItemSelectionModel::NoUpdate);
     add();
     form_->Timer1Timer();
@@ -116,8 +121,8 @@ class ListViewTest : public QObject {
     std::vector<std::string> names;
     for (int i = 0; i < 8; ++i) names.push_back(add());
     form_->Timer1Timer();
-    list().item(3)->setSelected(true);
-    list().item(4)->setSelected(true);
+    select(3);
+    select(4);
     list().setCurrentRow(4, QItemSelectionModel::NoUpdate);
     QVERIFY(table().remove(4));
     QVERIFY(table().remove(3));
@@ -126,15 +131,15 @@ class ListViewTest : public QObject {
     QCOMPARE(selected_rows(), (std::vector<int>{3, 4}));
     QCOMPARE(list().currentRow(), 4);
     // The rows now show the entries that moved up into those places.
-    QCOMPARE(list().item(3)->text().toStdString(), names[5]);
-    QCOMPARE(list().item(4)->text().toStdString(), names[6]);
-    QCOMPARE(list().item(5)->text().toStdString(), names[7]);
+    QCOMPARE(text(3).toStdString(), names[5]);
+    QCOMPARE(text(4).toStdString(), names[6]);
+    QCOMPARE(text(5).toStdString(), names[7]);
   }
 
   void focus_on_a_removed_last_row_goes_away() {
     for (int i = 0; i < 4; ++i) add();
     form_->Timer1Timer();
-    list().item(3)->setSelected(true);
+    select(3);
     list().setCurrentRow(3, QItemSelectionModel::NoUpdate);
     QVERIFY(table().remove(3));
     form_->Timer1Timer();
@@ -146,10 +151,14 @@ class ListViewTest : public QObject {
   void same_texts_leave_the_rows_alone() {
     for (int i = 0; i < 3; ++i) add();
     form_->Timer1Timer();
-    QListWidgetItem* first = list().item(0);
-    list().item(1)->setSelected(true);
+    const QPersistentModelIndex first = list().row_index(0);
+    QSignalSpy reset(list().model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(list().model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(list().model(), &QAbstractItemModel::rowsRemoved);
+    select(1);
     form_->Timer1Timer();
-    QCOMPARE(list().item(0), first);
+    QCOMPARE(first.row(), 0);
+    QCOMPARE(reset.count() + inserted.count() + removed.count(), 0);
     QCOMPARE(selected_rows(), (std::vector<int>{1}));
   }
 
@@ -181,7 +190,7 @@ class ListViewTest : public QObject {
     add();
     set_fields(1, 0, 0, static_cast<Status>(status));
     form_->Timer1Timer();
-    list().item(1)->setSelected(selected);
+    select(1, selected);
     const QImage image = grab_list();
     const int top = 18;  // the second row
     QCOMPARE(image.pixelColor(7, top + 7), mark);
@@ -199,7 +208,7 @@ class ListViewTest : public QObject {
     set_fields(0, 100, 100, Status::complete);
     set_fields(1, 0, 3 * MiB / 2, Status::receiving);
     form_->Timer1Timer();
-    list().item(1)->setSelected(true);
+    select(1);
     const QImage image = grab_list();
     struct Row {
       int top;
@@ -331,7 +340,7 @@ class ListViewTest : public QObject {
     add("        ");  // row 1000: a name of blanks, so only the number can ink the row
     form_->Timer1Timer();
     list().scrollToBottom();
-    const QRect row = list().visualItemRect(list().item(999));
+    const QRect row = list().visualRect(list().row_index(999));
     const QImage image = grab_list();
     const int number_end = 15 + list().fontMetrics().horizontalAdvance(QStringLiteral("1000"));
     bool inked_near_end = false;
@@ -392,7 +401,7 @@ class ListViewTest : public QObject {
     QTest::qWait(1000);
     set_fields(0, 100 * MiB, 2 * MiB, static_cast<Status>(status));
     form_->Timer1Timer();
-    const QRect row = list().visualItemRect(list().item(0));
+    const QRect row = list().visualRect(list().row_index(0));
     QHelpEvent help(QEvent::ToolTip, row.center(), list().viewport()->mapToGlobal(row.center()));
     QApplication::sendEvent(list().viewport(), &help);
     const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
@@ -404,8 +413,8 @@ class ListViewTest : public QObject {
     add();
     add();
     form_->Timer1Timer();
-    QCOMPARE(list().visualItemRect(list().item(0)).height(), 18);
-    QCOMPARE(list().visualItemRect(list().item(1)).top(), 18);
+    QCOMPARE(list().visualRect(list().row_index(0)).height(), 18);
+    QCOMPARE(list().visualRect(list().row_index(1)).top(), 18);
   }
 };
 

@@ -22,6 +22,7 @@
 #include "Unit1/application.h"
 #include "Unit2/Unit2.h"
 #include "Unit3/Unit3.h"
+#include "Unit1/list_actions.h"
 #include "manager/item_commands.h"
 #include "manager/shell.h"
 #include "platform/store/registry_support.h"

@@ -206,7 +206,7 @@ class DarkPaletteTest : public QObject {
         } else if (qobject_cast<QPushButton*>(w)) {
           text = w->palette().color(QPalette::ButtonText);
           behind = w->palette().color(QPalette::Button);
-        } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QListWidget*>(w)) {
+        } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractItemView*>(w)) {
           text = w->palette().color(QPalette::Text);
           behind = w->palette().color(QPalette::Base);
         } else {
@@ -227,7 +227,7 @@ class DarkPaletteTest : public QObject {
   // The rows are drawn by the list's delegate: they take the same colours as the entries, and
   // their text reads on them.
   void rows_follow_the_palette() {
-    QListWidget& list = *windows_->form1.downloadlist;
+    DownloadListWidget& list = *windows_->form1.downloadlist;
     const QImage image = list.viewport()->grab().toImage();
     const QColor row = image.pixelColor(307, 9);  // between the name's cut and the first line
     QCOMPARE(row, list.palette().color(QPalette::Base));

@@ -12,7 +12,6 @@
 
 #include "Unit1/Unit1.h"
 #include "Unit1/application.h"
-#include "Unit1/download_list_delegate.h"
 #include "demo_site/video_pages.h"
 #include "manager/settings_store.h"
 #include "platform/store/registry_support.h"
@@ -83,8 +82,8 @@ class RetryWindowTest : public QObject {
     return state.table.at(0);
   }
   static QString tooltip(TForm1& form) {
-    const auto* rows = qobject_cast<const DownloadListDelegate*>(form.downloadlist->itemDelegate());
-    return rows ? rows->tooltip(0) : QString("no delegate");
+    form.update_list();  // the rows as a display tick now would show them
+    return form.downloadlist->row_index(0).data(Qt::ToolTipRole).toString();
   }
 
  private slots:
@@ -161,7 +160,7 @@ class RetryWindowTest : public QObject {
     QVERIFY2(tooltip(form).endsWith("\nretrying in 1 s (try 1 of 3)"), qPrintable(tooltip(form)));
     QCOMPARE(item->status.load(), Status::incomplete);
     form.Timer1Timer();  // the row a screen reader reads says the same
-    QVERIFY(form.downloadlist->item(0)->data(Qt::AccessibleDescriptionRole).toString().contains("try 1 of 3"));
+    QVERIFY(form.downloadlist->row_index(0).data(Qt::AccessibleDescriptionRole).toString().contains("try 1 of 3"));
 
     QTRY_VERIFY2_WITH_TIMEOUT((tick(form), tooltip(form).contains("try 2")), qPrintable(tooltip(form)), 30000);
     QVERIFY2(tooltip(form).endsWith("\nretrying in 1 s (try 2 of 3)"), qPrintable(tooltip(form)));

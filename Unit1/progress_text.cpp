@@ -1,6 +1,5 @@
-#include "manager/progress_text.h"
+#include "Unit1/progress_text.h"
 
-#include <algorithm>
 #include <climits>
 
 namespace zephyra {
@@ -69,16 +68,6 @@ Rgb status_mark_colour(Status status) {
     case Status::complete: return {0, 128, 0};
     default: return {255, 0, 0};
   }
-}
-
-RowSelection carry_selection(const std::vector<bool>& old_selected, int old_focus, int new_count) {
-  RowSelection next;
-  const int count = new_count > 0 ? new_count : 0;
-  next.selected.assign(static_cast<std::size_t>(count), false);
-  const std::size_t kept = std::min(old_selected.size(), next.selected.size());
-  for (std::size_t i = 0; i < kept; ++i) next.selected[i] = old_selected[i];
-  next.focus = old_focus >= 0 && old_focus < count ? old_focus : -1;
-  return next;
 }
 
 }  // namespace zephyra

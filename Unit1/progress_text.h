@@ -1,11 +1,10 @@
-// The texts, numbers and colours of the download list and its progress display, and how a row
-// rebuild carries the selection over. Pure functions, so they are tested without windows.
+// The texts, numbers and colours of the download list and its progress display. Pure
+// functions, so they are tested without windows.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "talvik_proc/tinetfile.h"
 
@@ -34,15 +33,5 @@ struct Rgb {
 
 // The colour of a row's status mark.
 Rgb status_mark_colour(Status status);
-
-struct RowSelection {
-  std::vector<bool> selected;  // one entry per new row
-  int focus = -1;              // -1: no focused row
-  bool operator==(const RowSelection&) const = default;
-};
-
-// Selection and focus after the rows are replaced: selection is kept by row index, rows at or
-// beyond the old row count start unselected, and the focus stays on its index while it exists.
-RowSelection carry_selection(const std::vector<bool>& old_selected, int old_focus, int new_count);
 
 }  // namespace zephyra

@@ -1,7 +1,7 @@
-// The list's texts, percentages, colours and selection carry-over, as tables.
+// The list's texts, percentages and colours, as tables.
 #include <gtest/gtest.h>
 
-#include "manager/progress_text.h"
+#include "Unit1/progress_text.h"
 
 namespace zephyra {
 namespace {
@@ -116,37 +116,6 @@ TEST(StatusMarkColour, ByStatus) {
   for (const Row& row : rows) {
     SCOPED_TRACE(static_cast<int>(row.status));
     EXPECT_EQ(status_mark_colour(row.status), row.colour);
-  }
-}
-
-std::vector<bool> flags(int count, std::initializer_list<int> set) {
-  std::vector<bool> out(static_cast<std::size_t>(count), false);
-  for (int i : set) out[static_cast<std::size_t>(i)] = true;
-  return out;
-}
-
-TEST(CarrySelection, KeepsIndexesAndFocus) {
-  struct Row {
-    const char* name;
-    std::vector<bool> old_selected;
-    int old_focus;
-    int new_count;
-    RowSelection expected;
-  };
-  const Row rows[] = {
-      {"append while 2 and 5 are selected, 5 focused", flags(7, {2, 5}), 5, 8,
-       {flags(8, {2, 5}), 5}},
-      {"selected 3 and 4 removed with later rows", flags(8, {3, 4}), 4, 6, {flags(6, {3, 4}), 4}},
-      {"the last rows selected and removed", flags(6, {4, 5}), 5, 4, {flags(4, {}), -1}},
-      {"focus on a row that went away", flags(5, {}), 4, 3, {flags(3, {}), -1}},
-      {"no focus stays none", flags(3, {0}), -1, 5, {flags(5, {0}), -1}},
-      {"everything selected then rows added", flags(3, {0, 1, 2}), 0, 6, {flags(6, {0, 1, 2}), 0}},
-      {"from no rows", {}, -1, 2, {flags(2, {}), -1}},
-      {"to no rows", flags(2, {0, 1}), 1, 0, {{}, -1}},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(carry_selection(row.old_selected, row.old_focus, row.new_count), row.expected);
   }
 }
 

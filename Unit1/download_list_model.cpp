@@ -1,0 +1,153 @@
+#include "Unit1/download_list_model.h"
+
+#include <algorithm>
+#include <chrono>
+#include <unordered_set>
+
+#include "Unit1/download_list_delegate.h"
+#include "Unit1/failure_text.h"
+#include "Unit1/progress_text.h"
+
+namespace zephyra {
+
+DownloadListModel::DownloadListModel(const DownloadTable& table, const RetryPolicy& retries,
+                                     QObject* parent)
+    : QAbstractListModel(parent), table_(table), retries_(retries) {}
+
+int DownloadListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant DownloadListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
+  const Row& row = rows_[static_cast<std::size_t>(index.row())];
+  switch (role) {
+    case Qt::DisplayRole:
+      return row.name;
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole:
+      return DownloadListDelegate::tooltip(index);
+    case Qt::AccessibleTextRole:
+      return DownloadListDelegate::accessible_text(index);
+    default:
+      break;
+  }
+  const std::shared_ptr<Tinetfile> item = row.item.lock();
+  if (!item) return {};
+  switch (role) {
+    case StatusRole:
+      return static_cast<int>(item->status.load());
+    case PercentRole:
+      return percent_of(item->received.load(), item->total.load());
+    case ReceivedRole:
+      return qint64{item->received.load()};
+    case TotalRole:
+      return qint64{item->total.load()};
+    case ReasonRole:
+      return failure_text(item->failure());
+    case RateRole:
+      if (const auto rate = row.meter.bytes_per_second()) return *rate;
+      return {};
+    case SecondsLeftRole:
+      if (const auto left = row.meter.seconds_left(item->total.load())) return qint64{*left};
+      return {};
+    case RetryInRole:
+    case RetryAttemptRole:
+    case RetriesRole:
+      return retry_data(item, role);
+    default:
+      return {};
+  }
+}
+
+QVariant DownloadListModel::retry_data(const std::shared_ptr<Tinetfile>& item, int role) const {
+  const std::optional<PendingRetry> retry = retries_.pending(item);
+  if (!retry) return {};
+  if (role == RetryAttemptRole) return retry->attempt;
+  if (role == RetriesRole) return retries_.retries();
+  // Whole seconds, rounded up: "in 0 s" only once the time has come.
+  const auto left = std::max(retry->due - retries_.now(), RetryClock::duration::zero());
+  return qint64{std::chrono::ceil<std::chrono::seconds>(left).count()};
+}
+
+void DownloadListModel::refresh() {
+  // The version first: a change after it shows as a new version at the next refresh.
+  const uint64_t version = table_.version();
+  if (version != shown_version_) {
+    follow_table(table_.snapshot());
+    shown_version_ = version;
+  }
+  report_changes();
+}
+
+void DownloadListModel::follow_table(const std::vector<std::shared_ptr<Tinetfile>>& items) {
+  remove_rows_not_in(items);
+  // The table only appends and removes, so what is left is the start of the table; anything
+  // else starts the rows over.
+  bool prefix = rows_.size() <= items.size();
+  for (std::size_t i = 0; prefix && i < rows_.size(); ++i)
+    prefix = rows_[i].item.lock() == items[i];
+  if (!prefix) {
+    beginResetModel();
+    rows_.clear();
+    endResetModel();
+  }
+  if (items.size() == rows_.size()) return;
+  beginInsertRows(QModelIndex(), static_cast<int>(rows_.size()), static_cast<int>(items.size()) - 1);
+  for (std::size_t i = rows_.size(); i < items.size(); ++i)
+    rows_.push_back(Row{items[i], QString::fromStdString(items[i]->name), {}, {}});
+  endInsertRows();
+}
+
+void DownloadListModel::remove_rows_not_in(const std::vector<std::shared_ptr<Tinetfile>>& items) {
+  // The snapshot keeps its items alive, so their addresses are theirs alone; a row whose item
+  // expired is gone whatever took its address.
+  std::unordered_set<const Tinetfile*> in_table;
+  in_table.reserve(items.size());
+  for (const auto& item : items) in_table.insert(item.get());
+  std::vector<bool> kept(rows_.size());
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const auto item = rows_[i].item.lock();
+    kept[i] = item && in_table.count(item.get()) != 0;
+  }
+  // From the bottom, a run of rows at a time, so the rows above keep their places meanwhile.
+  for (int last = static_cast<int>(rows_.size()) - 1; last >= 0; --last) {
+    if (kept[static_cast<std::size_t>(last)]) continue;
+    int first = last;
+    while (first > 0 && !kept[static_cast<std::size_t>(first - 1)]) --first;
+    beginRemoveRows(QModelIndex(), first, last);
+    rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+    endRemoveRows();
+    last = first;
+  }
+}
+
+void DownloadListModel::report_changes() {
+  const auto now = RateMeter::Clock::now();
+  int first_changed = -1;
+  const auto report = [this, &first_changed](int end) {
+    if (first_changed < 0) return;
+    emit dataChanged(index(first_changed), index(end - 1));
+    first_changed = -1;
+  };
+  for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
+    Row& row = rows_[static_cast<std::size_t>(i)];
+    const std::shared_ptr<Tinetfile> item = row.item.lock();
+    Figures now_seen;
+    if (item) now_seen = {item->status.load(), item->total.load(), item->received.load()};
+    if (now_seen.status == Status::receiving)
+      row.meter.sample(now_seen.received, now);
+    else
+      row.meter = RateMeter();  // a later run's speed is its own
+    // A receiving row's speed moves at every refresh, whatever its bytes do.
+    if (now_seen == row.reported && now_seen.status != Status::receiving) {
+      report(i);
+      continue;
+    }
+    row.reported = now_seen;
+    if (first_changed < 0) first_changed = i;
+  }
+  report(static_cast<int>(rows_.size()));
+}
+
+}  // namespace zephyra

@@ -1,0 +1,74 @@
+// The download table as the list's model: one row per item, in the table's order. The display
+// tick refreshes it: rows of items that left the table are removed and rows of new items
+// inserted, so the view keeps the other rows, their selection and its scroll position; rows
+// whose figures changed are reported. Figures are read from the item when asked (atomics its
+// worker writes); the speed comes from rate meters sampled at each refresh. UI thread only.
+#pragma once
+
+#include <QAbstractListModel>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "manager/retry_policy.h"
+#include "manager/transfer_rate.h"
+#include "talvik_proc/download_table.h"
+
+namespace zephyra {
+
+class DownloadListModel : public QAbstractListModel {
+  Q_OBJECT
+ public:
+  // Beside Qt::DisplayRole (the name), Qt::ToolTipRole and the two accessible roles.
+  enum Role {
+    StatusRole = Qt::UserRole + 1,  // int: the item's Status
+    PercentRole,                    // int: received of total, rounded; 0 without a total
+    ReceivedRole,                   // qint64 bytes
+    TotalRole,                      // qint64 bytes, 0 while unknown
+    ReasonRole,                     // QString: why it failed, in the user's words; may be empty
+    RateRole,                       // double bytes/s while receiving; invalid until measured
+    SecondsLeftRole,                // qint64 at that rate; invalid without a rate or a total
+    RetryInRole,                    // qint64 whole seconds until the retry; invalid when none waits
+    RetryAttemptRole,               // int: the try that retry will be
+    RetriesRole,                    // int: of how many
+  };
+
+  // `retries` tells which failed rows wait to be tried again; both outlive the model.
+  DownloadListModel(const DownloadTable& table, const RetryPolicy& retries, QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+  // False when items came or went since the last refresh.
+  bool rows_current() const { return table_.version() == shown_version_; }
+  // Brings the rows to the table and reports the rows whose figures changed.
+  void refresh();
+
+ private:
+  struct Figures {
+    Status status = Status::queued;
+    int64_t total = 0;
+    int64_t received = 0;
+    bool operator==(const Figures&) const = default;
+  };
+  struct Row {
+    // Weak: a row keeps no item alive, and an expired one is never taken for a new item.
+    std::weak_ptr<Tinetfile> item;
+    QString name;      // an item's name never changes while it is in the table
+    Figures reported;  // as the last refresh saw them
+    RateMeter meter;   // samples of this run's bytes
+  };
+
+  void follow_table(const std::vector<std::shared_ptr<Tinetfile>>& items);
+  void remove_rows_not_in(const std::vector<std::shared_ptr<Tinetfile>>& items);
+  void report_changes();
+  QVariant retry_data(const std::shared_ptr<Tinetfile>& item, int role) const;
+
+  const DownloadTable& table_;
+  const RetryPolicy& retries_;
+  std::vector<Row> rows_;
+  uint64_t shown_version_ = ~uint64_t{0};  // the table version the rows were last brought to
+};
+
+}  // namespace zephyra

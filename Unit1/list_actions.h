@@ -1,0 +1,45 @@
+// The download list's popup menu, in its order, and the keys that run its commands on the list.
+// Each entry is one action, in the menu and on the list alike; its keys are its shortcuts. The
+// captions name the keys as they always have, so the menu shows no shortcut column beside them.
+#pragma once
+
+#include <QKeySequence>
+#include <QList>
+
+#include <array>
+#include <string_view>
+
+#include "manager/item_commands.h"
+
+namespace zephyra {
+
+// Every entry always enabled.
+struct PopupMenuEntry {
+  std::string_view name;
+  std::string_view caption;
+  ItemCommand command;
+};
+
+inline constexpr std::array<PopupMenuEntry, 8> kPopupMenu{{
+    {"openfile1", "&open file (enter)", ItemCommand::open_file},
+    {"showfile1", "&show file (ctrl+enter)", ItemCommand::show_file},
+    {"deletefile1", "&delete item (del)", ItemCommand::delete_item},
+    {"deletefile2", "delete &file (ctrl+del)", ItemCommand::delete_file},
+    {"pause1", "&pause", ItemCommand::pause},
+    {"start1", "s&tart", ItemCommand::start},
+    {"restart1", "&restart", ItemCommand::restart},
+    {"Openonyoutube1", "open on &youtube (shift+enter)", ItemCommand::open_on_site},
+}};
+
+// The keys of a command on the list, with every mix of the modifiers it ignores: Enter (either
+// key) opens the file, Ctrl+Enter shows it (Shift ignored), Shift+Enter opens the site, Del
+// removes the rows, Ctrl+Del their files too (Shift ignored); Alt never changes a command. Pause,
+// start and restart have no keys.
+QList<QKeySequence> list_shortcuts(ItemCommand command);
+// Ctrl+A, Shift and Alt ignored: every row selected, the focus kept.
+QList<QKeySequence> select_all_shortcuts();
+// Whether a held key runs the command again; a held Del would remove the rows that move up
+// under it.
+bool repeats_when_held(ItemCommand command);
+
+}  // namespace zephyra

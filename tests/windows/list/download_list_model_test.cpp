@@ -1,0 +1,177 @@
+// The download list's model over a real table: the roles of items in each state, and the rows
+// following the table with the signals a view keeps its rows and selection by.
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+#include <string>
+
+#include "Unit1/download_list_model.h"
+
+namespace zephyra {
+
+namespace {
+
+constexpr qint64 MiB = 1024 * 1024;
+
+using Model = DownloadListModel;
+
+struct Fixture {
+  DownloadTable table;
+  // A clock that stands still: a waiting retry is due in exactly its pause.
+  RetryPolicy retries{3, [] { return RetryClock::time_point(std::chrono::hours(1)); }};
+  Model model{table, retries};
+
+  std::shared_ptr<Tinetfile> add(const std::string& name) {
+    const int n = added++;
+    if (table.add_download("http://127.0.0.1:1/v" + std::to_string(n), "/tmp/zephyra-model", name,
+                           "mp4", "id" + std::to_string(n), 0) != AddResult::added)
+      return nullptr;
+    return table.at(table.download_count() - 1);
+  }
+  int added = 0;
+};
+
+}  // namespace
+
+class DownloadListModelTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void roles_of_each_state_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("received");  // at the second refresh; half of it at the first
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("http");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<QString>("accessible");
+    QTest::addColumn<QString>("tooltip");  // a pattern
+    QTest::newRow("queued") << int(Status::queued) << qint64{0} << qint64{0} << "" << 0 << 0
+                            << "clip.mp4, queued, 0%, 0 Mb." << "^$";
+    QTest::newRow("starting") << int(Status::idle) << 4 * MiB << MiB << "" << 0 << 25
+                              << "clip.mp4, starting, 25%, 1 Mb." << "^$";
+    QTest::newRow("receiving") << int(Status::receiving) << 4 * MiB << 2 * MiB << "" << 0 << 50
+                               << "clip.mp4, receiving, 50%, 2 Mb."
+                               << "^[0-9.]+ (B|KB|MB)/s, [0-9]+:[0-9]{2} left$";
+    QTest::newRow("complete") << int(Status::complete) << 2 * MiB << 2 * MiB << "" << 0 << 100
+                              << "clip.mp4, complete, 100%, 2 Mb." << "^$";
+    QTest::newRow("cut short, a retry waits")
+        << int(Status::incomplete) << 4 * MiB << 3 * MiB << "connection cut" << 206 << 75
+        << "clip.mp4, incomplete, 75%, 3 Mb." << "^connection cut\nretrying in 1 s \\(try 1 of 3\\)$";
+    QTest::newRow("refused, no reason given")
+        << int(Status::open_failed) << qint64{0} << qint64{0} << "" << 404 << 0
+        << "clip.mp4, can't be opened, 0%, 0 Mb." << "^failed$";
+    QTest::newRow("no source") << int(Status::no_source) << qint64{0} << qint64{0}
+                               << "no stream with a known size" << 0 << 0
+                               << "clip.mp4, no source, 0%, 0 Mb." << "^no stream with a known size$";
+  }
+  void roles_of_each_state() {
+    QFETCH(int, status);
+    QFETCH(qint64, total);
+    QFETCH(qint64, received);
+    QFETCH(QString, reason);
+    QFETCH(int, http);
+    QFETCH(int, percent);
+    QFETCH(QString, accessible);
+    QFETCH(QString, tooltip);
+    Fixture f;
+    // A neighbour in every state but the row's own would do; one queued item is enough to
+    // show the row is read from its own item.
+    QVERIFY(f.add("before") != nullptr);
+    const auto item = f.add("clip");
+    QVERIFY(item != nullptr);
+    item->status = static_cast<Status>(status);
+    item->total = total;
+    item->received = received / 2;
+    item->http_status = http;
+    item->set_reason(reason.toStdString());
+    f.retries.step(f.table.snapshot());
+    f.model.refresh();
+    QTest::qWait(300);  // two samples far enough apart for a speed
+    item->received = received;
+    f.model.refresh();
+
+    QCOMPARE(f.model.rowCount(), 2);
+    const QModelIndex row = f.model.index(1);
+    QCOMPARE(row.data(Qt::DisplayRole).toString(), QStringLiteral("clip.mp4"));
+    QCOMPARE(row.data(Model::StatusRole).toInt(), status);
+    QCOMPARE(row.data(Model::TotalRole).toLongLong(), total);
+    QCOMPARE(row.data(Model::ReceivedRole).toLongLong(), received);
+    QCOMPARE(row.data(Model::PercentRole).toInt(), percent);
+    QCOMPARE(row.data(Model::ReasonRole).toString(), reason);
+    const bool receiving = status == int(Status::receiving);
+    QCOMPARE(row.data(Model::RateRole).isValid(), receiving);
+    QCOMPARE(row.data(Model::SecondsLeftRole).isValid(), receiving);
+    if (receiving) QVERIFY(row.data(Model::RateRole).toDouble() > 0);
+    const bool retry = status == int(Status::incomplete);
+    QCOMPARE(row.data(Model::RetryInRole).isValid(), retry);
+    if (retry) {
+      QCOMPARE(row.data(Model::RetryAttemptRole).toInt(), 1);
+      QCOMPARE(row.data(Model::RetriesRole).toInt(), 3);
+    }
+    QCOMPARE(row.data(Qt::AccessibleTextRole).toString(), accessible);
+    const QString tip = row.data(Qt::ToolTipRole).toString();
+    QVERIFY2(QRegularExpression(tooltip).match(tip).hasMatch(), qPrintable(tip));
+    QCOMPARE(row.data(Qt::AccessibleDescriptionRole).toString(), tip);
+    // The neighbour's row is its own.
+    QCOMPARE(f.model.index(0).data(Model::StatusRole).toInt(), int(Status::queued));
+  }
+
+  // Removed items take their rows with them and new items add theirs, each by its own signal,
+  // so an index kept by the view stays on its item.
+  void rows_follow_the_table_by_their_items() {
+    Fixture f;
+    for (int i = 0; i < 5; ++i) QVERIFY(f.add("v" + std::to_string(i)) != nullptr);
+    f.model.refresh();
+    QCOMPARE(f.model.rowCount(), 5);
+    const QPersistentModelIndex fourth = f.model.index(3);
+    QSignalSpy removed(&f.model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&f.model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(&f.model, &QAbstractItemModel::modelReset);
+
+    QVERIFY(f.table.remove(2));
+    QVERIFY(f.table.remove(1));
+    QVERIFY(f.add("v5") != nullptr);
+    QVERIFY(!f.model.rows_current());
+    f.model.refresh();
+    QVERIFY(f.model.rows_current());
+
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed[0][1].toInt(), 1);
+    QCOMPARE(removed[0][2].toInt(), 2);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted[0][1].toInt(), 3);
+    QCOMPARE(inserted[0][2].toInt(), 3);
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(fourth.row(), 1);
+    QCOMPARE(fourth.data().toString(), QStringLiteral("v3.mp4"));
+    QStringList names;
+    for (int i = 0; i < f.model.rowCount(); ++i) names << f.model.index(i).data().toString();
+    QCOMPARE(names, (QStringList{"v0.mp4", "v3.mp4", "v4.mp4", "v5.mp4"}));
+  }
+
+  // Only the rows whose figures moved are reported, so the view repaints those.
+  void changed_figures_are_reported_for_their_rows_alone() {
+    Fixture f;
+    for (int i = 0; i < 4; ++i) QVERIFY(f.add("v" + std::to_string(i)) != nullptr);
+    f.model.refresh();
+    QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
+    f.model.refresh();
+    QCOMPARE(changed.count(), 0);
+
+    f.table.at(2)->received = 100;
+    f.table.at(3)->status = Status::complete;
+    f.model.refresh();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed[0][0].toModelIndex().row(), 2);
+    QCOMPARE(changed[0][1].toModelIndex().row(), 3);
+    f.model.refresh();
+    QCOMPARE(changed.count(), 1);
+  }
+};
+
+}  // namespace zephyra
+
+QTEST_MAIN(zephyra::DownloadListModelTest)
+#include "download_list_model_test.moc"
