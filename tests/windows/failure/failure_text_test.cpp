@@ -1,6 +1,5 @@
 // The window's words for each failure kind: English as the core words it, and the shipped German.
 #include <QApplication>
-#include <QListWidget>
 #include <QtTest>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 
 #include "Unit1/application.h"
 #include "Unit1/download_list_delegate.h"
+#include "Unit1/download_list_model.h"
 #include "Unit1/failure_text.h"
 #include "manager/retry_policy.h"
 #include "qt/translation.h"
@@ -104,12 +104,11 @@ class FailureTextTest : public QObject {
     item->status = Status::incomplete;
     item->set_failure({.kind = FailureKind::disk_full, .error = ENOSPC});
     RetryPolicy retries(0);
-    QListWidget list;
-    bool drawing = false;
-    DownloadListDelegate delegate(table, retries, list, drawing);
-    QCOMPARE(delegate.tooltip(0), QString("disk full"));
+    DownloadListModel rows(table, retries);
+    rows.refresh();
+    QCOMPARE(DownloadListDelegate::tooltip(rows.index(0)), QString("disk full"));
     QVERIFY(install_translation(QLocale("de")));
-    QCOMPARE(delegate.tooltip(0), "Datenträger voll");
+    QCOMPARE(DownloadListDelegate::tooltip(rows.index(0)), "Datenträger voll");
   }
 };
 

@@ -42,34 +42,38 @@ class DownloadListModelTest : public QObject {
     QTest::addColumn<int>("status");
     QTest::addColumn<qint64>("total");
     QTest::addColumn<qint64>("received");  // at the second refresh; half of it at the first
+    QTest::addColumn<int>("kind");  // of the item's failure; a cut at the row's figures
     QTest::addColumn<QString>("reason");
     QTest::addColumn<int>("http");
     QTest::addColumn<int>("percent");
     QTest::addColumn<QString>("accessible");
     QTest::addColumn<QString>("tooltip");  // a pattern
-    QTest::newRow("queued") << int(Status::queued) << qint64{0} << qint64{0} << "" << 0 << 0
+    QTest::newRow("queued") << int(Status::queued) << qint64{0} << qint64{0} << 0 << "" << 0 << 0
                             << "clip.mp4, queued, 0%, 0 Mb." << "^$";
-    QTest::newRow("starting") << int(Status::idle) << 4 * MiB << MiB << "" << 0 << 25
+    QTest::newRow("starting") << int(Status::idle) << 4 * MiB << MiB << 0 << "" << 0 << 25
                               << "clip.mp4, starting, 25%, 1 Mb." << "^$";
-    QTest::newRow("receiving") << int(Status::receiving) << 4 * MiB << 2 * MiB << "" << 0 << 50
+    QTest::newRow("receiving") << int(Status::receiving) << 4 * MiB << 2 * MiB << 0 << "" << 0 << 50
                                << "clip.mp4, receiving, 50%, 2 Mb."
                                << "^[0-9.]+ (B|KB|MB)/s, [0-9]+:[0-9]{2} left$";
-    QTest::newRow("complete") << int(Status::complete) << 2 * MiB << 2 * MiB << "" << 0 << 100
+    QTest::newRow("complete") << int(Status::complete) << 2 * MiB << 2 * MiB << 0 << "" << 0 << 100
                               << "clip.mp4, complete, 100%, 2 Mb." << "^$";
     QTest::newRow("cut short, a retry waits")
-        << int(Status::incomplete) << 4 * MiB << 3 * MiB << "connection cut" << 206 << 75
-        << "clip.mp4, incomplete, 75%, 3 Mb." << "^connection cut\nretrying in 1 s \\(try 1 of 3\\)$";
+        << int(Status::incomplete) << 4 * MiB << 3 * MiB << int(FailureKind::cut_short)
+        << "connection cut at 3145728 of 4194304 bytes" << 206 << 75
+        << "clip.mp4, incomplete, 75%, 3 Mb."
+        << "^connection cut at 3145728 of 4194304 bytes\nretrying in 1 s \\(try 1 of 3\\)$";
     QTest::newRow("refused, no reason given")
-        << int(Status::open_failed) << qint64{0} << qint64{0} << "" << 404 << 0
+        << int(Status::open_failed) << qint64{0} << qint64{0} << 0 << "" << 404 << 0
         << "clip.mp4, can't be opened, 0%, 0 Mb." << "^failed$";
     QTest::newRow("no source") << int(Status::no_source) << qint64{0} << qint64{0}
-                               << "no stream with a known size" << 0 << 0
-                               << "clip.mp4, no source, 0%, 0 Mb." << "^no stream with a known size$";
+                               << int(FailureKind::no_stream) << "no stream address" << 0 << 0
+                               << "clip.mp4, no source, 0%, 0 Mb." << "^no stream address$";
   }
   void roles_of_each_state() {
     QFETCH(int, status);
     QFETCH(qint64, total);
     QFETCH(qint64, received);
+    QFETCH(int, kind);
     QFETCH(QString, reason);
     QFETCH(int, http);
     QFETCH(int, percent);
@@ -85,7 +89,7 @@ class DownloadListModelTest : public QObject {
     item->total = total;
     item->received = received / 2;
     item->http_status = http;
-    item->set_reason(reason.toStdString());
+    item->set_failure({.kind = static_cast<FailureKind>(kind), .received = received, .total = total});
     f.retries.step(f.table.snapshot());
     f.model.refresh();
     QTest::qWait(300);  // two samples far enough apart for a speed
