@@ -9,7 +9,7 @@
 namespace zephyra {
 namespace {
 
-QString name_of(const ItemEnding& ending) { return QString::fromStdString(ending.item->name); }
+QString name_of(const ItemEnding& ending) { return QString::fromStdString(ending.name); }
 
 }  // namespace
 
@@ -32,10 +32,10 @@ void EndingNotices::take(std::vector<ItemEnding> endings) {
   gather_->start();
 }
 
-std::function<void()> EndingNotices::item_command(const std::shared_ptr<Tinetfile>& item,
+std::function<void()> EndingNotices::item_command(const std::weak_ptr<Tinetfile>& item,
                                                   ItemCommand command) const {
   // The item's row may have moved since, or gone: it is looked up when the user picks.
-  return [&table = table_, &shell = shell_, weak = std::weak_ptr<Tinetfile>(item), command] {
+  return [&table = table_, &shell = shell_, weak = item, command] {
     const std::shared_ptr<Tinetfile> target = weak.lock();
     if (!target) return;
     const std::optional<int> row = focused_row(table.position_of(target.get()));

@@ -38,7 +38,7 @@ class EndingNotices {
 
  private:
   // A notice's action: the popup menu's command (open_file or show_file) on the item's row.
-  std::function<void()> item_command(const std::shared_ptr<Tinetfile>& item, ItemCommand command) const;
+  std::function<void()> item_command(const std::weak_ptr<Tinetfile>& item, ItemCommand command) const;
 
   DesktopNotifier& notifier_;
   const DownloadTable& table_;

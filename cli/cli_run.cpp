@@ -352,7 +352,8 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
     // Told after the views saw the ending they answer.
     events.retries(step.retries);
     events.observe(table.snapshot());
-    busy = busy || retry.waiting();
+    // A run whose item already reads ended may still be telling its end.
+    busy = busy || retry.waiting() || session.runs_to_tell() > 0;
     if (!busy) break;
     loop.unlock();
     std::optional<RunWake::Clock::time_point> until = retry.next_due();

@@ -6,7 +6,7 @@ namespace zephyra {
 
 std::optional<ItemEnding> ending_news(const SessionEvent& event) {
   if (event.kind != ItemEventKind::ended || !has_ended(event.status)) return std::nullopt;
-  ItemEnding ending{event.item, is_failed(event.status), {}, {}};
+  ItemEnding ending{event.item, event.item->name, is_failed(event.status), {}, {}};
   if (ending.failed) {
     ending.failure = event.item->failure();
     ending.reason = describe(ending.failure);

@@ -10,8 +10,10 @@
 
 namespace zephyra {
 
+// Holds its item weakly: news waiting to be told keeps no item alive.
 struct ItemEnding {
-  std::shared_ptr<Tinetfile> item;
+  std::weak_ptr<Tinetfile> item;
+  std::string name;  // the item's file name
   bool failed = false;
   Failure failure;     // a failure's kind, as the item kept it; none when it kept none
   std::string reason;  // a failure's English words: the item's own, else what its status says

@@ -89,6 +89,11 @@ void Session::set_connection_thresholds(const SegmentPolicy& thresholds) {
   segments_.connections = connections;
 }
 
+int Session::runs_to_tell() const {
+  std::lock_guard lock(inbox_->mutex);
+  return inbox_->runs;
+}
+
 RunPolicy Session::run_policy() const {
   std::lock_guard lock(policy_mutex_);
   return {segments_, receive_limit_};
@@ -99,9 +104,14 @@ WorkerStarter Session::starter() {
     // Held across the start, so a run that ends at once queues its end after its start.
     std::lock_guard lock(inbox_->mutex);
     const bool started = run_ends_.start(item, run_policy(), [inbox = inbox_, item] {
-      inbox->queue(ItemEventKind::ended, item, item->status.load());
+      std::lock_guard lock(inbox->mutex);
+      inbox->events.push_back({ItemEventKind::ended, item, item->status.load()});
+      --inbox->runs;
     });
-    if (started) inbox_->events.push_back({ItemEventKind::started, item, item->status.load()});
+    if (started) {
+      inbox_->events.push_back({ItemEventKind::started, item, item->status.load()});
+      ++inbox_->runs;
+    }
     return started;
   };
 }
@@ -126,12 +136,14 @@ void Session::look_back() {
 }
 
 void Session::deliver_events() {
-  std::vector<SessionEvent> events;
+  std::vector<Waiting> waiting;
   {
     std::lock_guard lock(inbox_->mutex);
-    events.swap(inbox_->events);
+    waiting.swap(inbox_->events);
   }
-  for (const SessionEvent& event : events)
+  for (const Waiting& news : waiting) {
+    const SessionEvent event{news.kind, news.item.lock(), news.status};
+    if (!event.item) continue;
     for (const auto& [id, observer] : observers_) {
       try {
         observer(event);
@@ -140,6 +152,7 @@ void Session::deliver_events() {
         // The other observers still hear the event.
       }
     }
+  }
 }
 
 }  // namespace zephyra

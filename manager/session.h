@@ -107,6 +107,9 @@ class Session {
   void set_connection_thresholds(const SegmentPolicy& thresholds);
   // The policy a run started now follows.
   RunPolicy run_policy() const;
+  // Runs started whose end is not among the events yet: a front end that waits for the last
+  // end (zephyra-cli) goes on stepping while there are any, though their items may read ended.
+  int runs_to_tell() const;
 
  private:
   void update_setting(Setting setting);
@@ -128,9 +131,17 @@ class Session {
 
   // Queued by any thread (a run's end, an addition to the table), told by the step; shared with
   // the runs, which may end after the session is gone.
+  // An event waiting to be told holds its item weakly: an item deleted and let go meanwhile is
+  // no news, and waiting news keeps no item alive.
+  struct Waiting {
+    ItemEventKind kind;
+    std::weak_ptr<Tinetfile> item;
+    Status status;
+  };
   struct Inbox {
     std::mutex mutex;
-    std::vector<SessionEvent> events;  // mutex
+    std::vector<Waiting> events;  // mutex
+    int runs = 0;  // mutex: runs started whose end is not queued yet
     void queue(ItemEventKind kind, const std::shared_ptr<Tinetfile>& item, Status status);
   };
   const std::shared_ptr<Inbox> inbox_ = std::make_shared<Inbox>();

@@ -1,5 +1,6 @@
-// The run's events as a script reads them: the order of each item's events, progress at most
-// once a second, and every line parsed back as JSON with the fields it promises.
+// The run's events as a script reads them: the order of each item's events (from the session's
+// news: queued, started, ended), progress at most once a second, and every line parsed back as
+// JSON with the fields it promises.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -40,6 +41,11 @@ class Events : public ::testing::Test {
     now += later;
     tracker.observe(items);
   }
+  // What the session tells of `item`: its addition, a run's start or its end, with the status
+  // the item has then.
+  void tell(ItemEventKind kind, const std::shared_ptr<Tinetfile>& item) {
+    tracker.on_event({kind, item, item->status.load()});
+  }
 
   Clock::time_point now{};
   RecordingView view;
@@ -50,7 +56,10 @@ class Events : public ::testing::Test {
 TEST_F(Events, AnItemGoesFromQueuedToCompleteWithProgressAtMostOnceASecond) {
   auto video = item("Hn7xT2pQe4M", "Harbour.webm");
   video->total = 1000;
+  tell(ItemEventKind::queued, video);
   look();
+  video->status = Status::idle;
+  tell(ItemEventKind::started, video);
   video->status = Status::receiving;
   for (int step = 1; step <= 10; ++step) {  // 2.5 s of receiving, a look every 250 ms
     video->received = step * 10;
@@ -60,6 +69,7 @@ TEST_F(Events, AnItemGoesFromQueuedToCompleteWithProgressAtMostOnceASecond) {
   video->received = 1000;
   video->fetched = 1000;
   video->status = Status::complete_new;
+  tell(ItemEventKind::ended, video);
   look();
   look();  // nothing new
   tracker.observe(items);
@@ -70,7 +80,7 @@ TEST_F(Events, AnItemGoesFromQueuedToCompleteWithProgressAtMostOnceASecond) {
   const json& complete = view.lines[4];
   EXPECT_EQ(complete, json::parse(R"({"event":"complete","id":"Hn7xT2pQe4M","name":"Harbour.webm",
       "path":"/v/Harbour.webm","bytes":1000,"total":1000,"status":"complete"})"));
-  EXPECT_EQ(view.lines[2].at("bytes"), 50);  // a second after the start
+  EXPECT_EQ(view.lines[2].at("bytes"), 40);  // a second after the run started, at 250 ms
   EXPECT_EQ(view.lines[2].at("status"), "receiving");
   const json& summary = view.lines.back();
   EXPECT_EQ(summary.at("items"), 1);
@@ -82,16 +92,23 @@ TEST_F(Events, AnItemGoesFromQueuedToCompleteWithProgressAtMostOnceASecond) {
 
 TEST_F(Events, AFailureCarriesItsReasonAndARetryStartsTheItemAgain) {
   auto video = item("k-2Vb8_LmRw", "Valley.mp4");
+  tell(ItemEventKind::queued, video);
   look();
-  video->status = Status::incomplete;  // queued to cut between two looks: it was started
+  video->status = Status::idle;
+  tell(ItemEventKind::started, video);
+  video->status = Status::incomplete;  // queued to cut between two looks
   video->set_failure({.kind = FailureKind::transport, .detail = "connection cut"});
   video->received = 300;
+  tell(ItemEventKind::ended, video);
   look();
   tracker.retries({{video, 1, std::chrono::seconds(1)}});
   video->status = Status::queued;
   look();
+  video->status = Status::idle;
+  tell(ItemEventKind::started, video);
   video->status = Status::open_failed;
   video->set_failure({});
+  tell(ItemEventKind::ended, video);
   look();
 
   EXPECT_EQ(view.events(), (std::vector<std::string>{"queued", "started", "failed", "retry", "started", "failed"}));
@@ -107,6 +124,7 @@ TEST_F(Events, AFailureCarriesItsReasonAndARetryStartsTheItemAgain) {
 TEST_F(Events, AnItemFoundCompleteOnDiskNeverStarts) {
   auto done = item("P0oWq9zX_cE", "Cake.webm");
   done->status = Status::complete;
+  tell(ItemEventKind::queued, done);
   look();
   EXPECT_EQ(view.events(), (std::vector<std::string>{"queued", "complete"}));
 }
@@ -154,13 +172,17 @@ TEST_F(Events, TheSummaryCountsWhatThisRunReceivedNotWhatTheFilesHold) {
     video->received = row.on_disk_before;
     video->total = 100'000;
     moved += row.fetched;
+    tell(ItemEventKind::queued, video);
   }
   look();
   for (std::size_t i = 0; i < items.size(); ++i) {
+    items[i]->status = Status::idle;
+    tell(ItemEventKind::started, items[i]);
     items[i]->status = Status::receiving;
     items[i]->received = rows[i].received;
     items[i]->fetched = rows[i].fetched;
     items[i]->status = Status::complete_new;
+    tell(ItemEventKind::ended, items[i]);
   }
   look(milliseconds(4000));
   view.summary(tracker.summary());
@@ -175,17 +197,26 @@ TEST_F(Events, AnInterruptTellsEachUnfinishedItemWhereItStopped) {
   auto waiting = item("Wait_2", "Waiting.mp4");
   auto finished = item("Done_3", "Done.mp4");
   auto refused = item("Gone_4", "Gone.mp4");
+  for (const auto& i : items) tell(ItemEventKind::queued, i);
   look();
   running->status = Status::receiving;
+  tell(ItemEventKind::started, running);
   running->total = 1000;
   running->received = 400;
   refused->status = Status::open_failed;
+  tell(ItemEventKind::started, refused);
   refused->set_failure({.kind = FailureKind::http_status, .http = 403});
+  tell(ItemEventKind::ended, refused);
   look();
-  finished->status = Status::complete_new;  // between the last look and the signal
-  // The stop: queued and running items alike are idle now.
+  finished->status = Status::complete;
+  tell(ItemEventKind::started, finished);  // between the last look and the signal
+  finished->status = Status::complete_new;
+  tell(ItemEventKind::ended, finished);
+  // The stop: queued and running items alike are idle now; a stopped run's end is no end of the
+  // item.
   running->status = Status::idle;
   waiting->status = Status::idle;
+  tell(ItemEventKind::ended, running);
   tracker.interrupt(items);
   tracker.interrupt(items);  // told once
 
@@ -196,9 +227,9 @@ TEST_F(Events, AnInterruptTellsEachUnfinishedItemWhereItStopped) {
   EXPECT_EQ(told, (std::vector<std::string>{
                       "Run_1 queued queued", "Wait_2 queued queued", "Done_3 queued queued",
                       "Gone_4 queued queued", "Run_1 started receiving", "Gone_4 started open_failed",
-                      "Gone_4 failed open_failed", "Run_1 interrupted interrupted",
-                      "Wait_2 interrupted queued", "Done_3 started complete", "Done_3 complete complete"}));
-  const json& stopped = view.lines[7];
+                      "Gone_4 failed open_failed", "Done_3 started complete", "Done_3 complete complete",
+                      "Run_1 interrupted interrupted", "Wait_2 interrupted queued"}));
+  const json& stopped = view.lines[9];
   EXPECT_EQ(stopped.at("bytes"), 400);
   EXPECT_EQ(stopped.at("total"), 1000);
 }

@@ -103,7 +103,7 @@ TEST_F(SessionTest, EachItemTellsItsEventsInOrderWithItsOutcome) {
   // Only a run's end is news for a notice, a failure with its reason.
   ASSERT_EQ(endings.size(), 2u);
   std::map<std::string, const ItemEnding*> by_name;
-  for (const ItemEnding& ending : endings) by_name[ending.item->name] = &ending;
+  for (const ItemEnding& ending : endings) by_name[ending.name] = &ending;
   ASSERT_TRUE(by_name.count("whole.mp4") && by_name.count("refused.mp4"));
   EXPECT_FALSE(by_name["whole.mp4"]->failed);
   EXPECT_TRUE(by_name["refused.mp4"]->failed);
