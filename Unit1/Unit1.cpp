@@ -50,7 +50,7 @@ TForm1::TForm1(AppState& state, QWidget* parent, double retry_pause_scale)
   build_popup_menu();
   build_notices();
   queue_note_ = std::make_unique<QueueNote>(*Label6, state_.queue);
-  listen_for_run_ends();
+  listen_for_steps();
   FormCreate();
 }
 

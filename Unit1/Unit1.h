@@ -186,7 +186,7 @@ class TForm1 : public QWidget {
   // The scheduler tick's work without its timer: Timer2 runs it, and so does every run's end,
   // at once, so that a place that came free goes to the next queued item without a tick.
   void scheduler_step();
-  void listen_for_run_ends();
+  void listen_for_steps();
   // From any thread: one scheduler step posted to the window's thread, unless one is posted
   // already and has not run yet (runs that end together, items queued together).
   static void request_scheduler_step(QPointer<TForm1> form, const std::shared_ptr<std::atomic<bool>>& posted);
@@ -213,7 +213,7 @@ class TForm1 : public QWidget {
   // by that step. Shared, so a thread that tells after the window went finds it still there.
   const std::shared_ptr<std::atomic<bool>> step_posted_ = std::make_shared<std::atomic<bool>>(false);
   Session::Observation session_watch_;  // the session's item events, for ended_
-  RunEnds::Listening run_ends_watch_;  // last: ends first, before anything its listener touches
+  RunEnds::Listening steps_watch_;  // last: ends first, before anything its listener touches
 };
 
 }  // namespace zephyra

@@ -19,10 +19,9 @@ void TForm1::build_resolution_note() {
   Label7->hide();
   resolution_note_ = std::make_unique<ResolutionNote>(*Label7, state_.resolving);
   // Picked videos and the restored queue are told one by one on their walking thread.
-  state_.resolver.on_resolved = [form = QPointer<TForm1>(this), posted = step_posted_](
-                                    const std::string& address, const Resolution& result) {
-    // A queued video starts at once when a place is free, not at the next tick.
-    if (result.outcome == Resolution::Outcome::queued) request_scheduler_step(form, posted);
+  // A queued video starts at once when a place is free: the session asks for the step itself.
+  state_.resolver.on_resolved = [form = QPointer<TForm1>(this)](const std::string& address,
+                                                                const Resolution& result) {
     if (!result.failed()) return;
     post_to_ui<TForm1>(form, [address, reason = result.reason](TForm1& window) {
       window.show_resolution_failure(address, reason);
@@ -43,7 +42,6 @@ void TForm1::build_again_offer() {
 
 void TForm1::resolution_ended(const std::string& address, const Resolution& result) {
   resolution_note_->resolution_ended();
-  if (result.outcome == Resolution::Outcome::queued) scheduler_step();
   if (result.outcome == Resolution::Outcome::already_downloaded && result.downloaded)
     show_already_downloaded(address, *result.downloaded);
   else if (result.failed())

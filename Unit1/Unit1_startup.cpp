@@ -74,10 +74,10 @@ void TForm1::request_scheduler_step(QPointer<TForm1> form, const std::shared_ptr
   });
 }
 
-void TForm1::listen_for_run_ends() {
+void TForm1::listen_for_steps() {
   // The step runs on this window's thread, as the tick's does, so no two steps ever race for
   // one place. Timer2 stays as the safety net of a step that could not run.
-  run_ends_watch_ = state_.session.listen_for_run_ends([form = QPointer<TForm1>(this), posted = step_posted_] {
+  steps_watch_ = state_.session.listen_for_steps([form = QPointer<TForm1>(this), posted = step_posted_] {
     request_scheduler_step(form, posted);
   });
   // Told on this thread by the step; the display tick turns them into a notice.
@@ -85,6 +85,5 @@ void TForm1::listen_for_run_ends() {
     if (auto news = ending_news(event)) ended_.push_back(std::move(*news));
   });
 }
-
 
 }  // namespace zephyra

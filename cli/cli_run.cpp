@@ -283,7 +283,7 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
   // Set before any transfer can start, so a signal at any moment finds it.
   StopHook stop_hook(table, loop_mutex, wake);
   // The loop hears every run's end at once, and starts the next queued item then.
-  const RunEnds::Listening run_ends = session.listen_for_run_ends([&wake] { wake.wake(); });
+  const RunEnds::Listening run_ends = session.listen_for_steps([&wake] { wake.wake(); });
   // --quiet prints failures only.
   ResolutionReport report(interrupted, lines, options.json ? stderr : out, !options.quiet, wake,
                           keeper);

@@ -56,6 +56,8 @@ bool RunEnds::start(const std::shared_ptr<Tinetfile>& item, RunPolicy policy,
   });
 }
 
+void RunEnds::tell() const { shared_->tell(); }
+
 WorkerStarter RunEnds::starter() const {
   return [shared = shared_](const std::shared_ptr<Tinetfile>& item) {
     return start_worker_then(item, {}, [shared] { shared->tell(); });

@@ -50,6 +50,8 @@ class RunEnds {
   // object: a late end finds no listener.
   bool start(const std::shared_ptr<Tinetfile>& item, RunPolicy policy,
              std::function<void()> ending = {}) const;
+  // Tells the listener as a run's end does: something may start now (an item was queued).
+  void tell() const;
   // start() under the default policy, for tests that need no session.
   WorkerStarter starter() const;
 

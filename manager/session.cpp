@@ -21,8 +21,9 @@ Session::Session(SettingsModel& settings, Candidates& candidates, Shell& shell)
       history_([&settings](std::vector<HistoryEntry> entries) {
         record_completions_later(settings, std::move(entries));
       }),
-      table_([inbox = inbox_](const std::shared_ptr<Tinetfile>& item) {
-        inbox->queue(ItemEventKind::queued, item, item->status.load());
+      table_([this](const std::shared_ptr<Tinetfile>& item) {
+        inbox_->queue(ItemEventKind::queued, item, item->status.load());
+        run_ends_.tell();
       }),
       settings_watch_(settings.observe(
           [this](Setting setting) { changed_.fetch_or(uint64_t{1} << index_of(setting)); },

@@ -89,8 +89,9 @@ class Session {
   [[nodiscard]] Observation observe(EventObserver observer);
   void set_history_sink(HistorySink sink);
 
-  // Told on the thread of a run that ended, after the run let go of its item: post a step.
-  [[nodiscard]] RunEnds::Listening listen_for_run_ends(RunEnds::Listener listener) {
+  // Told on the thread of a run that ended, after the run let go of its item, and on the thread
+  // that queued an item: post a step (it starts the item at once when a place is free).
+  [[nodiscard]] RunEnds::Listening listen_for_steps(RunEnds::Listener listener) {
     return run_ends_.listen(std::move(listener));
   }
   // Starts a run under the session's policy; its start and end become item events. For the
@@ -150,7 +151,7 @@ class Session {
   // thread changed the value, applied by the step.
   std::atomic<uint64_t> changed_{~uint64_t{0}};
 
-  RunEnds run_ends_;
+  RunEnds run_ends_;     // before the table, whose additions it tells
   DownloadTable table_;  // tells its additions to the session: after what it uses
   SettingsModel::Observation settings_watch_;  // last: ends before what its observer touches
 };

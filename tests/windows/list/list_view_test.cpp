@@ -396,7 +396,9 @@ class ListViewTest : public QObject {
     add();
     table().at(0)->set_failure(failure);
     set_fields(0, 100 * MiB, MiB, static_cast<Status>(status));
-    form_->Timer1Timer();
+    form_->Timer1Timer();  // the start-up's load of the settings among its work
+    // The words alone: no retry is added to a failure's (the retry window test has those).
+    state_->settings.set(Setting::retries, 0);
     // Rows are sampled as they are painted: two ticks a second apart give a speed.
     QTest::qWait(1000);
     set_fields(0, 100 * MiB, 2 * MiB, static_cast<Status>(status));

@@ -176,6 +176,8 @@ class DarkPaletteTest : public QObject {
     QVERIFY(config_.ok());
     QApplication::setPalette(dark_palette());
     windows_ = std::make_unique<Windows>();
+    // A row half received that stays so: no place for a run to start it.
+    windows_->state.settings.set(Setting::maxdls, 0);
     auto& table = windows_->state.table;
     QCOMPARE(table.add_download("http://127.0.0.1:9/v", "/tmp", "Harbour Lights", "mp4", "id0", 0),
              AddResult::added);
