@@ -1,6 +1,6 @@
-// Recording finished downloads in the history (platform/store/history.h): the front ends look at their
-// items after each tick and hand what ended complete since to the history, the window on the
-// store's thread, the CLI from its own loop.
+// Recording finished downloads in the history (platform/store/history.h): the session's step hands
+// what its runs ended complete to the history, the window's on the store's thread, the CLI's
+// through its keeper (the archive too).
 #pragma once
 
 #include <cstdint>

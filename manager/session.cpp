@@ -131,20 +131,23 @@ StepResult Session::step(const PickHandOff& show_pick) {
 }
 
 void Session::look_back() {
-  if (auto entries = take_completions(table_.snapshot(), history_now()); !entries.empty() && history_)
-    history_(std::move(entries));
-  deliver_events();
-}
-
-void Session::deliver_events() {
   std::vector<Waiting> waiting;
   {
     std::lock_guard lock(inbox_->mutex);
     waiting.swap(inbox_->events);
   }
+  std::vector<SessionEvent> events;
+  std::vector<std::shared_ptr<Tinetfile>> completed;
   for (const Waiting& news : waiting) {
-    const SessionEvent event{news.kind, news.item.lock(), news.status};
-    if (!event.item) continue;
+    SessionEvent event{news.kind, news.item.lock(), news.status};
+    if (!event.item) continue;  // deleted and let go: no news
+    if (event.kind == ItemEventKind::ended && is_complete(event.status)) completed.push_back(event.item);
+    events.push_back(std::move(event));
+  }
+  // The history hears of what a run ended complete, each item once in its life.
+  if (auto entries = take_completions(completed, history_now()); !entries.empty() && history_)
+    history_(std::move(entries));
+  for (const SessionEvent& event : events)
     for (const auto& [id, observer] : observers_) {
       try {
         observer(event);
@@ -153,7 +156,6 @@ void Session::deliver_events() {
         // The other observers still hear the event.
       }
     }
-  }
 }
 
 }  // namespace zephyra

@@ -5,7 +5,7 @@
 // front end to step. A changed setting is applied here in one place, at the next step. Front ends
 // only command it and observe its item events.
 //
-// Threads: step(), deliver_events() and the observers run on the front end's stepping thread
+// Threads: step(), look_back() and the observers run on the front end's stepping thread
 // (the window's UI thread, the CLI's loop). The starter may start runs from that thread only;
 // runs end on their own threads and only queue their news.
 #pragma once
@@ -63,11 +63,11 @@ class Session {
   const DownloadTable& table() const { return table_; }
 
   // One step, on the stepping thread: the changed settings applied, the retries whose time came
-  // queued again (so this very tick starts them), the tick, what ended complete handed to the
-  // history, and then the item events since the last step told to the observers in order.
+  // queued again (so this very tick starts them), the tick, then look_back().
   StepResult step(const PickHandOff& show_pick = {});
   // The step's last two parts alone, for a front end's last look (after a signal, at the end):
-  // what ended complete handed to the history, then the item events told.
+  // the item events since the last step taken, what a run of them ended complete handed to the
+  // history, and the events told to the observers in order.
   void look_back();
 
   // Ends an observation when it goes (on the stepping thread); movable.
@@ -114,7 +114,6 @@ class Session {
 
  private:
   void update_setting(Setting setting);
-  void deliver_events();
   void apply_changed_settings();
 
   SettingsModel& settings_;
