@@ -48,8 +48,8 @@ struct Window {
     // No worker may outlive the site and the folder. The session's news holds items until told.
     for (const auto& item : items) stop_transfer(*item);
     state.session.look_back();
-    for (const auto& item : items)
-      QVERIFY(testing::eventually([&] { return item.use_count() <= 2; }));
+    // Events run meanwhile: a deletion still at work settles its items through them.
+    for (const auto& item : items) QTRY_VERIFY_WITH_TIMEOUT(item.use_count() <= 2, kWaitMs);
   }
 
   // Item n: id "vn", file "tn.mp4"; its output and sidecar files exist when `files` is set.
@@ -341,6 +341,7 @@ class CommandWindowTest : public QObject {
     if (effect == "show file") calls = {call("show", w_->output(1))};
     if (effect == "open site") calls = {call("open", "http://site.test/watch?v=v1")};
     QCOMPARE(w_->shell.calls, calls);
+    if (effect == "file gone") QTRY_COMPARE_WITH_TIMEOUT(w_->dllist(), std::string("v0\r\nv2\r\n"), kWaitMs);
     const bool gone = effect == "row gone" || effect == "file gone";
     QCOMPARE(w_->ids(), gone ? (std::vector<std::string>{"v0", "v2"}) : (std::vector<std::string>{"v0", "v1", "v2"}));
     QCOMPARE(fs::exists(w_->output(1)), effect != "file gone");
@@ -391,9 +392,9 @@ class CommandWindowTest : public QObject {
 
     QTest::keyClick(w_->list(), Qt::Key_Delete, Qt::KeyboardModifiers(modifiers));
 
+    QTRY_COMPARE_WITH_TIMEOUT(w_->dllist(), std::string("v0\r\nv2\r\nv4\r\nv5\r\n"), kWaitMs);
     QCOMPARE(w_->ids(), (std::vector<std::string>{"v0", "v2", "v4", "v5"}));
     QCOMPARE(w_->table().download_count(), 4);
-    QCOMPARE(w_->dllist(), std::string("v0\r\nv2\r\nv4\r\nv5\r\n"));
     for (int n : {1, 3}) {
       QCOMPARE(fs::exists(w_->output(n)), !files_deleted);
       QCOMPARE(fs::exists(w_->sidecar(n)), !files_deleted);
@@ -429,6 +430,7 @@ class CommandWindowTest : public QObject {
       QTest::simulateEvent(w_->list(), true, Qt::Key_Delete, held, QString(), true);
     }
     QTest::keyRelease(w_->list(), Qt::Key_Delete, held);
+    QTRY_COMPARE_WITH_TIMEOUT(w_->dllist(), std::string("v0\r\nv2\r\nv3\r\nv4\r\n"), kWaitMs);
     QCOMPARE(w_->ids(), (std::vector<std::string>{"v0", "v2", "v3", "v4"}));
     QVERIFY(fs::exists(w_->output(2)));
   }
@@ -469,8 +471,8 @@ class CommandWindowTest : public QObject {
     QVERIFY(w_->selected().isEmpty());
     QCOMPARE(w_->dllist(), std::string("(none)"));
     QTest::keyClick(w_->list(), Qt::Key_Delete, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(w_->dllist(), std::string("v0\r\nv1\r\n"), kWaitMs);
     QCOMPARE(w_->ids(), (std::vector<std::string>{"v0", "v1"}));
-    QCOMPARE(w_->dllist(), std::string("v0\r\nv1\r\n"));
     QVERIFY(fs::exists(w_->output(0)) && fs::exists(w_->output(1)));
   }
 
@@ -660,8 +662,9 @@ class CommandWindowTest : public QObject {
     serve(true);
     auto item = w_->add(0, Status::queued, false, site.base_url() + "/s/0");
     QVERIFY(item);
-    // The table, the window's list of items and this copy; a worker holds one more.
-    const auto no_worker = [&item] { return testing::eventually([&] { return item.use_count() == 3; }); };
+    // The table, the window's list of items and this copy; a worker holds one more, and so does
+    // the session's news of it until the step its end posts has told it.
+    const auto no_worker = [&item] { return QTest::qWaitFor([&] { return item.use_count() == 3; }, kWaitMs); };
     w_->form.update_list();
     w_->right_click(w_->row_point(0));
     w_->form.popup1->hide();
