@@ -17,6 +17,7 @@
 #include "qt/focus_ring.h"
 #include "qt/form_place.h"
 #include "qt/form_style.h"
+#include "qt/trash_disposal.h"
 #include "qt/ui_post.h"
 
 namespace zephyra {
@@ -50,6 +51,9 @@ TForm1::TForm1(AppState& state, QWidget* parent, double retry_pause_scale)
   build_popup_menu();
   build_notices();
   queue_note_ = std::make_unique<QueueNote>(*Label6, state_.queue);
+  file_disposal = std::make_shared<TrashDisposal>();
+  file_deletions_ = std::make_unique<FileDeletions>(state_.table, state_.queue,
+                                                    [this] { return ask_delete_for_good(); });
   listen_for_steps();
   FormCreate();
 }

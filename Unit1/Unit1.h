@@ -30,6 +30,7 @@
 #include "Unit1/download_list_model.h"
 #include "Unit1/download_list_widget.h"
 #include "Unit1/ending_notices.h"
+#include "Unit1/file_deletions.h"
 #include "Unit1/queue_note.h"
 #include "Unit1/resolution_note.h"
 
@@ -156,6 +157,9 @@ class TForm1 : public QWidget {
   // Tests replace it to make a start fail.
   std::function<void(std::function<void()>)> start_thread = start_detached;
   static void start_detached(std::function<void()> work);
+  // Where "delete file" puts the files, on the window's deletion thread: the desktop's trash.
+  // Tests replace it, before the command.
+  std::shared_ptr<FileDisposal> file_disposal;
 
   AppState& state() { return state_; }
 
@@ -193,6 +197,7 @@ class TForm1 : public QWidget {
   void show_save_folder();   // Edit2 from the model's dirtosave
   void show_focused_progress();
   void open_popup_from_keyboard();  // Menu key, Shift+F10: the right button's rule on the focused row
+  bool ask_delete_for_good();  // "Delete them for good?" for files without a trash; true for Yes
 
   AppState& state_;
   SettingsModel::Observation settings_watch_;  // ends before the widgets go
@@ -209,6 +214,7 @@ class TForm1 : public QWidget {
   std::unique_ptr<DownloadAgainOffer> again_offer_;  // BitBtn4 in Label7's note
   std::unique_ptr<EndingNotices> ending_notices_;    // through notifier
   std::unique_ptr<QueueNote> queue_note_;            // Label6
+  std::unique_ptr<FileDeletions> file_deletions_;    // "delete file": its thread, joined when it goes
   // Raised when a step is posted (by a run's end or a queued item, on their threads), cleared
   // by that step. Shared, so a thread that tells after the window went finds it still there.
   const std::shared_ptr<std::atomic<bool>> step_posted_ = std::make_shared<std::atomic<bool>>(false);

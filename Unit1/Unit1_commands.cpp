@@ -14,7 +14,6 @@
 #include "Unit1/list_actions.h"
 #include "Unit1/list_selection.h"
 #include "manager/item_commands.h"
-#include "qt/trash_disposal.h"
 
 namespace zephyra {
 
@@ -30,15 +29,9 @@ std::vector<int> selected_rows(const DownloadListWidget& list) {
 
 CommandResult run(TForm1& form, ItemCommand command) {
   AppState& state = form.state();
-  // Files go to the trash, so the one key needs no question; only a file without a trash asks.
-  TrashDisposal trash([&form] {
-    return QMessageBox::question(&form, form.windowTitle(),
-                                 TForm1::tr("There is no trash for these files. Delete them for good?"),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
-  });
   CommandContext context{state.table, focused_row(form.downloadlist->currentRow()),
                          selected_rows(*form.downloadlist), state.shell, state.resolver.site,
-                         &state.queue, &trash};
+                         &state.queue};
   // A run started here tells its end as the scheduler's runs do.
   return run_item_command(command, context, state.session.starter());
 }
@@ -142,7 +135,14 @@ void TForm1::history1Click() {
 void TForm1::openfile1Click() { run(*this, ItemCommand::open_file); }
 void TForm1::showfile1Click() { run(*this, ItemCommand::show_file); }
 void TForm1::deletefile1Click() { run(*this, ItemCommand::delete_item); }
-void TForm1::deletefile2Click() { run(*this, ItemCommand::delete_file); }
+// Files go to the trash, so the one key needs no question; only a file without a trash asks.
+void TForm1::deletefile2Click() { file_deletions_->start(selected_rows(*downloadlist), file_disposal); }
+
+bool TForm1::ask_delete_for_good() {
+  return QMessageBox::question(this, windowTitle(),
+                               tr("There is no trash for these files. Delete them for good?"),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
 void TForm1::pause1Click() { run(*this, ItemCommand::pause); }
 void TForm1::start1Click() { run(*this, ItemCommand::start); }
 void TForm1::restart1Click() { run(*this, ItemCommand::restart); }

@@ -1,32 +1,19 @@
 #include "manager/item_commands.h"
 
-#include <algorithm>
 #include <memory>
-#include <set>
 #include <string>
 
+#include "manager/file_deletion.h"
+#include "manager/row_items.h"
 #include "manager/settings_store.h"
 #include "platform/files/files.h"
 #include "talvik_proc/side_files.h"
-#include "talvik_proc/sidecar.h"
 
 namespace zephyra {
 
 namespace {
 
 using Items = std::vector<std::shared_ptr<Tinetfile>>;
-
-// The items behind the rows, in the order of the rows, each once; taken before anything moves.
-Items items_of(const DownloadTable& table, const std::vector<int>& rows) {
-  const Items all = table.snapshot();
-  Items out;
-  for (const int row : rows) {
-    if (row < 0 || row >= static_cast<int>(all.size())) continue;
-    const auto& item = all[static_cast<std::size_t>(row)];
-    if (std::find(out.begin(), out.end(), item) == out.end()) out.push_back(item);
-  }
-  return out;
-}
 
 std::shared_ptr<Tinetfile> focused_item(const DownloadTable& table, std::optional<int> focused) {
   return focused ? table.at(*focused) : nullptr;
@@ -48,11 +35,6 @@ void start_run(const std::shared_ptr<Tinetfile>& item, const WorkerStarter& star
     ++result.workers_started;
   else
     ++result.workers_not_started;
-}
-
-void remove_from_table(DownloadTable& table, const Tinetfile& item) {
-  // Only this thread removes, so the position found is still the item's when removing.
-  if (const int position = table.position_of(&item); position >= 0) table.remove(position);
 }
 
 bool save_list(const DownloadTable& table, QueueSaver* saver) {
@@ -144,79 +126,19 @@ CommandResult delete_item_command(DownloadTable& table, const std::vector<int>& 
   return result;
 }
 
-namespace {
-
-// One delete-file command's way with its files: the disposal, and the user's one answer about
-// files that have no trash.
-class FileRemoval {
- public:
-  FileRemoval(FileDisposal* disposal, CommandResult& result)
-      : disposal_(disposal != nullptr ? *disposal : plain_), result_(result) {}
-
-  // False when the file stays because the user declined to delete it for good.
-  bool remove(const std::string& path) {
-    if (!files::exists(path)) return true;
-    FileDisposal::Result done = disposal_.dispose(path);
-    if (done == FileDisposal::Result::no_trash) {
-      if (answer_ == Answer::not_asked)
-        answer_ = disposal_.confirm_delete_for_good() ? Answer::delete_for_good : Answer::keep;
-      if (answer_ == Answer::keep) return false;
-      done = disposal_.delete_for_good(path);
-    }
-    if (done == FileDisposal::Result::done)
-      ++result_.files_deleted;
-    else
-      ++result_.files_not_deleted;
-    return true;
-  }
-  bool declined() const { return answer_ == Answer::keep; }
-
- private:
-  enum class Answer { not_asked, delete_for_good, keep };
-  PlainDelete plain_;
-  FileDisposal& disposal_;
-  CommandResult& result_;
-  Answer answer_ = Answer::not_asked;
-};
-
-}  // namespace
-
 CommandResult delete_file_command(DownloadTable& table, const std::vector<int>& rows,
                                   QueueSaver* saver, FileDisposal* disposal) {
   CommandResult result;
-  const Items targets = items_of(table, rows);
-  // Another item of the same video in the same folder (another quality) shares the sidecar
-  // file; without it, that item's partial file would be started afresh by its next run.
-  std::set<std::string> kept_sidecars;
-  for (const auto& other : table.snapshot())
-    if (!other->path.empty() && std::find(targets.begin(), targets.end(), other) == targets.end())
-      kept_sidecars.insert(sidecar_path(folder_of(other->path), other->id));
   FileRemoval removal(disposal, result);
-  for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
-    Tinetfile& item = **it;
-    // The user keeps the files without a trash: the items not reached yet stay as they are.
+  for (const FileDeletionTarget& target : file_deletion_targets(table, rows)) {
     if (removal.declined()) {
       ++result.items_kept;
       continue;
     }
-    stop_transfer(item);  // the stopped run writes no file from here on
-    // Without a path there is no file, and its folder would be the root's.
-    if (!item.path.empty()) {
-      if (!removal.remove(item.path)) {
-        settle_stop(item);  // stopped for the attempt: left idle, as a pause leaves it
-        ++result.items_kept;
-        continue;
-      }
-      // Parts fetched ahead of the file go with it; they were never a file of the user's.
-      remove_side_files(item.path);
-      const std::string sidecar = sidecar_path(folder_of(item.path), item.id);
-      if (kept_sidecars.count(sidecar) != 0)
-        ++result.files_kept_shared;
-      else
-        removal.remove(sidecar);  // its file is gone: the item goes even when this one stays
-    }
-    remove_from_table(table, item);
-    ++result.items;
+    stop_transfer(*target.item);  // the stopped run writes no file from here on
+    const bool gone = removal.remove_item_files(target);
+    settle_file_deletion(table, *target.item, gone);
+    ++(gone ? result.items : result.items_kept);
   }
   result.list_saved = save_list(table, saver);
   return result;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "manager/command_result.h"
 #include "manager/file_disposal.h"
 #include "manager/queue_saver.h"
 #include "manager/scheduler.h"
@@ -20,20 +21,6 @@ namespace zephyra {
 
 // The list's item index as the toolkit gives it: -1 when no row is focused.
 std::optional<int> focused_row(int list_index);
-
-// What a command on the selected rows did.
-struct CommandResult {
-  int items = 0;                // items the command acted on
-  int workers_started = 0;      // new runs started
-  int workers_not_started = 0;  // no thread could be started: the item went back to queued
-  int files_deleted = 0;        // output and sidecar files removed
-  int files_not_deleted = 0;    // existing files that could not be removed
-  int files_kept_shared = 0;    // sidecar files left for another item in the table that uses them
-  int items_kept = 0;           // delete file: items left in the table, files and all, because
-                                // the user kept the files that had no trash to go to
-  bool list_saved = true;       // the two delete commands: dllist was written
-  bool operator==(const CommandResult&) const = default;
-};
 
 // Focused-row commands; false when no row is focused or it lies outside the table.
 // Opens the item's file with the desktop's opener, whatever its status (a partial file too).
@@ -63,11 +50,12 @@ CommandResult restart_command(const DownloadTable& table, const std::vector<int>
 // saves the download list, also when nothing was removed.
 CommandResult delete_item_command(DownloadTable& table, const std::vector<int>& rows,
                                   QueueSaver* saver = nullptr);
-// Stops each item, disposes of its output file and its sidecar file through `disposal` (the
-// desktop's trash in the window; deleted at once when none is given), removes it from the
-// table, then saves the download list. At the first file with no trash to go to, `disposal` asks
-// once whether to delete for good; when the user declines, that item (stopped, idle) and every
-// item after it stay in the table with their files.
+// Stops each item, disposes of its output file and its sidecar file through `disposal` (deleted
+// at once when none is given), removes it from the table, then saves the download list, all on
+// the calling thread (the window runs the steps of manager/file_deletion.h on a thread of its
+// own instead). At the first file with no trash to go to, `disposal` asks once whether to
+// delete for good; when the user declines, that item (stopped, idle) and every item after it
+// stay in the table with their files.
 CommandResult delete_file_command(DownloadTable& table, const std::vector<int>& rows,
                                   QueueSaver* saver = nullptr, FileDisposal* disposal = nullptr);
 

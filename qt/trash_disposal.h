@@ -1,8 +1,6 @@
 // "Delete with file" on the desktop: files go to the freedesktop trash (QFile::moveToTrash), so
-// the user can restore them. Use from the UI thread.
+// the user can restore them. QFile's calls are reentrant: use from any one thread at a time.
 #pragma once
-
-#include <functional>
 
 #include "manager/file_disposal.h"
 
@@ -10,14 +8,13 @@ namespace zephyra {
 
 class TrashDisposal : public FileDisposal {
  public:
-  // `confirm` asks the user whether files without a trash are deleted for good.
-  explicit TrashDisposal(std::function<bool()> confirm) : confirm_(std::move(confirm)) {}
   Result dispose(const std::string& path) override;
   Result delete_for_good(const std::string& path) override { return plain_.delete_for_good(path); }
-  bool confirm_delete_for_good() override { return confirm_ && confirm_(); }
+  // The window asks the user itself, on its UI thread (Unit1/file_deletions.h); nothing here
+  // deletes for good unasked.
+  bool confirm_delete_for_good() override { return false; }
 
  private:
-  std::function<bool()> confirm_;
   PlainDelete plain_;
 };
 

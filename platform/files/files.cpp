@@ -85,12 +85,6 @@ bool is_usable_path(std::string_view path) {
   return !path.empty() && path.find('\0') == std::string_view::npos;
 }
 
-std::unique_ptr<OutputFile> OutputFile::open_existing(const std::string& path) {
-  const int fd = open_own(path, O_WRONLY, 0);
-  if (fd < 0) return nullptr;
-  return std::unique_ptr<OutputFile>(new OutputFile(fd));
-}
-
 std::unique_ptr<OutputFile> OutputFile::create(const std::string& path) {
   // Truncated only once it is known to be a file of ours: a FIFO or a device is never emptied.
   const int fd = open_own(path, O_WRONLY | O_CREAT, 0644);

@@ -20,8 +20,6 @@ namespace zephyra::files {
 // elsewhere.
 class OutputFile {
  public:
-  // Opens an existing file for writing without truncating it; nullptr when that fails.
-  static std::unique_ptr<OutputFile> open_existing(const std::string& path);
   // Creates the file, or truncates it when it exists; nullptr when that fails.
   static std::unique_ptr<OutputFile> create(const std::string& path);
   // Creates a new file "<folder>/<prefix>XXXXXX" that did not exist before (exclusively), readable

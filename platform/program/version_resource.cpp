@@ -7,7 +7,9 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/files/files.h"
 #include "text/hex.h"
@@ -210,25 +212,6 @@ std::optional<std::string> read_version_section(const std::string& file) {
   return bytes;
 }
 
-// ---- Writing -----------------------------------------------------------------------------------
-
-void put_u16(std::string& out, uint16_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>(v >> 8));
-}
-
-void put_u32(std::string& out, uint32_t v) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
-}
-
-bool put_str(std::string& out, std::string_view text) {
-  if (text.size() > std::numeric_limits<uint16_t>::max()) return false;
-  put_u16(out, static_cast<uint16_t>(text.size()));
-  out.append(text);
-  out.push_back('\0');
-  return true;
-}
-
 }  // namespace
 
 uint32_t version_info_size(const std::string& file) {
@@ -263,30 +246,6 @@ bool query_version_value(const std::string& block, const std::string& query_path
     }
   }
   return false;
-}
-
-std::optional<std::string> build_version_block(const VersionBlockContent& content) {
-  constexpr std::size_t max16 = std::numeric_limits<uint16_t>::max();
-  if (content.translations.size() > max16 || content.tables.size() > max16) return std::nullopt;
-  std::string out(block_magic);
-  put_u16(out, block_layout);
-  put_u16(out, static_cast<uint16_t>(content.translations.size()));
-  put_u32(out, 0);  // the size, filled in at the end
-  for (uint32_t entry : content.translations) put_u32(out, entry);
-  put_u16(out, static_cast<uint16_t>(content.tables.size()));
-  for (const auto& table : content.tables) {
-    if (!is_table_key(table.key) || table.strings.size() > max16) return std::nullopt;
-    put_str(out, table.key);
-    put_u16(out, static_cast<uint16_t>(table.strings.size()));
-    for (const auto& s : table.strings) {
-      if (!put_str(out, s.name) || !put_str(out, s.value)) return std::nullopt;
-    }
-  }
-  if (out.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
-  std::string size;
-  put_u32(size, static_cast<uint32_t>(out.size()));
-  out.replace(8, 4, size);
-  return out;
 }
 
 }  // namespace zephyra

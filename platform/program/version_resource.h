@@ -16,14 +16,12 @@
 //                P pairs: string name, string value
 //   string:    u16 length L, then L bytes, then one zero byte
 // A block that breaks any of these rules, or runs past its size, is malformed and every query on it
-// fails.
+// fails. The build writes blocks (cmake/version_resource.cmake); the program only reads them.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace zephyra {
 
@@ -42,28 +40,5 @@ bool version_info(const std::string& file, std::string& block);
 // `value` points into `block`. False when the path doesn't exist or the block is malformed.
 bool query_version_value(const std::string& block, const std::string& query_path,
                          std::string_view& value);
-
-// Writing blocks: the build does it in CMake; tests and tools do it with these.
-struct VersionString {
-  std::string name;
-  std::string value;
-};
-
-struct VersionStringTable {
-  std::string key;  // "LLLLCCCC"
-  std::vector<VersionString> strings;
-};
-
-struct VersionBlockContent {
-  std::vector<uint32_t> translations;
-  std::vector<VersionStringTable> tables;
-};
-
-constexpr uint32_t translation_entry(uint16_t language, uint16_t code_page) {
-  return static_cast<uint32_t>(language) | (static_cast<uint32_t>(code_page) << 16);
-}
-
-// The block holding `content`; nullopt when a count or a length doesn't fit its field.
-std::optional<std::string> build_version_block(const VersionBlockContent& content);
 
 }  // namespace zephyra

@@ -360,13 +360,6 @@ std::optional<RegistryKey> RegistryKey::open(std::string_view path, std::string*
   return std::nullopt;
 }
 
-bool RegistryKey::key_exists(std::string_view path) {
-  const auto key_path = normalise_key_path(path);
-  if (!key_path) return false;
-  const Database db = connect(nullptr);
-  return db && find_key(db.get(), *key_path) == RegistryStatus::kOk;
-}
-
 bool RegistryKey::value_exists(std::string_view name) const { return value_type(name).has_value(); }
 
 std::optional<RegistryType> RegistryKey::value_type(std::string_view name) const {
@@ -432,14 +425,5 @@ bool RegistryKey::write_integer(std::string_view name, int32_t value) {
 }
 
 std::string RegistryKey::last_error() const { return database_error(db_.get()); }
-
-bool RegistryKey::delete_value(std::string_view name) {
-  Statement remove = prepare(db_.get(), "DELETE FROM registry_values WHERE key = ?1 AND name = ?2");
-  if (!remove || !bind_text(remove.get(), 1, path_) || !bind_text(remove.get(), 2, name) ||
-      step(remove.get()) != SQLITE_DONE) {
-    return false;
-  }
-  return sqlite3_changes(db_.get()) > 0;
-}
 
 }  // namespace zephyra

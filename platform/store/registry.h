@@ -42,8 +42,6 @@ class RegistryKey {
   // root); an empty name inside the path ("A\\B") is refused. nullopt on any failure, with a
   // short reason for the user in `why` when given (the folder or file and what the system said).
   static std::optional<RegistryKey> open(std::string_view path, std::string* why = nullptr);
-  // Whether the key exists, without creating it (the database file may be created).
-  static bool key_exists(std::string_view path);
 
   RegistryKey(RegistryKey&&) noexcept;
   RegistryKey& operator=(RegistryKey&&) noexcept;
@@ -70,8 +68,6 @@ class RegistryKey {
   // case the previous value is untouched.
   bool write_string(std::string_view name, std::string_view value);
   bool write_integer(std::string_view name, int32_t value);
-  // true when a value was removed; false when there was none or the delete failed.
-  bool delete_value(std::string_view name);
   // Why the last failed call on this key failed, as the database tells it.
   std::string last_error() const;
 

@@ -67,7 +67,7 @@ class SettingsLoadTest : public SettingsStoreTest {
 };
 
 TEST_F(SettingsLoadTest, FirstStartCreatesAnEmptyKeyAndShowsTheDefaults) {
-  ASSERT_FALSE(RegistryKey::key_exists(kSettingsKey));
+  ASSERT_FALSE(registry_test::key_exists(kSettingsKey));
   // A value of a neighbouring key must not be mistaken for a setting.
   ASSERT_TRUE(RegistryKey::open("\\SOFTWARE\\Talvik\\Zephyra")->write_integer("maxdls", 99));
 
@@ -78,7 +78,7 @@ TEST_F(SettingsLoadTest, FirstStartCreatesAnEmptyKeyAndShowsTheDefaults) {
   EXPECT_TRUE(load.complete);
   EXPECT_EQ(load.read, kSettingTable.size());
 
-  EXPECT_TRUE(RegistryKey::key_exists(kSettingsKey));
+  EXPECT_TRUE(registry_test::key_exists(kSettingsKey));
   RegistryKey k = key();
   for (const char* name : kLoadOrder) EXPECT_FALSE(k.value_exists(name)) << name;
   EXPECT_FALSE(k.value_exists("dllist"));
@@ -261,7 +261,7 @@ TEST_F(SettingsLoadTest, KeyThatCannotBeOpenedLeavesHomesAndStillRefreshes) {
   EXPECT_TRUE(read.settings_loaded);
 
   setenv("XDG_CONFIG_HOME", config_.folder().c_str(), 1);
-  EXPECT_FALSE(RegistryKey::key_exists(kSettingsKey));
+  EXPECT_FALSE(registry_test::key_exists(kSettingsKey));
 }
 
 // Puts HOME back as it was when the test ends, however it ends.
@@ -361,7 +361,7 @@ TEST(SettingsModel, StartsAsTheDialogsLayoutAndWritesNothing) {
   EXPECT_EQ(settings.number(Setting::maxdls1page), 10);
   EXPECT_EQ(settings.dirtosave(), default_download_dir());
   EXPECT_EQ(settings.number(Setting::retries), 3);
-  EXPECT_FALSE(RegistryKey::key_exists(kSettingsKey));  // creating the model writes nothing
+  EXPECT_FALSE(registry_test::key_exists(kSettingsKey));  // creating the model writes nothing
 }
 
 }  // namespace

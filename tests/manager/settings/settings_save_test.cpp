@@ -91,7 +91,7 @@ TEST_F(SettingsSaveTest, OkWithUnchangedControlsRewritesTheSameSevenValues) {
   // Gone from the key, still in the model: OK has to write every one of them again.
   {
     RegistryKey k = key();
-    for (const char* name : kDialogValues) ASSERT_TRUE(k.delete_value(name));
+    for (const char* name : kDialogValues) ASSERT_TRUE(registry_test::delete_value(k, name));
   }
 
   const Confirmed ok = press_ok(shown());
@@ -193,7 +193,7 @@ TEST(InternetSettings, ConnectionLimitIsTheText16WhateverWasThere) {
     EXPECT_EQ(read_back(), "16");
   }
   // The program's own key is not touched.
-  EXPECT_FALSE(RegistryKey::key_exists(kSettingsKey));
+  EXPECT_FALSE(registry_test::key_exists(kSettingsKey));
 }
 
 }  // namespace

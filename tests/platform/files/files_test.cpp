@@ -259,7 +259,6 @@ TEST(Files, NoWriteGoesThroughWhatHoldsTheName) {
   };
   const Opener openers[] = {
       {"create", [](const std::string& p, int& e) { auto f = files::OutputFile::create(p); e = errno; return f != nullptr; }, false},
-      {"open_existing", [](const std::string& p, int& e) { auto f = files::OutputFile::open_existing(p); e = errno; return f != nullptr; }, false},
       {"open_appending", [](const std::string& p, int& e) { auto f = files::OutputFile::open_appending(p); e = errno; return f != nullptr; }, false},
       {"open_locked", [](const std::string& p, int& e) { return files::OutputFile::open_locked(p, e) != nullptr; }, false},
       {"open_read_write", [](const std::string& p, int& e) { auto f = files::OutputFile::open_read_write(p); e = errno; return f != nullptr; }, true},

@@ -1,6 +1,9 @@
-// Shared by the registry tests and their writer helper: a private configuration folder, and
-// self-checking values whose bytes tell who wrote them, so a torn or mixed value is caught.
+// Shared by the registry tests and their writer helper: a private configuration folder,
+// self-checking values whose bytes tell who wrote them, so a torn or mixed value is caught, and
+// the looks and removals the program itself never makes, over a connection of their own.
 #pragma once
+
+#include <sqlite3.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,10 +15,39 @@
 #include <system_error>
 
 #include "platform/store/registry.h"
+#include "platform/store/store_statement.h"
 
 namespace zephyra::registry_test {
 
 inline constexpr std::string_view kSettingsKey = "\\SOFTWARE\\Talvik\\Zephyra\\Settings";
+
+// Binds a copy: an empty view may have no data pointer, which SQLite would bind as NULL.
+inline bool bind_copy(sqlite3_stmt* statement, int index, std::string_view text) {
+  return sqlite3_bind_text64(statement, index, std::string(text).c_str(), text.size(), SQLITE_TRANSIENT,
+                             SQLITE_UTF8) == SQLITE_OK;
+}
+
+// Whether the key exists, without creating it (the database file may be created). Paths are
+// spelt as RegistryKey::open takes them; one with an empty name inside names no key.
+inline bool key_exists(std::string_view path) {
+  while (!path.empty() && path.front() == '\\') path.remove_prefix(1);
+  while (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+  if (path.find("\\\\") != std::string_view::npos) return false;
+  const auto db = open_store_database();
+  // A fresh file has no tables yet: no key either.
+  const store::Statement select = store::prepare(db.get(), "SELECT 1 FROM registry_keys WHERE path = ?1");
+  return select && bind_copy(select.get(), 1, path) && store::step(select.get()) == SQLITE_ROW;
+}
+
+// Removes the key's value; true when one was removed, false when there was none or the delete
+// failed.
+inline bool delete_value(const RegistryKey& key, std::string_view name) {
+  const auto db = open_store_database();
+  const store::Statement remove =
+      store::prepare(db.get(), "DELETE FROM registry_values WHERE key = ?1 AND name = ?2");
+  return remove && bind_copy(remove.get(), 1, key.path()) && bind_copy(remove.get(), 2, name) &&
+         store::step(remove.get()) == SQLITE_DONE && sqlite3_changes(db.get()) > 0;
+}
 
 // Points XDG_CONFIG_HOME at a fresh temporary folder for the lifetime of the object.
 class TemporaryConfig {

@@ -49,20 +49,20 @@ TEST_F(RegistryTest, FirstOpenCreatesFileKeyAndParents) {
                            "\\SOFTWARE\\Talvik", "\\SOFTWARE", "\\",
                            // other spellings of keys that were never opened that way
                            "software\\talvik\\ZEPHYRA\\settings\\", "Software"}) {
-    EXPECT_TRUE(RegistryKey::key_exists(path)) << path;
+    EXPECT_TRUE(registry_test::key_exists(path)) << path;
   }
   for (const char* path : {"\\SOFTWARE\\Talvik\\Zephyra\\Settings\\Sub", "\\SOFTWARE\\Other",
                            "\\SOFTWARE\\Talvik\\Zephyr"}) {
-    EXPECT_FALSE(RegistryKey::key_exists(path)) << path;
+    EXPECT_FALSE(registry_test::key_exists(path)) << path;
   }
   // Asking does not create.
-  EXPECT_FALSE(RegistryKey::key_exists("\\SOFTWARE\\Other"));
+  EXPECT_FALSE(registry_test::key_exists("\\SOFTWARE\\Other"));
 }
 
 TEST_F(RegistryTest, KeyExistsIsFalseBeforeAnyKeyWasOpened) {
-  EXPECT_FALSE(RegistryKey::key_exists(kSettingsKey));
+  EXPECT_FALSE(registry_test::key_exists(kSettingsKey));
   EXPECT_TRUE(RegistryKey::open(kSettingsKey).has_value());
-  EXPECT_TRUE(RegistryKey::key_exists(kSettingsKey));
+  EXPECT_TRUE(registry_test::key_exists(kSettingsKey));
 }
 
 struct LocationCase {
@@ -121,7 +121,7 @@ TEST_F(RegistryTest, KeyPathsIgnoreCaseAndSurroundingBackslashes) {
     auto key = RegistryKey::open(spelling);
     ASSERT_TRUE(key.has_value()) << spelling;
     EXPECT_EQ(key->read_string("Folder"), "/home/a") << spelling;
-    EXPECT_TRUE(RegistryKey::key_exists(spelling)) << spelling;
+    EXPECT_TRUE(registry_test::key_exists(spelling)) << spelling;
   }
 }
 
@@ -140,7 +140,7 @@ TEST_F(RegistryTest, ValuesBelongToTheirKey) {
 TEST_F(RegistryTest, PathsWithAnEmptyNameAreRefused) {
   for (const char* path : {"SOFTWARE\\\\Talvik", "\\A\\\\\\B\\"}) {
     EXPECT_FALSE(RegistryKey::open(path).has_value()) << path;
-    EXPECT_FALSE(RegistryKey::key_exists(path)) << path;
+    EXPECT_FALSE(registry_test::key_exists(path)) << path;
   }
 }
 
@@ -303,7 +303,7 @@ TEST_F(RegistryTest, MissingValueIsToldApartFromFailure) {
   EXPECT_EQ(status, RegistryStatus::kMissing);
   EXPECT_FALSE(key.value_exists("Absent"));
   EXPECT_EQ(key.value_type("Absent"), std::nullopt);
-  EXPECT_FALSE(key.delete_value("Absent"));
+  EXPECT_FALSE(registry_test::delete_value(key, "Absent"));
   // A value of the same name in the parent key is not this key's.
   ASSERT_TRUE(reopen("\\SOFTWARE\\Talvik\\Zephyra").write_integer("Parent", 1));
   EXPECT_FALSE(key.value_exists("Parent"));
@@ -319,7 +319,7 @@ TEST_F(RegistryTest, ValueNamesIgnoreCase) {
   ASSERT_TRUE(key.write_string("windowLEFT", "thirty"));
   EXPECT_EQ(key.read_string("WindowLeft"), "thirty");
   EXPECT_EQ(key.read_integer("WindowLeft"), std::nullopt);
-  EXPECT_TRUE(key.delete_value("WiNdOwLeFt"));
+  EXPECT_TRUE(registry_test::delete_value(key, "WiNdOwLeFt"));
   EXPECT_FALSE(key.value_exists("WindowLeft"));
 }
 
@@ -328,7 +328,7 @@ TEST_F(RegistryTest, DefaultValueIsItsOwnValue) {
   ASSERT_TRUE(key.write_string("", "default"));
   ASSERT_TRUE(key.write_string("Named", "named"));
   EXPECT_EQ(reopen().read_string(""), "default");
-  EXPECT_TRUE(key.delete_value(""));
+  EXPECT_TRUE(registry_test::delete_value(key, ""));
   EXPECT_FALSE(key.value_exists(""));
   EXPECT_EQ(key.read_string("Named"), "named");
 }
@@ -362,7 +362,7 @@ TEST_F(RegistryTest, AnOpenKeySeesWritesOfOtherConnections) {
   EXPECT_EQ(reader.read_string("Late"), "one");
   ASSERT_TRUE(writer.write_string("Late", "two"));
   EXPECT_EQ(reader.read_string("Late"), "two");
-  ASSERT_TRUE(writer.delete_value("Late"));
+  ASSERT_TRUE(registry_test::delete_value(writer, "Late"));
   EXPECT_FALSE(reader.value_exists("Late"));
 }
 
@@ -370,11 +370,11 @@ TEST_F(RegistryTest, DeleteRemovesOnlyThatValue) {
   RegistryKey key = reopen();
   ASSERT_TRUE(key.write_integer("Gone", 1));
   ASSERT_TRUE(key.write_integer("Kept", 2));
-  EXPECT_TRUE(key.delete_value("Gone"));
-  EXPECT_FALSE(key.delete_value("Gone"));
+  EXPECT_TRUE(registry_test::delete_value(key, "Gone"));
+  EXPECT_FALSE(registry_test::delete_value(key, "Gone"));
   EXPECT_FALSE(reopen().value_exists("Gone"));
   EXPECT_EQ(reopen().read_integer("Kept"), 2);
-  EXPECT_TRUE(RegistryKey::key_exists(kSettingsKey));
+  EXPECT_TRUE(registry_test::key_exists(kSettingsKey));
 }
 
 TEST_F(RegistryTest, MovedKeyKeepsWorking) {
@@ -395,7 +395,7 @@ TEST_F(RegistryTest, UnusableFolderFailsWithoutThrowing) {
   std::ofstream(blocker) << "x";
   setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
   EXPECT_FALSE(RegistryKey::open(kSettingsKey).has_value());
-  EXPECT_FALSE(RegistryKey::key_exists(kSettingsKey));
+  EXPECT_FALSE(registry_test::key_exists(kSettingsKey));
 }
 
 TEST_F(RegistryTest, DamagedFileFailsWithoutThrowing) {

@@ -31,7 +31,6 @@ TEST(ZeroBytePath, EveryFileCallRefusesIt) {
   } rows[] = {
       {"is_usable_path", [&] { return !files::is_usable_path(path) && !files::is_usable_path(""); }},
       {"create", [&] { return files::OutputFile::create(path) == nullptr; }},
-      {"open_existing", [&] { return files::OutputFile::open_existing(path) == nullptr; }},
       {"create_unique", [&] { return files::OutputFile::create_unique(path, "x", made) == nullptr; }},
       {"exists", [&] { return !files::exists(path); }},
       {"is_directory", [&] { return !files::is_directory(folder.path() + std::string("\0x", 2)); }},

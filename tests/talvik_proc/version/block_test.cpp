@@ -10,6 +10,7 @@
 
 #include "platform/program/version_resource.h"
 #include "talvik_proc/exe_version.h"
+#include "talvik_proc/version/version_block_writer.h"
 
 namespace zephyra {
 namespace {

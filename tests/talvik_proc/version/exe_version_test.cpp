@@ -14,6 +14,7 @@
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "talvik_proc/exe_version.h"
+#include "talvik_proc/version/version_block_writer.h"
 
 namespace zephyra {
 namespace {

@@ -8,13 +8,17 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "Unit1/Unit1.h"
 #include "qt/desktop_shell.h"
+#include "qt/ui_post.h"
 #include "demo_site/demo_site.h"
 #include "Unit1/list_actions.h"
 #include "manager/item_commands.h"
@@ -30,6 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int64_t kStreamSize = 400000;
+constexpr int kWaitMs = 60000;  // for the deletion thread: bounded, never a measure
 const VideoSite kSite{"site.test", "site.test"};
 
 // One window over its own table, configuration folder and download folder.
@@ -40,10 +45,11 @@ struct Window {
     form.show();
   }
   ~Window() {
-    // No worker may outlive the site and the folder.
+    // No worker may outlive the site and the folder. The session's news holds items until told.
     for (const auto& item : items) stop_transfer(*item);
-    for (const auto& item : items)
-      QVERIFY(testing::eventually([&] { return item.use_count() <= 2; }));
+    state.session.look_back();
+    // Events run meanwhile: a deletion still at work settles its items through them.
+    for (const auto& item : items) QTRY_VERIFY_WITH_TIMEOUT(item.use_count() <= 2, kWaitMs);
   }
 
   // Item n: id "vn", file "tn.mp4"; its output and sidecar files exist when `files` is set.
@@ -111,6 +117,50 @@ struct Window {
 RecordingShell::Call call(const std::string& verb, const std::string& target) {
   return {verb, target};
 }
+
+// Deletes as zephyra-cli does and notes where it ran. Its first call holds the file until the
+// UI thread has run a step posted meanwhile (bounded, so a UI thread that waits on the disposal
+// fails the test instead of hanging it).
+class WatchedDisposal : public FileDisposal {
+ public:
+  struct Seen {
+    int calls = 0;
+    int on_ui_thread = 0;
+    bool ui_ran_meanwhile = false;
+  };
+  Result dispose(const std::string& path) override {
+    bool first = false;
+    {
+      const std::lock_guard lock(mutex_);
+      first = seen_.calls++ == 0;
+      if (on_ui_thread()) ++seen_.on_ui_thread;
+    }
+    if (first) {
+      post_to_ui([this] {
+        {
+          const std::lock_guard lock(mutex_);
+          seen_.ui_ran_meanwhile = true;
+        }
+        ui_ran_.notify_all();
+      });
+      std::unique_lock lock(mutex_);
+      ui_ran_.wait_for(lock, std::chrono::seconds(20), [this] { return seen_.ui_ran_meanwhile; });
+    }
+    return plain_.delete_for_good(path);
+  }
+  Result delete_for_good(const std::string& path) override { return plain_.delete_for_good(path); }
+  bool confirm_delete_for_good() override { return false; }
+  Seen seen() const {
+    const std::lock_guard lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable ui_ran_;  // with mutex_
+  Seen seen_;                       // guarded by mutex_
+  PlainDelete plain_;
+};
 
 }  // namespace
 
@@ -291,6 +341,7 @@ class CommandWindowTest : public QObject {
     if (effect == "show file") calls = {call("show", w_->output(1))};
     if (effect == "open site") calls = {call("open", "http://site.test/watch?v=v1")};
     QCOMPARE(w_->shell.calls, calls);
+    if (effect == "file gone") QTRY_COMPARE_WITH_TIMEOUT(w_->dllist(), std::string("v0\r\nv2\r\n"), kWaitMs);
     const bool gone = effect == "row gone" || effect == "file gone";
     QCOMPARE(w_->ids(), gone ? (std::vector<std::string>{"v0", "v2"}) : (std::vector<std::string>{"v0", "v1", "v2"}));
     QCOMPARE(fs::exists(w_->output(1)), effect != "file gone");
@@ -341,9 +392,9 @@ class CommandWindowTest : public QObject {
 
     QTest::keyClick(w_->list(), Qt::Key_Delete, Qt::KeyboardModifiers(modifiers));
 
+    QTRY_COMPARE_WITH_TIMEOUT(w_->dllist(), std::string("v0\r\nv2\r\nv4\r\nv5\r\n"), kWaitMs);
     QCOMPARE(w_->ids(), (std::vector<std::string>{"v0", "v2", "v4", "v5"}));
     QCOMPARE(w_->table().download_count(), 4);
-    QCOMPARE(w_->dllist(), std::string("v0\r\nv2\r\nv4\r\nv5\r\n"));
     for (int n : {1, 3}) {
       QCOMPARE(fs::exists(w_->output(n)), !files_deleted);
       QCOMPARE(fs::exists(w_->sidecar(n)), !files_deleted);
@@ -379,6 +430,7 @@ class CommandWindowTest : public QObject {
       QTest::simulateEvent(w_->list(), true, Qt::Key_Delete, held, QString(), true);
     }
     QTest::keyRelease(w_->list(), Qt::Key_Delete, held);
+    QTRY_COMPARE_WITH_TIMEOUT(w_->dllist(), std::string("v0\r\nv2\r\nv3\r\nv4\r\n"), kWaitMs);
     QCOMPARE(w_->ids(), (std::vector<std::string>{"v0", "v2", "v3", "v4"}));
     QVERIFY(fs::exists(w_->output(2)));
   }
@@ -419,8 +471,8 @@ class CommandWindowTest : public QObject {
     QVERIFY(w_->selected().isEmpty());
     QCOMPARE(w_->dllist(), std::string("(none)"));
     QTest::keyClick(w_->list(), Qt::Key_Delete, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(w_->dllist(), std::string("v0\r\nv1\r\n"), kWaitMs);
     QCOMPARE(w_->ids(), (std::vector<std::string>{"v0", "v1"}));
-    QCOMPARE(w_->dllist(), std::string("v0\r\nv1\r\n"));
     QVERIFY(fs::exists(w_->output(0)) && fs::exists(w_->output(1)));
   }
 
@@ -482,8 +534,8 @@ class CommandWindowTest : public QObject {
     w_->click(1, Qt::ShiftModifier);
     w_->right_click(w_->row_point(3));
     w_->form.deletefile2->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(w_->dllist(), std::string("v0\r\nv1\r\nv2\r\n"), kWaitMs);
     QCOMPARE(w_->ids(), (std::vector<std::string>{"v0", "v1", "v2"}));
-    QCOMPARE(w_->dllist(), std::string("v0\r\nv1\r\nv2\r\n"));
     QVERIFY(!fs::exists(w_->output(3)) && !fs::exists(w_->sidecar(3)));
     for (int n = 0; n < 3; ++n) QVERIFY(fs::exists(w_->output(n)) && fs::exists(w_->sidecar(n)));
   }
@@ -497,6 +549,7 @@ class CommandWindowTest : public QObject {
     w_->add_rows(3, true);
     w_->click(1);
     QTest::keyClick(w_->list(), Qt::Key_Delete, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(w_->dllist(), std::string("v0\r\nv2\r\n"), kWaitMs);
     qputenv("XDG_DATA_HOME", data_home);
     QCOMPARE(w_->ids(), (std::vector<std::string>{"v0", "v2"}));
     QVERIFY(!fs::exists(w_->output(1)) && !fs::exists(w_->sidecar(1)));
@@ -511,7 +564,8 @@ class CommandWindowTest : public QObject {
   }
 
   // With no trash to go to (the data folder can't be made: a file holds its parent's name), one
-  // question for all the files; No keeps every file and its row, Yes deletes them for good.
+  // question for all the files, asked on the UI thread once the command has returned; No keeps
+  // every file and its row, the rows left idle, Yes deletes them for good.
   void delete_file_without_a_trash_asks_once_data() {
     QTest::addColumn<bool>("delete_for_good");
     QTest::newRow("No") << false;
@@ -526,34 +580,62 @@ class CommandWindowTest : public QObject {
     const QString cwd = QDir::currentPath();
     QDir::setCurrent(QString::fromStdString(elsewhere.path()));  // where Qt 6.4 strays to
     w_->add_rows(4, true);
+    for (int n : {1, 2}) w_->items[static_cast<std::size_t>(n)]->status = Status::receiving;
     w_->click(1);
     w_->click(2, Qt::ControlModifier);
 
     int questions = 0;
+    bool asked_on_ui_thread = true;
     QTimer answer;
     answer.setInterval(0);
     connect(&answer, &QTimer::timeout, [&] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!box) return;
       ++questions;
+      asked_on_ui_thread = asked_on_ui_thread && box->thread() == qApp->thread();
       box->button(delete_for_good ? QMessageBox::Yes : QMessageBox::No)->click();
     });
     answer.start();
     QTest::keyClick(w_->list(), Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(questions, 0);  // the key did not wait for the files, nor for the question
+    const std::string saved = delete_for_good ? "v0\r\nv3\r\n" : "v0\r\nv1\r\nv2\r\nv3\r\n";
+    QTRY_COMPARE_WITH_TIMEOUT(w_->dllist(), saved, kWaitMs);
     answer.stop();
     QDir::setCurrent(cwd);
     qputenv("XDG_DATA_HOME", data_home);
 
     QCOMPARE(questions, 1);
+    QVERIFY(asked_on_ui_thread);
     for (int n : {1, 2}) {
       QCOMPARE(fs::exists(w_->output(n)), !delete_for_good);
       QCOMPARE(fs::exists(w_->sidecar(n)), !delete_for_good);
+      // Stopped for the command and kept: idle, as a pause leaves them.
+      if (!delete_for_good) QCOMPARE(w_->items[static_cast<std::size_t>(n)]->status.load(), Status::idle);
     }
     QCOMPARE(w_->ids(), delete_for_good ? (std::vector<std::string>{"v0", "v3"})
                                         : (std::vector<std::string>{"v0", "v1", "v2", "v3"}));
     // Nothing was left where Qt put the files it had no trash for.
     QCOMPARE(fs::exists(elsewhere.file("files")), false);
     QCOMPARE(fs::exists(elsewhere.file("info")), false);
+  }
+
+  // The files go on a thread of the window's: while a disposal is at work, the UI thread goes on
+  // running its events, and the row leaves the list only once its files went.
+  void delete_file_leaves_the_disk_work_to_a_thread_of_its_own() {
+    const auto disposal = std::make_shared<WatchedDisposal>();
+    w_->form.file_disposal = disposal;
+    w_->add_rows(3, true);
+    w_->click(1);
+    QTest::keyClick(w_->list(), Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(w_->table().download_count(), 3);  // the key returned before the files went
+    QTRY_COMPARE_WITH_TIMEOUT(w_->dllist(), std::string("v0\r\nv2\r\n"), kWaitMs);
+    QCOMPARE(w_->ids(), (std::vector<std::string>{"v0", "v2"}));
+    QVERIFY(!fs::exists(w_->output(1)) && !fs::exists(w_->sidecar(1)));
+    QVERIFY(fs::exists(w_->output(0)) && fs::exists(w_->output(2)));
+    const WatchedDisposal::Seen seen = disposal->seen();
+    QCOMPARE(seen.calls, 2);  // the file and its sidecar
+    QCOMPARE(seen.on_ui_thread, 0);
+    QVERIFY2(seen.ui_ran_meanwhile, "the UI thread ran no event while the first file was at work");
   }
 
   void double_click_opens_the_file_of_the_row_clicked() {
@@ -580,8 +662,9 @@ class CommandWindowTest : public QObject {
     serve(true);
     auto item = w_->add(0, Status::queued, false, site.base_url() + "/s/0");
     QVERIFY(item);
-    // The table, the window's list of items and this copy; a worker holds one more.
-    const auto no_worker = [&item] { return testing::eventually([&] { return item.use_count() == 3; }); };
+    // The table, the window's list of items and this copy; a worker holds one more, and so does
+    // the session's news of it until the step its end posts has told it.
+    const auto no_worker = [&item] { return QTest::qWaitFor([&] { return item.use_count() == 3; }, kWaitMs); };
     w_->form.update_list();
     w_->right_click(w_->row_point(0));
     w_->form.popup1->hide();

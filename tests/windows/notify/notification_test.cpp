@@ -268,7 +268,7 @@ class NotificationTest : public QObject {
     next_tick(program);
     QCOMPARE(program.form1->notifier->asked(), 0);
     // Turned on again, the next end is told, and only that one.
-    QVERIFY(RegistryKey::open(registry_test::kSettingsKey)->delete_value("notify"));
+    QVERIFY(registry_test::delete_value(*RegistryKey::open(registry_test::kSettingsKey), "notify"));
     program.state->settings.load();  // on by default
     queue(program, {watch(2)});
     QTRY_COMPARE_WITH_TIMEOUT(service_.calls.size(), 1, 30000);
