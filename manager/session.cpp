@@ -31,6 +31,17 @@ Session::Session(SettingsModel& settings, Candidates& candidates, Shell& shell)
   apply_changed_settings();
 }
 
+Session::~Session() {
+  // As zephyra-cli's stop: each transfer left idle with its sidecar, so the next start resumes
+  // it; a queued or finished item stays as it is.
+  for (const auto& item : table_.snapshot()) {
+    if (!is_active(item->status.load())) continue;
+    stop_transfer(*item);
+    settle_stop(*item);
+  }
+  runs_.end();
+}
+
 void Session::update_setting(Setting setting) {
   switch (setting) {
     case Setting::retries:
@@ -98,7 +109,7 @@ WorkerStarter Session::starter() {
   return [this](const std::shared_ptr<Tinetfile>& item) {
     // Held across the start, so a run that ends at once queues its end after its start.
     std::lock_guard lock(inbox_->mutex);
-    const bool started = run_ends_.start(item, run_policy(), [inbox = inbox_, item] {
+    const bool started = run_ends_.start(runs_, item, run_policy(), [inbox = inbox_, item] {
       inbox->queue(ItemEventKind::ended, item, item->status.load());
     });
     if (started) inbox_->events.push_back({ItemEventKind::started, item, item->status.load()});

@@ -17,6 +17,7 @@
 #include "talvik_proc/sidecar.h"
 #include "talvik_proc/text.h"
 #include "platform/log/log.h"
+#include "platform/program/immortal.h"
 
 namespace zephyra {
 
@@ -541,15 +542,29 @@ void Run::finish() {
 // After an exception: the run lets go of the item, and a request that is pending is honoured
 // as the normal end honours it, so that no request waits for a worker that is gone.
 void end_after_exception(Tinetfile& item, uint64_t run) noexcept {
+  const auto owns = [&item, run] {
+    std::lock_guard lock(item.io_mutex);
+    return item.active_run == run;
+  };
   try {
+    Status now;
+    {
+      std::lock_guard lock(item.io_mutex);
+      if (item.active_run != run) return;
+      now = end_run(item, Status::incomplete);
+      if (!is_request(now)) {
+        item.set_failure({.kind = FailureKind::system_error});
+        return;
+      }
+    }
+    // The run owns the item until it honours the request, so no new run can have made these
+    // files yet. They go as a write would, under write_mutex: io_mutex never waits on the disk.
+    if (now == Status::delete_request) {
+      std::lock_guard written(item.write_mutex);
+      if (owns()) remove_files(item);
+    }
     std::lock_guard lock(item.io_mutex);
     if (item.active_run != run) return;
-    const Status now = end_run(item, Status::incomplete);
-    if (!is_request(now)) {
-      item.set_failure({.kind = FailureKind::system_error});
-      return;
-    }
-    if (now == Status::delete_request) remove_files(item);
     honour_request(item, now);
   } catch (...) {
     log::swallowed("worker: ending the run");
@@ -569,30 +584,32 @@ void download_worker(std::shared_ptr<Tinetfile> item, uint64_t run, RunPolicy po
   }
 }
 
+bool start_worker_on(OwnedThreads& owner, const std::shared_ptr<Tinetfile>& item, RunPolicy policy,
+                     std::function<void()> after_run) {
+  const uint64_t run = claim_run(*item);
+  if (run == 0) return false;
+  const bool started = owner.start("worker: the run", [item, run, policy = std::move(policy), after = std::move(after_run)] {
+    download_worker(item, run, policy);
+    if (!after) return;
+    try {
+      after();
+    } catch (...) {
+      log::swallowed("worker: telling the end of the run");
+      // The front end's safety tick still finds the free place.
+    }
+  });
+  // Whatever kept the thread from starting, the run it claimed is given back.
+  if (!started) give_back_run(*item, run);
+  return started;
+}
+
 bool start_worker(const std::shared_ptr<Tinetfile>& item) { return start_worker_then(item, {}, {}); }
 
 bool start_worker_then(const std::shared_ptr<Tinetfile>& item, RunPolicy policy,
                        std::function<void()> after_run) {
-  const uint64_t run = claim_run(*item);
-  if (run == 0) return false;
-  try {
-    std::thread([item, run, policy = std::move(policy), after = std::move(after_run)] {
-      download_worker(item, run, policy);
-      if (!after) return;
-      try {
-        after();
-      } catch (...) {
-        log::swallowed("worker: telling the end of the run");
-        // The front end's safety tick still finds the free place.
-      }
-    }).detach();
-    return true;
-  } catch (...) {
-    log::swallowed("worker: starting the thread");
-    // Whatever kept the thread from starting, the run it claimed is given back.
-    give_back_run(*item, run);
-    return false;
-  }
+  // Never ended, so never destroyed: its runs may still end while the process exits.
+  static Immortal<OwnedThreads> unowned;
+  return start_worker_on(unowned.value, item, std::move(policy), std::move(after_run));
 }
 
 }  // namespace zephyra
