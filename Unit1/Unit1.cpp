@@ -39,6 +39,7 @@ bool presses(const QKeyEvent& key) {
 TForm1::TForm1(AppState& state, QWidget* parent, double retry_pause_scale)
     : QWidget(parent),
       state_(state) {
+  start_thread = start_owned(state);
   state.session.set_retry_clock(RetryClock::now, retry_pause_scale);
   static std::once_flag role_installed;
   std::call_once(role_installed, [] { QAccessible::installFactory(main_window_role); });

@@ -32,14 +32,16 @@ Session::Session(SettingsModel& settings, Candidates& candidates, Shell& shell)
 }
 
 Session::~Session() {
-  // As zephyra-cli's stop: each transfer left idle with its sidecar, so the next start resumes
-  // it; a queued or finished item stays as it is.
+  stop_runs();
+  runs_.end();
+}
+
+void Session::stop_runs() {
   for (const auto& item : table_.snapshot()) {
     if (!is_active(item->status.load())) continue;
     stop_transfer(*item);
     settle_stop(*item);
   }
-  runs_.end();
 }
 
 void Session::update_setting(Setting setting) {

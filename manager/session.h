@@ -60,8 +60,14 @@ class Session {
   Session(SettingsModel& settings, Candidates& candidates, Shell& shell);
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
-  // Waits on the disk for the last writes of the stopped runs: not while a window must answer.
+  // stop_runs(), then every run's thread joined. Waits on the disk for the last writes of the
+  // stopped runs: not while a window must answer.
   ~Session();
+
+  // Stops every transfer still running, as zephyra-cli's stop does: each is left idle with its
+  // sidecar, so the next start resumes it; a queued or finished item stays as it is. Never
+  // waits on the disk or the network; the stopped runs' threads end soon after.
+  void stop_runs();
 
   DownloadTable& table() { return table_; }
   const DownloadTable& table() const { return table_; }
