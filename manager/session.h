@@ -139,7 +139,7 @@ class Session {
   // Queued by any thread (a run's end, an addition to the table), told by the step; shared with
   // the runs, which may end after the session is gone.
   struct Inbox {
-    std::mutex mutex;
+    std::mutex mutex;  // before runs_'s own lock (the starter starts a run under it)
     std::vector<SessionEvent> events;  // mutex
     void queue(ItemEventKind kind, const std::shared_ptr<Tinetfile>& item, Status status);
   };

@@ -16,12 +16,15 @@ bool OwnedThreads::start(std::string what, std::function<void()> work, std::func
     // The entry exists before the thread, so the thread never runs unowned.
     Owned& owned = threads_.emplace_back(Owned{{}, std::move(stop), done});
     try {
-      owned.thread = std::thread([what = std::move(what), work = std::move(work), done] {
+      owned.thread = std::thread([what = std::move(what), work = std::move(work), done]() mutable {
         try {
           work();
         } catch (...) {
           log::swallowed(what);  // the thread ends; its owner goes on
         }
+        // What the work holds goes before it counts as done: a reap's join then waits only for
+        // the thread's exit.
+        work = nullptr;
         done->store(true);
       });
     } catch (...) {

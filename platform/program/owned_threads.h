@@ -41,6 +41,8 @@ class OwnedThreads {
   };
   void reap();  // joins the threads whose work returned; under mutex_
 
+  // Taken last: under it only a thread is made or joined at its end, never a work or a stop
+  // run (a caller may hold its own lock when it starts a thread, as the session's starter does).
   mutable std::mutex mutex_;
   std::list<Owned> threads_;  // mutex_
   bool ended_ = false;        // mutex_
