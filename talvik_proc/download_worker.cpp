@@ -17,7 +17,6 @@
 #include "talvik_proc/sidecar.h"
 #include "talvik_proc/text.h"
 #include "platform/log/log.h"
-#include "platform/program/immortal.h"
 
 namespace zephyra {
 
@@ -584,10 +583,26 @@ void download_worker(std::shared_ptr<Tinetfile> item, uint64_t run, RunPolicy po
   }
 }
 
-bool start_worker_on(OwnedThreads& owner, const std::shared_ptr<Tinetfile>& item, RunPolicy policy,
-                     std::function<void()> after_run) {
+namespace {
+
+bool start_run(OwnedThreads& owner, const std::shared_ptr<Tinetfile>& item, RunPolicy policy,
+               std::function<void()> after_run, bool stoppable) {
   const uint64_t run = claim_run(*item);
   if (run == 0) return false;
+  // Told at the owner's end to a run still going: left idle, as a pause leaves it.
+  std::function<void()> stop;
+  if (stoppable)
+    stop = [weak = std::weak_ptr<Tinetfile>(item), run] {
+      // Weak: a finished run's entry, not yet reaped, holds no item.
+      const auto item = weak.lock();
+      if (!item) return;
+      {
+        std::lock_guard lock(item->io_mutex);
+        if (item->active_run != run) return;
+      }
+      stop_transfer(*item);
+      settle_stop(*item);
+    };
   const bool started = owner.start("worker: the run", [item, run, policy = std::move(policy), after = std::move(after_run)] {
     download_worker(item, run, policy);
     if (!after) return;
@@ -597,19 +612,28 @@ bool start_worker_on(OwnedThreads& owner, const std::shared_ptr<Tinetfile>& item
       log::swallowed("worker: telling the end of the run");
       // The front end's safety tick still finds the free place.
     }
-  });
+  }, std::move(stop));
   // Whatever kept the thread from starting, the run it claimed is given back.
   if (!started) give_back_run(*item, run);
   return started;
+}
+
+}  // namespace
+
+bool start_worker_on(OwnedThreads& owner, const std::shared_ptr<Tinetfile>& item, RunPolicy policy,
+                     std::function<void()> after_run) {
+  // The session stops its runs itself, knowing which are still transfers.
+  return start_run(owner, item, std::move(policy), std::move(after_run), false);
 }
 
 bool start_worker(const std::shared_ptr<Tinetfile>& item) { return start_worker_then(item, {}, {}); }
 
 bool start_worker_then(const std::shared_ptr<Tinetfile>& item, RunPolicy policy,
                        std::function<void()> after_run) {
-  // Never ended, so never destroyed: its runs may still end while the process exits.
-  static Immortal<OwnedThreads> unowned;
-  return start_worker_on(unowned.value, item, std::move(policy), std::move(after_run));
+  // Ended as the process exits: its runs still going are stopped and joined. What they use at
+  // that point (the log, the open requests) is never destroyed.
+  static OwnedThreads process_runs;
+  return start_run(process_runs, item, std::move(policy), std::move(after_run), true);
 }
 
 }  // namespace zephyra

@@ -20,8 +20,8 @@ void download_worker(std::shared_ptr<Tinetfile> item, uint64_t run, RunPolicy po
 // no worker was started. False when the item already has a live run or no thread could be started.
 bool start_worker_on(OwnedThreads& owner, const std::shared_ptr<Tinetfile>& item, RunPolicy policy,
                      std::function<void()> after_run);
-// The same on the process's own owner, which never ends: for tests and tools that hold no
-// session. Under the default policy (connections as many as help, no receive limit).
+// The same on the process's own owner, for tests and tools that hold no session: it ends as the
+// process exits, stopping the runs still going (left idle) and joining every one. Under the default policy (connections as many as help, no receive limit).
 bool start_worker(const std::shared_ptr<Tinetfile>& item);
 bool start_worker_then(const std::shared_ptr<Tinetfile>& item, RunPolicy policy,
                        std::function<void()> after_run);
