@@ -40,6 +40,10 @@ bool presses(const QKeyEvent& key) {
 TForm1::TForm1(AppState& state, QWidget* parent, double retry_pause_scale)
     : QWidget(parent),
       state_(state) {
+  start_thread = start_owned(state);
+  // Every settings observer of the windows is told on this thread, a load's too: none of them
+  // waits behind the store, and none races the widgets.
+  state.settings.set_teller([](std::function<void()> telling) { run_on_ui(std::move(telling)); });
   state.session.set_retry_clock(RetryClock::now, retry_pause_scale);
   static std::once_flag role_installed;
   std::call_once(role_installed, [] { QAccessible::installFactory(main_window_role); });

@@ -148,15 +148,20 @@ class TForm1 : public QWidget {
   static constexpr int kSaveFolderSettlesMs = 700;  // "Save to:" unchanged this long is stored
   static constexpr int kEndingsGatherMs = EndingNotices::kGatherMs;  // endings this close make one notice
 
+  // The pick dialog's videos to the resolver on a thread of its own, told one by one through
+  // on_resolved; the handler never waits for a page. No thread: each says so in Label7.
+  void download_picked(std::vector<std::string> ids);
+
   // Started on a thread of its own at the first display tick; set by the vendor services.
   std::function<void()> check_version;
   // Run by Label5Click on the UI thread, starts the update on a thread (start_thread); set by the
   // vendor services.
   std::function<void()> self_update;
-  // Runs work on a detached thread of its own; throws as std::thread does when none can start.
-  // Tests replace it to make a start fail.
-  std::function<void(std::function<void()>)> start_thread = start_detached;
-  static void start_detached(std::function<void()> work);
+  // Runs work on a thread of the state's owner (AppState::threads), what escapes it logged as
+  // `what`'s; throws std::system_error when none can start. Tests replace it to make a start fail.
+  using ThreadStarter = std::function<void(const char* what, std::function<void()> work)>;
+  ThreadStarter start_thread;
+  static ThreadStarter start_owned(AppState& state);
   // Where "delete file" puts the files, on the window's deletion thread: the desktop's trash.
   // Tests replace it, before the command.
   std::shared_ptr<FileDisposal> file_disposal;

@@ -2,6 +2,7 @@
 // Pasted and dropped addresses take the same way (Unit1_paste.cpp).
 #include "Unit1/Unit1.h"
 #include "platform/log/log.h"
+#include "resolve/video_site.h"
 #include "qt/ui_post.h"
 
 namespace zephyra {
@@ -18,7 +19,7 @@ void TForm1::send_addresses(std::vector<std::string> addresses, bool force) {
   ResolverContext* context = &state_.resolver;
   resolution_note_->resolutions_started(static_cast<int>(addresses.size()));
   try {
-    start_thread([context, addresses, force, form = QPointer<TForm1>(this)] {
+    start_thread("Download: the resolution", [context, addresses, force, form = QPointer<TForm1>(this)] {
       for (const std::string& address : addresses) {
         const Resolution result = zephyra::dl_file(*context, address, true, true, force);
         post_to_ui<TForm1>(form, [address, result](TForm1& window) { window.resolution_ended(address, result); });
@@ -28,6 +29,18 @@ void TForm1::send_addresses(std::vector<std::string> addresses, bool force) {
     log::swallowed("Download: the resolver thread");
     for (const std::string& address : addresses)
       resolution_ended(address, {Resolution::Outcome::failed, "no thread could be started for it"});
+  }
+}
+
+void TForm1::download_picked(std::vector<std::string> ids) {
+  if (ids.empty()) return;
+  ResolverContext* context = &state_.resolver;
+  try {
+    start_thread("Pick: the picked videos", [context, ids] { start_download_list(*context, ids); });
+  } catch (...) {
+    log::swallowed("Pick: the resolver thread");
+    for (const std::string& id : ids)
+      show_resolution_failure(watch_address(context->site, id), "no thread could be started for it");
   }
 }
 

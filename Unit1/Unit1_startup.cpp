@@ -2,7 +2,7 @@
 // the same as zephyra-cli's, run on this window's thread.
 #include <QPointer>
 
-#include <thread>
+#include <system_error>
 
 #include "Unit1/Unit1.h"
 #include "Unit3/Unit3.h"
@@ -17,7 +17,7 @@ namespace zephyra {
 void TForm1::first_tick_steps() {
   first_tick_ = false;  // cleared first, so a failure below never repeats the start-up
   try {
-    if (check_version) start_thread(check_version);
+    if (check_version) start_thread("version check: the window's thread", check_version);
   } catch (...) {
     log::swallowed("start-up: the version check thread");
     // No thread for the version check: the session goes on without it.
@@ -25,7 +25,12 @@ void TForm1::first_tick_steps() {
   restore_downloads();
 }
 
-void TForm1::start_detached(std::function<void()> work) { std::thread(std::move(work)).detach(); }
+TForm1::ThreadStarter TForm1::start_owned(AppState& state) {
+  return [&state](const char* what, std::function<void()> work) {
+    if (!state.threads.start(what, std::move(work)))
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  };
+}
 
 void TForm1::restore_downloads() {
   std::vector<std::string> restore_list;
@@ -39,7 +44,8 @@ void TForm1::restore_downloads() {
   if (!restore_list.empty()) {
     ResolverContext* context = &state_.resolver;
     try {
-      start_thread([context, ids = std::move(restore_list)] { restore_thread(*context, ids); });
+      start_thread("start-up: restoring the stored list",
+                   [context, ids = std::move(restore_list)] { restore_thread(*context, ids); });
     } catch (...) {
       log::swallowed("start-up: the restore thread");
       // No thread for the restore: nothing is restored, and the scheduler still starts below.

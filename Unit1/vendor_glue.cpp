@@ -38,7 +38,8 @@ QString retry_caption(UpdateFailure kind) {
 
 }  // namespace
 
-WindowVendorUi::WindowVendorUi(QTextBrowser* pane, QLabel* offer) : pane_(pane), offer_(offer) {}
+WindowVendorUi::WindowVendorUi(QTextBrowser* pane, QLabel* offer, OwnedThreads& threads)
+    : pane_(pane), offer_(offer), threads_(threads) {}
 
 void WindowVendorUi::on_ui_thread(std::function<void()> step) {
   if (zephyra::on_ui_thread()) {
@@ -64,13 +65,7 @@ QString WindowVendorUi::could_not_load_page(const std::string& address) {
 void WindowVendorUi::navigate_pane(const std::string& address) {
   const uint64_t navigation = ++last_navigation_;
   // The pane never waits for the page: the fetch runs on a thread of its own.
-  std::thread([self = shared_from_this(), address, navigation] {
-    std::string page;
-    try {
-      page = fetch_text(address).content;
-    } catch (...) {
-      log::swallowed("pane: fetching the page");
-    }
+  const auto show = [self = shared_from_this(), address, navigation](std::string page) {
     // fetch_text leaves the content empty when the address can't be opened.
     const bool loaded = !page.empty();
     post_to_ui([self, address, navigation, loaded, page = std::move(page)] {
@@ -78,7 +73,17 @@ void WindowVendorUi::navigate_pane(const std::string& address) {
       self->pane_->setHtml(loaded ? QString::fromUtf8(page.data(), static_cast<qsizetype>(page.size()))
                                   : could_not_load_page(address));
     });
-  }).detach();
+  };
+  const bool started = threads_.start("pane: fetching the page", [show, address] {
+    std::string page;
+    try {
+      page = fetch_text(address).content;
+    } catch (...) {
+      log::swallowed("pane: fetching the page");
+    }
+    show(std::move(page));
+  });
+  if (!started) show({});
 }
 
 void WindowVendorUi::hide_offer() {
@@ -166,7 +171,7 @@ void run_update(const std::shared_ptr<WindowVendorUi>& ui, const VendorSettings&
 }  // namespace
 
 void attach_vendor_services(TForm1& form, const VendorSettings& vendor, const std::string& program_path) {
-  auto ui = std::make_shared<WindowVendorUi>(form.wb1, form.Label5);
+  auto ui = std::make_shared<WindowVendorUi>(form.wb1, form.Label5, form.state().threads);
   form.check_version = [ui, vendor, program_path] {
     try {
       zephyra::check_version(vendor, *ui, program_path);
@@ -178,7 +183,7 @@ void attach_vendor_services(TForm1& form, const VendorSettings& vendor, const st
   form.self_update = [ui, vendor, program_path, form = &form] {
     if (!ui->begin_update()) return;  // a note, or an update already running
     try {
-      form->start_thread([ui, vendor, program_path] { run_update(ui, vendor, program_path); });
+      form->start_thread("self-update: the update", [ui, vendor, program_path] { run_update(ui, vendor, program_path); });
     } catch (...) {
       log::swallowed("self-update: starting its thread");
       ui->update_failed({UpdateFailure::interrupted, "no thread could be started for the update"});

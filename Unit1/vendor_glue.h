@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/program/owned_threads.h"
 #include "vendor/vendor.h"
 
 namespace zephyra {
@@ -24,11 +25,12 @@ class TForm1;
 // and pane fetches still running never outlive it; a widget gone by then is skipped.
 class WindowVendorUi : public VendorUi, public std::enable_shared_from_this<WindowVendorUi> {
  public:
-  // Create on the UI thread.
-  WindowVendorUi(QTextBrowser* pane, QLabel* offer);
+  // Create on the UI thread. The pane's pages are fetched on threads of `threads`.
+  WindowVendorUi(QTextBrowser* pane, QLabel* offer, OwnedThreads& threads);
 
   // Fetches the page on a thread of its own and shows it in the pane; when several loads
-  // overlap, the page of the last one asked for stays.
+  // overlap, the page of the last one asked for stays. No thread: the pane says the page could
+  // not be loaded.
   void navigate_pane(const std::string& address) override;
   void hide_offer() override;
   // The captions are worded here, on the UI thread, in the language installed then.
@@ -57,6 +59,7 @@ class WindowVendorUi : public VendorUi, public std::enable_shared_from_this<Wind
   bool note_ = false;            // UI thread only: Label5 holds a note, not the offer
   bool updating_ = false;        // UI thread only: an update runs
   std::atomic<uint64_t> last_navigation_{0};
+  OwnedThreads& threads_;  // outlives this object's use by any of its threads
 };
 
 // Binds the vendor services to the main window: its check_version runs the version check, and a

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
 #include "Unit1/Unit1.h"
 #include "Unit1/application.h"
@@ -19,6 +18,7 @@
 #include "resolve/resolver.h"
 #include "platform/local/handover.h"
 #include "platform/local/instance_lock.h"
+#include "platform/net/inet.h"
 #include "platform/log/log.h"
 #include "platform/program/self_path.h"
 #include "platform/store/store_damage.h"
@@ -46,8 +46,9 @@ int main(int argc, char** argv) {
   install_translation(user_language());  // before any window: captions are translated as built
 
   // A second program on the same store would restore and resume the same files beside the
-  // first: it says so and ends before anything reads the queue. Held until the process ends.
-  static InstanceLock lock = InstanceLock::take();
+  // first: it says so and ends before anything reads the queue. Held until everything below
+  // that uses the store has ended.
+  InstanceLock lock = InstanceLock::take();
   if (lock.outcome() == InstanceLock::Outcome::kHeld) {
     // The running window takes the addresses (none: it only comes to the front), and this
     // start ends at once.
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
                       HandoverResult::delivered) {
       std::fprintf(stderr, "%s: its window takes over\n", kAlreadyRunningMessage);
       std::fflush(stderr);
-      std::_Exit(0);
+      return 0;
     }
     // No window to hand to (zephyra-cli holds the store, or the program doesn't answer).
     std::fprintf(stderr, "%s\n", kAlreadyRunningMessage);
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
     // stderr keeps the core's English; the box speaks the user's language.
     QMessageBox::information(nullptr, "Zephyra",
                              QCoreApplication::translate("zephyra::main", kAlreadyRunningMessage));
-    std::_Exit(1);
+    return 1;
   }
   if (lock.outcome() == InstanceLock::Outcome::kFailed) {
     // Without the lock a second program could run on the store unseen: this one doesn't start.
@@ -73,25 +74,22 @@ int main(int argc, char** argv) {
     QMessageBox::information(nullptr, "Zephyra",
                              QCoreApplication::translate("zephyra::main", kLockFailedMessage) + ":\n" +
                                  QString::fromStdString(lock.reason()));
-    std::_Exit(1);
+    return 1;
   }
   store_damage::allow_setting_aside(true);  // the store is this program's alone
 
   // Only the lock's holder listens: a start without the lock could take over a live program's
   // socket. No socket (an overlong path): the program runs without handovers.
-  static std::unique_ptr<HandoverListener> handovers;
+  std::unique_ptr<HandoverListener> handovers;
   if (const auto socket = handover_socket_file()) handovers = HandoverListener::open(*socket);
 
-  // Shared with threads that may still run when the window closes: never destroyed, the
-  // process ends without tearing them down.
-  static DesktopShell shell;
-  static AppState state(VideoSite::configured(), ZEPHYRA_VENDOR_SITE, shell);
-  static TForm1 form1(state);
-  static TForm2 form2(state.settings);
-  // The picked videos go straight to the resolver; the dialog's handler never waits for a page.
-  static TForm3 form3([](std::vector<std::string> ids) {
-    std::thread([ids = std::move(ids)] { start_download_list(state.resolver, ids); }).detach();
-  });
+  // Locals, ended in reverse order before `app`: the windows first, then the state, whose
+  // threads are joined by then.
+  DesktopShell shell;
+  AppState state(VideoSite::configured(), ZEPHYRA_VENDOR_SITE, shell);
+  TForm1 form1(state);
+  TForm2 form2(state.settings);
+  TForm3 form3([&form1](std::vector<std::string> ids) { form1.download_picked(std::move(ids)); });
   form1.attach_dialogs(&form2, &form3);
   attach_vendor_services(form1, VendorSettings::built_in(), program_file_path());
 
@@ -106,7 +104,11 @@ int main(int argc, char** argv) {
   }
   const int code = app.exec();
   handovers.reset();  // a later start finds no socket rather than one nobody answers
-  state.settings.flush();  // the last "Save to:" change is stored before the process ends
-  std::fflush(nullptr);
-  std::_Exit(code);
+  // The transfers stop first, idle to resume at the next start; then no page or stream keeps a
+  // thread waiting, and every thread of the state is joined before the windows go.
+  state.session.stop_runs();
+  inet::close_all();
+  state.end_threads();
+  state.settings.flush();  // the last "Save to:" change is stored before the windows go
+  return code;
 }

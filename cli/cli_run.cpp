@@ -339,21 +339,25 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
       std::fprintf(options.json ? stderr : out, "nothing to download\n");
       return kExitUsage;
     }
-    // Read before the step: an item that ends during it is still busy here, and its end is
-    // stepped on (a retry decided, the history told) before the loop can end.
     const int32_t maxdls = settings.number(Setting::maxdls);
-    bool busy = resolving;
-    for (const auto& item : table.snapshot()) {
-      const Status s = item->status.load();
-      busy = busy || is_active(s) || is_request(s) || (s == Status::queued && maxdls > 0);
-    }
+    const auto items_to_come = [&] {
+      for (const auto& item : table.snapshot()) {
+        const Status s = item->status.load();
+        if (is_active(s) || is_request(s) || (s == Status::queued && maxdls > 0)) return true;
+      }
+      return false;
+    };
+    // Read before the step too: an item that ends during it is still busy here, and its end is
+    // stepped on (a retry decided, the history told) before the loop can end.
+    bool busy = resolving || items_to_come();
     // The listing's finds are the resolution's to take: the loop's steps get none of them.
     const StepResult step = session.step();
     // Told after the views saw the ending they answer.
     events.retries(step.retries);
     events.observe(table.snapshot());
-    // A run whose item already reads ended may still be telling its end.
-    busy = busy || retry.waiting() || session.runs_to_tell() > 0;
+    // A run whose item already reads ended may still be telling its end; an item the step queued
+    // again and could not start yet is still to come.
+    busy = busy || retry.waiting() || session.runs_to_tell() > 0 || items_to_come();
     if (!busy) break;
     loop.unlock();
     std::optional<RunWake::Clock::time_point> until = retry.next_due();

@@ -14,9 +14,15 @@ AppState::AppState(VideoSite site, std::string vendor, Shell& shell_)
       vendor_site(std::move(vendor)),
       shell(shell_) {
   resolver.running = &resolving;
+  resolver.stop = &ending;
   // A video the history holds is not fetched again unless asked, and is marked in a listing.
   resolver.downloaded_before = [](const std::string& id) { return history::find(id); };
   candidates.set_marker([](const std::vector<std::string>& ids) { return history::contains(ids); });
+}
+
+void AppState::end_threads() {
+  ending.store(true);
+  threads.end();
 }
 
 }  // namespace zephyra

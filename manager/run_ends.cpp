@@ -48,9 +48,9 @@ RunEnds::Listening RunEnds::listen(Listener listener) {
   return Listening(shared_, ++shared_->current);
 }
 
-bool RunEnds::start(const std::shared_ptr<Tinetfile>& item, RunPolicy policy,
+bool RunEnds::start(OwnedThreads& owner, const std::shared_ptr<Tinetfile>& item, RunPolicy policy,
                     std::function<void()> ending) const {
-  return start_worker_then(item, std::move(policy), [shared = shared_, ending = std::move(ending)] {
+  return start_worker_on(owner, item, std::move(policy), [shared = shared_, ending = std::move(ending)] {
     if (ending) ending();
     shared->tell();
   });

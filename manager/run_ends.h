@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/program/owned_threads.h"
 #include "talvik_proc/item_life.h"
 #include "talvik_proc/run_policy.h"
 
@@ -45,14 +46,14 @@ class RunEnds {
   // One listener at a time: a new one replaces the one before.
   [[nodiscard]] Listening listen(Listener listener);
 
-  // Starts a run under `policy` (start_worker_then) whose end is told; `ending`, when given,
-  // runs on the ending run's thread just before the telling. What it starts may outlive this
-  // object: a late end finds no listener.
-  bool start(const std::shared_ptr<Tinetfile>& item, RunPolicy policy,
+  // Starts a run on a thread of `owner` under `policy` (start_worker_on) whose end is told;
+  // `ending`, when given, runs on the ending run's thread just before the telling. What it starts
+  // may outlive this object: a late end finds no listener.
+  bool start(OwnedThreads& owner, const std::shared_ptr<Tinetfile>& item, RunPolicy policy,
              std::function<void()> ending = {}) const;
   // Tells the listener as a run's end does: something may start now (an item was queued).
   void tell() const;
-  // start() under the default policy, for tests that need no session.
+  // A start under the default policy on the process's own owner, for tests that need no session.
   WorkerStarter starter() const;
 
  private:

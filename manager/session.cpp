@@ -32,6 +32,19 @@ Session::Session(SettingsModel& settings, Candidates& candidates, Shell& shell)
   apply_changed_settings();
 }
 
+Session::~Session() {
+  stop_runs();
+  runs_.end();
+}
+
+void Session::stop_runs() {
+  for (const auto& item : table_.snapshot()) {
+    if (!is_active(item->status.load())) continue;
+    stop_transfer(*item);
+    settle_stop(*item);
+  }
+}
+
 void Session::update_setting(Setting setting) {
   switch (setting) {
     case Setting::retries:
@@ -104,7 +117,7 @@ WorkerStarter Session::starter() {
   return [this](const std::shared_ptr<Tinetfile>& item) {
     // Held across the start, so a run that ends at once queues its end after its start.
     std::lock_guard lock(inbox_->mutex);
-    const bool started = run_ends_.start(item, run_policy(), [inbox = inbox_, item] {
+    const bool started = run_ends_.start(runs_, item, run_policy(), [inbox = inbox_, item] {
       std::lock_guard lock(inbox->mutex);
       inbox->events.push_back({ItemEventKind::ended, item, item->status.load()});
       --inbox->runs;

@@ -7,7 +7,8 @@
 //
 // Threads: step(), look_back() and the observers run on the front end's stepping thread
 // (the window's UI thread, the CLI's loop). The starter may start runs from that thread only;
-// runs end on their own threads and only queue their news.
+// runs end on their own threads and only queue their news. The session owns its runs' threads:
+// its end stops the transfers still running (idle, to resume at the next start) and joins them.
 #pragma once
 
 #include <atomic>
@@ -25,6 +26,7 @@
 #include "manager/settings_model.h"
 #include "manager/shell.h"
 #include "platform/net/receive_share.h"
+#include "platform/program/owned_threads.h"
 #include "platform/store/history.h"
 #include "resolve/candidates.h"
 #include "talvik_proc/download_table.h"
@@ -58,6 +60,14 @@ class Session {
   Session(SettingsModel& settings, Candidates& candidates, Shell& shell);
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
+  // stop_runs(), then every run's thread joined. Waits on the disk for the last writes of the
+  // stopped runs: not while a window must answer.
+  ~Session();
+
+  // Stops every transfer still running, as zephyra-cli's stop does: each is left idle with its
+  // sidecar, so the next start resumes it; a queued or finished item stays as it is. Never
+  // waits on the disk or the network; the stopped runs' threads end soon after.
+  void stop_runs();
 
   DownloadTable& table() { return table_; }
   const DownloadTable& table() const { return table_; }
@@ -139,7 +149,7 @@ class Session {
     Status status;
   };
   struct Inbox {
-    std::mutex mutex;
+    std::mutex mutex;  // before runs_'s own lock (the starter starts a run under it)
     std::vector<Waiting> events;  // mutex
     int runs = 0;  // mutex: runs started whose end is not queued yet
     void queue(ItemEventKind kind, const std::shared_ptr<Tinetfile>& item, Status status);
@@ -151,6 +161,7 @@ class Session {
   std::atomic<uint64_t> changed_{~uint64_t{0}};
 
   RunEnds run_ends_;     // before the table, whose additions it tells
+  OwnedThreads runs_;    // ended by the destructor's body, before the members its runs use go
   DownloadTable table_;  // tells its additions to the session: after what it uses
   SettingsModel::Observation settings_watch_;  // last: ends before what its observer touches
 };

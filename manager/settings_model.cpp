@@ -68,7 +68,9 @@ bool SettingsModel::set_value(Setting setting, Value value) {
     if (home == value) return false;
     home = std::move(value);
   }
-  tell_change(setting);
+  tell([setting](const Observers& observers) {
+    if (observers.on_change) observers.on_change(setting);
+  });
   return true;
 }
 
@@ -102,7 +104,9 @@ SettingsLoad SettingsModel::load_now() {
     }
     outcome.complete = !key || outcome.read == kSettingTable.size();
   }
-  tell_load(outcome);
+  tell([outcome](const Observers& observers) {
+    if (observers.on_load) observers.on_load(outcome);
+  });
   return outcome;
 }
 
@@ -147,30 +151,66 @@ void SettingsModel::store_then_load(std::vector<Setting> settings,
 }
 
 SettingsModel::Observation SettingsModel::observe(ChangeObserver on_change, LoadObserver on_load) {
-  std::lock_guard lock(observers_mutex_);
-  const int id = next_id_++;
-  observers_.emplace(id, Observers{std::move(on_change), std::move(on_load)});
+  std::lock_guard lock(audience_->mutex);
+  const int id = audience_->next_id++;
+  audience_->observers.emplace(id, Observers{std::move(on_change), std::move(on_load)});
   return Observation(this, id);
 }
 
-void SettingsModel::forget(int id) {
-  std::lock_guard lock(observers_mutex_);
-  observers_.erase(id);
+void SettingsModel::set_teller(Teller teller) {
+  std::lock_guard lock(teller_mutex_);
+  teller_ = std::move(teller);
 }
 
-void SettingsModel::tell_change(Setting setting) {
-  std::lock_guard lock(observers_mutex_);
-  // A copy: an observer may end an observation (its own included) while it runs.
-  const std::map<int, Observers> now = observers_;
-  for (const auto& [id, observers] : now)
-    if (observers.on_change && observers_.contains(id)) observers.on_change(setting);
+void SettingsModel::tell(std::function<void(const Observers&)> each) {
+  Teller teller;
+  {
+    std::lock_guard lock(teller_mutex_);
+    teller = teller_;
+  }
+  auto telling = [audience = audience_, each = std::move(each)] { audience->tell(each); };
+  if (teller)
+    teller(std::move(telling));
+  else
+    telling();
 }
 
-void SettingsModel::tell_load(const SettingsLoad& outcome) {
-  std::lock_guard lock(observers_mutex_);
-  const std::map<int, Observers> now = observers_;
-  for (const auto& [id, observers] : now)
-    if (observers.on_load && observers_.contains(id)) observers.on_load(outcome);
+void SettingsModel::Audience::tell(const std::function<void(const Observers&)>& each) {
+  const std::thread::id me = std::this_thread::get_id();
+  std::vector<int> ids;
+  {
+    std::lock_guard lock(mutex);
+    for (const auto& [id, observers] : observers) ids.push_back(id);
+    telling.insert(me);
+  }
+  for (const int id : ids) {
+    Observers now;
+    {
+      // Looked up at its turn: an observer may end an observation (its own included) meanwhile.
+      std::lock_guard lock(mutex);
+      const auto found = observers.find(id);
+      if (found == observers.end()) continue;
+      now = found->second;
+    }
+    try {
+      each(now);
+    } catch (...) {
+      log::swallowed("settings: an observer");  // the others are still told
+    }
+  }
+  {
+    std::lock_guard lock(mutex);
+    telling.erase(telling.find(me));
+  }
+  told.notify_all();
+}
+
+void SettingsModel::Audience::forget(int id) {
+  const std::thread::id me = std::this_thread::get_id();
+  std::unique_lock lock(mutex);
+  observers.erase(id);
+  // A telling of this very thread is the caller's own, further up its stack: not waited for.
+  told.wait(lock, [&] { return telling.count(me) == telling.size(); });
 }
 
 }  // namespace zephyra

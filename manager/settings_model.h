@@ -13,12 +13,16 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -70,8 +74,9 @@ class SettingsModel final : public ResolverSettings {
   // dirtosave; empty for the others.
   std::string text(Setting setting) const;
 
-  // In memory only. A flag takes 0 or 1. true when the value changed, after every observer was
-  // told. A number for dirtosave or a text for a number is refused (false).
+  // In memory only. A flag takes 0 or 1. true when the value changed, once the observers' telling
+  // was handed to the teller (with the default teller: after every observer was told). A number
+  // for dirtosave or a text for a number is refused (false).
   bool set(Setting setting, int32_t value);
   bool set(Setting setting, std::string_view value);
 
@@ -80,7 +85,7 @@ class SettingsModel final : public ResolverSettings {
 
   // Reads the settings key into the values, in table order, after every write asked for before;
   // absent values take their defaults. Nothing is written, defaults included. Load observers are
-  // told the outcome on this thread.
+  // told the outcome through the teller.
   SettingsLoad load();
   // Writes `settings`, as they are now, in that order on the store's thread; a failed write
   // stops there (the earlier ones stay written). `done` is told whether all were written, on the
@@ -95,8 +100,18 @@ class SettingsModel final : public ResolverSettings {
   // records, manager/history_record.h).
   void run_on_store_thread(std::function<void()> job) { writer_.post(std::move(job)); }
 
-  // Observers run on the thread that changed a value or ran a load, never under the values'
-  // lock: they may read and set values. An observer on one thread only posts to it.
+  // Runs one telling of the observers on the thread it stands for: at once when called there,
+  // else handed to that thread, in order.
+  using Teller = std::function<void(std::function<void()> telling)>;
+  // Where the observers are told from now on. None (the default): at once on the thread that
+  // changed a value or ran a load (the store's thread for store_then_load), as zephyra-cli and
+  // the tests want. The window gives one for its UI thread, which then never waits for the store.
+  void set_teller(Teller teller);
+
+  // Observers are told through the teller, never under the values' lock nor under a lock of the
+  // observers: they may read and set values and start or end observations. On the teller's
+  // thread an observation may end at any time; from another thread its end waits for a telling
+  // running there.
   [[nodiscard]] Observation observe(ChangeObserver on_change, LoadObserver on_load = {});
 
  private:
@@ -105,21 +120,30 @@ class SettingsModel final : public ResolverSettings {
     ChangeObserver on_change;
     LoadObserver on_load;
   };
+  // The observers and the tellings running now; shared with the tellings a teller holds, which
+  // may run after the model went (and then tell nobody).
+  struct Audience {
+    std::mutex mutex;
+    std::condition_variable told;          // a telling ended
+    std::map<int, Observers> observers;    // mutex
+    int next_id = 1;                       // mutex
+    std::multiset<std::thread::id> telling;  // mutex: the threads in a telling now, once each
+    void tell(const std::function<void(const Observers&)>& each);
+    // Returns once no telling on another thread can still call the observer.
+    void forget(int id);
+  };
 
   SettingsLoad load_now();
   bool set_value(Setting setting, Value value);
-  void tell_change(Setting setting);
-  void tell_load(const SettingsLoad& outcome);
-  void forget(int id);
+  void tell(std::function<void(const Observers&)> each);
+  void forget(int id) { audience_->forget(id); }
 
   mutable std::mutex values_mutex_;
   std::array<Value, kSettingTable.size()> values_;  // values_mutex_
 
-  // Held while observers run, so forget() returns only once none of its observer's calls runs;
-  // recursive because an observer may set a value, which tells the observers again.
-  std::recursive_mutex observers_mutex_;
-  std::map<int, Observers> observers_;  // observers_mutex_
-  int next_id_ = 1;                     // observers_mutex_
+  const std::shared_ptr<Audience> audience_ = std::make_shared<Audience>();
+  std::mutex teller_mutex_;
+  Teller teller_;  // teller_mutex_; empty: at once
 
   StoreWriter writer_;  // last: it ends, writing what is queued, before the values go
 };

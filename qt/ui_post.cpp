@@ -16,4 +16,11 @@ void post_to_ui(std::function<void()> work) {
   QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
 }
 
+void run_on_ui(std::function<void()> work) {
+  if (on_ui_thread())
+    work();
+  else
+    post_to_ui(std::move(work));
+}
+
 }  // namespace zephyra

@@ -18,6 +18,9 @@ bool on_ui_thread();
 // application.
 void post_to_ui(std::function<void()> work);
 
+// At once on the UI thread, else as post_to_ui: the settings model's teller in the windows.
+void run_on_ui(std::function<void()> work);
+
 // Queues `work` on `target` for the UI thread; dropped when `target` is gone before it runs.
 template <class Target>
 void post_to_ui(QPointer<Target> target, std::type_identity_t<std::function<void(Target&)>> work) {

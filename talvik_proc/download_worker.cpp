@@ -541,15 +541,29 @@ void Run::finish() {
 // After an exception: the run lets go of the item, and a request that is pending is honoured
 // as the normal end honours it, so that no request waits for a worker that is gone.
 void end_after_exception(Tinetfile& item, uint64_t run) noexcept {
+  const auto owns = [&item, run] {
+    std::lock_guard lock(item.io_mutex);
+    return item.active_run == run;
+  };
   try {
+    Status now;
+    {
+      std::lock_guard lock(item.io_mutex);
+      if (item.active_run != run) return;
+      now = end_run(item, Status::incomplete);
+      if (!is_request(now)) {
+        item.set_failure({.kind = FailureKind::system_error});
+        return;
+      }
+    }
+    // The run owns the item until it honours the request, so no new run can have made these
+    // files yet. They go as a write would, under write_mutex: io_mutex never waits on the disk.
+    if (now == Status::delete_request) {
+      std::lock_guard written(item.write_mutex);
+      if (owns()) remove_files(item);
+    }
     std::lock_guard lock(item.io_mutex);
     if (item.active_run != run) return;
-    const Status now = end_run(item, Status::incomplete);
-    if (!is_request(now)) {
-      item.set_failure({.kind = FailureKind::system_error});
-      return;
-    }
-    if (now == Status::delete_request) remove_files(item);
     honour_request(item, now);
   } catch (...) {
     log::swallowed("worker: ending the run");
@@ -569,30 +583,57 @@ void download_worker(std::shared_ptr<Tinetfile> item, uint64_t run, RunPolicy po
   }
 }
 
+namespace {
+
+bool start_run(OwnedThreads& owner, const std::shared_ptr<Tinetfile>& item, RunPolicy policy,
+               std::function<void()> after_run, bool stoppable) {
+  const uint64_t run = claim_run(*item);
+  if (run == 0) return false;
+  // Told at the owner's end to a run still going: left idle, as a pause leaves it.
+  std::function<void()> stop;
+  if (stoppable)
+    stop = [weak = std::weak_ptr<Tinetfile>(item), run] {
+      // Weak: a finished run's entry, not yet reaped, holds no item.
+      const auto item = weak.lock();
+      if (!item) return;
+      {
+        std::lock_guard lock(item->io_mutex);
+        if (item->active_run != run) return;
+      }
+      stop_transfer(*item);
+      settle_stop(*item);
+    };
+  const bool started = owner.start("worker: the run", [item, run, policy = std::move(policy), after = std::move(after_run)] {
+    download_worker(item, run, policy);
+    if (!after) return;
+    try {
+      after();
+    } catch (...) {
+      log::swallowed("worker: telling the end of the run");
+      // The front end's safety tick still finds the free place.
+    }
+  }, std::move(stop));
+  // Whatever kept the thread from starting, the run it claimed is given back.
+  if (!started) give_back_run(*item, run);
+  return started;
+}
+
+}  // namespace
+
+bool start_worker_on(OwnedThreads& owner, const std::shared_ptr<Tinetfile>& item, RunPolicy policy,
+                     std::function<void()> after_run) {
+  // The session stops its runs itself, knowing which are still transfers.
+  return start_run(owner, item, std::move(policy), std::move(after_run), false);
+}
+
 bool start_worker(const std::shared_ptr<Tinetfile>& item) { return start_worker_then(item, {}, {}); }
 
 bool start_worker_then(const std::shared_ptr<Tinetfile>& item, RunPolicy policy,
                        std::function<void()> after_run) {
-  const uint64_t run = claim_run(*item);
-  if (run == 0) return false;
-  try {
-    std::thread([item, run, policy = std::move(policy), after = std::move(after_run)] {
-      download_worker(item, run, policy);
-      if (!after) return;
-      try {
-        after();
-      } catch (...) {
-        log::swallowed("worker: telling the end of the run");
-        // The front end's safety tick still finds the free place.
-      }
-    }).detach();
-    return true;
-  } catch (...) {
-    log::swallowed("worker: starting the thread");
-    // Whatever kept the thread from starting, the run it claimed is given back.
-    give_back_run(*item, run);
-    return false;
-  }
+  // Ended as the process exits: its runs still going are stopped and joined. What they use at
+  // that point (the log, the open requests) is never destroyed.
+  static OwnedThreads process_runs;
+  return start_run(process_runs, item, std::move(policy), std::move(after_run), true);
 }
 
 }  // namespace zephyra

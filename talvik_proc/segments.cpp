@@ -61,7 +61,11 @@ void Segments::measure_thread() noexcept {
     while (!stopping_) {
       measure_wake_.wait_for(lock, policy_.measure / 2);
       if (stopping_) break;
-      step(lock, context_.item->received.load());
+      Later later;
+      step(lock, context_.item->received.load(), later);
+      lock.unlock();
+      carry_out(std::move(later));
+      lock.lock();
     }
   } catch (...) {
     log::swallowed(kWhere);
@@ -95,31 +99,53 @@ int Segments::open_connections(const Lock&) const {
 }
 
 // The sidecar names the parts before a side file exists and after it is gone, so a kill leaves
-// no side file the next run does not know of.
-void Segments::record(const Lock&) {
-  SidecarInfo info = context_.sidecar;
-  info.segments.clear();
-  for (const auto& part : parts_) info.segments.push_back({part->start, part->done});
-  if (!guarded([&] { return write_sidecar(sidecar_path_, info); }))
+// no side file the next run does not know of: a Record is written before the thread that took
+// it opens a new part's file or removes a dropped one.
+Segments::Record Segments::record(const Lock&) {
+  Record taken{context_.sidecar, ++recorded_};
+  taken.info.segments.clear();
+  for (const auto& part : parts_) taken.info.segments.push_back({part->start, part->done});
+  return taken;
+}
+
+void Segments::write_record(const Record& record) {
+  std::lock_guard lock(sidecar_mutex_);
+  // A later plan is on disk already: it says all this one says and more.
+  if (record.order <= written_) return;
+  if (guarded([&] { return write_sidecar(sidecar_path_, record.info); }))
+    written_ = record.order;
+  else
     log::warn(kWhere, "the sidecar could not be written");
 }
 
-void Segments::drop(const Lock& lock, const std::shared_ptr<Lane>& lane) {
+void Segments::drop(const Lock& lock, const std::shared_ptr<Lane>& lane, Later& later) {
   const auto it = std::find(parts_.begin(), parts_.end(), lane);
   if (it == parts_.end()) return;
   parts_.erase(it);
-  record(lock);
-  // A folder made read-only keeps the name; the bytes at least go.
-  if (!files::remove(side_file_path(context_.item->path, lane->start)) && lane->file && owns())
-    lane->file->truncate_to_start();
+  later.record = record(lock);
+  later.dropped.push_back({lane->start, lane->file});
+}
+
+void Segments::carry_out(Later later) {
+  if (later.record) write_record(*later.record);
+  for (const Dropped& part : later.dropped) {
+    // A folder made read-only keeps the name; the bytes at least go.
+    if (!files::remove(side_file_path(context_.item->path, part.start)) && part.file && owns())
+      part.file->truncate_to_start();
+  }
+  for (const std::string& note : later.notes) log::info(kWhere, note);
 }
 
 void Segments::restore(const std::vector<SidecarSegment>& stored, int64_t prefix) {
-  Lock lock(plan_mutex_);
-  main_reserved_ = prefix;
+  {
+    // Nothing is added while the side files are read: the plan takes them in as one step.
+    Lock lock(plan_mutex_);
+    main_reserved_ = prefix;
+    restoring_ = true;
+  }
   // Parts from another version can't be told apart without a validator: none is reused then.
   const bool reusable = !context_.validator.empty();
-  std::vector<int64_t> kept;
+  std::vector<std::shared_ptr<Lane>> found;
   for (std::size_t i = 0; reusable && i < stored.size(); ++i) {
     const int64_t start = stored[i].start;
     const int64_t end = i + 1 < stored.size() ? stored[i + 1].start : context_.total;
@@ -137,18 +163,29 @@ void Segments::restore(const std::vector<SidecarSegment>& stored, int64_t prefix
     lane->done = lane->reserved = size;
     lane->state = size == end - start ? Lane::State::finished : Lane::State::stopped;
     lane->file = std::move(file);
-    parts_.push_back(lane);
-    kept.push_back(start);
+    found.push_back(std::move(lane));
   }
-  // A part left out hands its bytes to the part before it (or to the main connection).
-  for (std::size_t i = 0; i < parts_.size(); ++i) {
-    const int64_t end = end_of(lock, *parts_[i]);
-    if (parts_[i]->state == Lane::State::finished && parts_[i]->done != end - parts_[i]->start)
-      parts_[i]->state = Lane::State::stopped;
+  std::vector<int64_t> kept;
+  Record taken;
+  {
+    Lock lock(plan_mutex_);
+    // A part committed meanwhile was checked against none of these: commit() refuses while
+    // restoring, so only one answered before restore() began can be here.
+    parts_.insert(parts_.end(), found.begin(), found.end());
+    std::sort(parts_.begin(), parts_.end(), [](const auto& a, const auto& b) { return a->start < b->start; });
+    // A part left out hands its bytes to the part before it (or to the main connection).
+    for (std::size_t i = 0; i < parts_.size(); ++i) {
+      const int64_t end = end_of(lock, *parts_[i]);
+      if (parts_[i]->state == Lane::State::finished && parts_[i]->done != end - parts_[i]->start)
+        parts_[i]->state = Lane::State::stopped;
+      kept.push_back(parts_[i]->start);
+    }
+    restoring_ = false;
+    taken = record(lock);
   }
-  record(lock);
+  write_record(taken);
   remove_side_files(context_.item->path, kept);
-  if (!parts_.empty()) log::info(kWhere, "reused " + std::to_string(parts_.size()) + " part(s) of " + context_.item->name);
+  if (!kept.empty()) log::info(kWhere, "reused " + std::to_string(kept.size()) + " part(s) of " + context_.item->name);
 }
 
 void Segments::set_main_open(bool open) {
@@ -196,13 +233,12 @@ Segments::Join Segments::join(int64_t position, files::OutputFile& out, int& err
     return Join::failed;
   }
   const bool used_up = offset == end_of(lock, *head) - head->start;
-  if (head->state == Lane::State::finished && used_up) {
-    drop(lock, head);
-    return Join::taken;
-  }
-  if (head->state == Lane::State::stopped) {
-    // Its connection is gone: the main connection fetches the rest of it.
-    drop(lock, head);
+  // Used up, or its connection is gone (the main connection fetches the rest of it).
+  if ((head->state == Lane::State::finished && used_up) || head->state == Lane::State::stopped) {
+    Later later;
+    drop(lock, head, later);
+    lock.unlock();
+    carry_out(std::move(later));
     return Join::taken;
   }
   changed_.wait_for(lock, kJoinWait);
@@ -212,12 +248,16 @@ Segments::Join Segments::join(int64_t position, files::OutputFile& out, int& err
 void Segments::count_moved(int64_t bytes) { moved_ += bytes; }
 
 void Segments::tick(int64_t position) {
-  Lock lock(plan_mutex_);
-  step(lock, position);
+  Later later;
+  {
+    Lock lock(plan_mutex_);
+    step(lock, position, later);
+  }
+  carry_out(std::move(later));
 }
 
-void Segments::step(const Lock& lock, int64_t position) {
-  if (stopping_ || opening_ > 0) return;
+void Segments::step(const Lock& lock, int64_t position, Later& later) {
+  if (stopping_ || opening_ > 0 || restoring_) return;
   // A part whose connection was cut (or that a killed run left) goes on before any new one.
   if (failures_ < kMostFailures && open_connections(lock) < most_) {
     for (const auto& part : parts_) {
@@ -245,7 +285,7 @@ void Segments::step(const Lock& lock, int64_t position) {
   const int step = steps_.window(rate, open, context_.total - position, now);
   const auto verdict = steps_.verdict();
   if (verdict == ConnectionSteps::Verdict::second_look || verdict == ConnectionSteps::Verdict::stopped)
-    log::info(kWhere, std::to_string(steps_.judged()) + " connection(s) more did not raise the rate of " +
+    later.notes.push_back(std::to_string(steps_.judged()) + " connection(s) more did not raise the rate of " +
                           context_.item->name + " enough: " + std::to_string(open) + " open" +
                           (verdict == ConnectionSteps::Verdict::second_look ? ", one more once it settles" : ""));
   int added = 0;
@@ -313,6 +353,7 @@ void Segments::lane_thread(std::shared_ptr<Lane> lane, int64_t from, bool fresh)
     log::swallowed(kWhere);
   }
   try {
+    Later later;
     Lock lock(plan_mutex_);
     if (lane->state == Lane::State::opening) {
       --opening_;
@@ -328,8 +369,10 @@ void Segments::lane_thread(std::shared_ptr<Lane> lane, int64_t from, bool fresh)
     if (lane->request) lane->request->close();
     lane->request.reset();
     // What its side file holds now is what the next run may take in.
-    if (std::find(parts_.begin(), parts_.end(), lane) != parts_.end()) record(lock);
+    if (std::find(parts_.begin(), parts_.end(), lane) != parts_.end()) later.record = record(lock);
     changed_.notify_all();
+    lock.unlock();
+    carry_out(std::move(later));
   } catch (...) {
     log::swallowed(kWhere);
   }
@@ -339,7 +382,7 @@ void Segments::lane_thread(std::shared_ptr<Lane> lane, int64_t from, bool fresh)
 // A new part becomes the plan's only once its answer is exactly what was asked, and only while
 // nobody has written into its bytes meanwhile.
 bool Segments::commit(const Lock&, const std::shared_ptr<Lane>& lane, int64_t from, bool fresh) {
-  if (stopping_) return false;
+  if (stopping_ || restoring_) return false;
   if (!fresh) {
     const bool still = std::find(parts_.begin(), parts_.end(), lane) != parts_.end();
     return still && lane->start + lane->done == from;
@@ -368,8 +411,10 @@ void Segments::lane_transfer(const std::shared_ptr<Lane>& lane, int64_t from, bo
                      !is_page_not_stream(request->content_type(), -1, c.total);
   if (!exact) {
     if (request) request->close();
-    Lock lock(plan_mutex_);
-    steps_.stop_adding();  // a server that won't serve parts gets one connection
+    {
+      Lock lock(plan_mutex_);
+      steps_.stop_adding();  // a server that won't serve parts gets one connection
+    }
     log::info(kWhere, "a part of " + c.item->name + " was answered with " +
                           (request ? "HTTP " + std::to_string(request->http_status()) +
                                          (request->content_range() ? " " + *request->content_range() : std::string())
@@ -377,6 +422,7 @@ void Segments::lane_transfer(const std::shared_ptr<Lane>& lane, int64_t from, bo
                           ": one connection");
     return;
   }
+  std::optional<Record> named;
   {
     Lock lock(plan_mutex_);
     if (!commit(lock, lane, from, fresh)) {
@@ -390,8 +436,10 @@ void Segments::lane_transfer(const std::shared_ptr<Lane>& lane, int64_t from, bo
     window_bytes_ = moved_.load();
     lane->state = Lane::State::running;
     lane->request = request;
-    if (fresh) record(lock);
+    if (fresh) named = record(lock);
   }
+  // Before its side file exists.
+  if (named) write_record(*named);
   if (!lane->file) {
     const std::string path = side_file_path(c.item->path, lane->start);
     std::shared_ptr<files::OutputFile> file = files::OutputFile::open_read_write(path);

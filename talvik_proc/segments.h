@@ -9,7 +9,9 @@
 // the measuring thread of a file large enough for parts) and joined by the run's thread. A
 // part's thread writes only while the run owns the item (as the run itself), and only within its
 // part: its room is taken under the plan's lock before each write, so a split never cuts into
-// bytes already written.
+// bytes already written. No file is opened, written or removed under the plan's lock: what the
+// plan decides there (the sidecar as it stands, a side file to go, a line of the log) is done
+// right after it, by the thread that decided it.
 #pragma once
 
 #include <chrono>
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,19 +82,39 @@ class Segments {
   using Lock = std::unique_lock<std::mutex>;
   using Clock = std::chrono::steady_clock;
 
+  // The sidecar as the plan stood, numbered in the order the plan changed.
+  struct Record {
+    SidecarInfo info;
+    uint64_t order = 0;
+  };
+  // File work decided under the plan's lock, done after it in this order: the sidecar, then the
+  // side files of parts that left the plan (so a kill never leaves one the sidecar still names
+  // as held), then the log's lines.
+  struct Dropped {
+    int64_t start = 0;
+    std::shared_ptr<files::OutputFile> file;  // its side file when one was opened
+  };
+  struct Later {
+    std::optional<Record> record;
+    std::vector<Dropped> dropped;
+    std::vector<std::string> notes;
+  };
+
   void lane_thread(std::shared_ptr<Lane> lane, int64_t from, bool fresh) noexcept;
   void lane_transfer(const std::shared_ptr<Lane>& lane, int64_t from, bool fresh);
   bool commit(const Lock&, const std::shared_ptr<Lane>& lane, int64_t from, bool fresh);
   bool read_part(const std::shared_ptr<Lane>& lane, inet::Request& request);
   void launch(const Lock&, const std::shared_ptr<Lane>& lane, int64_t from, bool fresh);
-  void step(const Lock&, int64_t position);
+  void step(const Lock&, int64_t position, Later& later);
   void measure_thread() noexcept;
   bool add_connection(const Lock&);
   bool room_for(const Lock&, int64_t length) const;
   int64_t end_of(const Lock&, const Lane& lane) const;
   int open_connections(const Lock&) const;
-  void record(const Lock&);
-  void drop(const Lock&, const std::shared_ptr<Lane>& lane);
+  Record record(const Lock&);
+  void drop(const Lock&, const std::shared_ptr<Lane>& lane, Later& later);
+  void carry_out(Later later);  // without the plan's lock
+  void write_record(const Record& record);
   bool owns() const;
   template <class Fn>
   bool guarded(Fn&& write);
@@ -103,7 +126,8 @@ class Segments {
   const int most_;  // connections allowed for this file
 
   // Lock order: plan_mutex_, then the item's write_mutex, then its io_mutex; neither item lock
-  // is held when plan_mutex_ is taken.
+  // is held when plan_mutex_ is taken. sidecar_mutex_ is taken without plan_mutex_, then the
+  // item's write_mutex and io_mutex.
   mutable std::mutex plan_mutex_;
   std::condition_variable changed_;          // a part grew, ended or stopped
   std::vector<std::shared_ptr<Lane>> parts_;  // plan_mutex_; by start
@@ -113,6 +137,12 @@ class Segments {
   std::vector<int64_t> pending_;             // plan_mutex_: starts of new parts not yet answered
   int failures_ = 0;                         // plan_mutex_: parts refused or cut
   bool stopping_ = false;                    // plan_mutex_
+  bool restoring_ = false;                   // plan_mutex_: restore() reads the disk; nothing is added
+  uint64_t recorded_ = 0;                    // plan_mutex_: the order of the last Record taken
+
+  // Held while the sidecar is written: a Record older than the one on disk is never written.
+  std::mutex sidecar_mutex_;
+  uint64_t written_ = 0;  // sidecar_mutex_: the order of the Record on disk
 
   std::atomic<int64_t> moved_{0};  // bytes written by every connection of the run
 

@@ -125,7 +125,8 @@ struct OpenRequests {
   std::atomic<bool> closing{false};
 };
 
-// Never destroyed: a detached thread may still end a request while the program exits.
+// Never destroyed: a run of no session (start_worker's, joined as the process exits) or a test's
+// own thread may still end a request while the statics are destroyed.
 OpenRequests& open_requests() {
   static Immortal<OpenRequests> immortal;
   return immortal.value;

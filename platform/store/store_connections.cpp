@@ -40,7 +40,8 @@ struct Pool {
   std::deque<sqlite3*> idle;                       // mutex: oldest first
 };
 
-// Never destroyed: a detached thread may give a connection back while the program exits.
+// Never destroyed: a thread no owner joins (a test's own) may give a connection back while the
+// program exits; the programs' threads are all joined before main returns.
 Pool& pool() {
   static Immortal<Pool> immortal;
   return immortal.value;

@@ -33,7 +33,8 @@ struct State {
   int next_id = 1;                                                    // watch_mutex
 };
 
-// Never destroyed: a detached thread may meet the store while the program exits.
+// Never destroyed: a thread no owner joins (a test's own) may meet the store while the program
+// exits; the programs' threads are all joined before main returns.
 State& state() {
   static Immortal<State> immortal;
   return immortal.value;

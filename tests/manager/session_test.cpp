@@ -14,7 +14,10 @@
 #include "manager/item_commands.h"
 #include "manager/item_ending.h"
 #include "manager/session.h"
+#include "talvik_proc/download_worker.h"
+#include "talvik_proc/sidecar.h"
 #include "platform/store/registry_support.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -128,6 +131,43 @@ TEST_F(SessionTest, AStoppedRunEndsWithoutNews) {
   EXPECT_EQ(told["slow.mp4"][2].kind, ItemEventKind::ended);
   EXPECT_FALSE(has_ended(told["slow.mp4"][2].status));
   EXPECT_TRUE(endings.empty());
+}
+
+// The session's end stops its runs and joins them: a transfer in the middle is left idle with no
+// run behind it, its file what it counted and its sidecar whole, and a later run resumes it.
+TEST_F(SessionTest, ItsEndStopsAndJoinsItsRunsLeavingThemResumable) {
+  constexpr int64_t kSize = 400000;
+  site.add_stream("/long", kSize, {.seed = 6, .drip_bytes_per_second = 100000});
+  std::shared_ptr<Tinetfile> item;
+  {
+    auto own = std::make_unique<Session>(settings, candidates, shell);
+    ASSERT_EQ(own->table().add_download(site.base_url() + "/long", dir.path(), "long", "mp4", "long", 0),
+              AddResult::added);
+    item = own->table().at(0);
+    ASSERT_TRUE(eventually([&] {
+      own->step();
+      return item->status.load() == Status::receiving && item->received.load() > 0;
+    }));
+  }
+  EXPECT_EQ(item->status.load(), Status::idle);
+  {
+    std::lock_guard lock(item->io_mutex);
+    EXPECT_EQ(item->active_run, 0u);
+    EXPECT_EQ(item->outfile, nullptr);
+  }
+  const int64_t received = item->received.load();
+  ASSERT_GT(received, 0);
+  ASSERT_LT(received, kSize);
+  EXPECT_EQ(read_file(item->path), demo::stream_bytes(6, 0, received));
+  const auto sidecar = read_sidecar(sidecar_path(folder_of(item->path), item->id));
+  ASSERT_TRUE(sidecar.has_value());
+  EXPECT_EQ(sidecar->total, kSize);
+  EXPECT_EQ(sidecar->path, item->path);
+
+  ASSERT_EQ(start_stopped(item, start_worker), StartResult::started);
+  ASSERT_TRUE(eventually([&] { return has_ended(item->status.load()); }, std::chrono::seconds(20)));
+  EXPECT_TRUE(is_complete(item->status.load()));
+  EXPECT_EQ(read_file(item->path), demo::stream_bytes(6, 0, kSize));
 }
 
 // Retries come first in a step: an item whose pause is over is started by that very step, not

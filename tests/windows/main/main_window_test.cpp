@@ -548,11 +548,12 @@ class MainWindowTest : public QObject {
     auto version_checked = std::make_shared<std::atomic<bool>>(false);
     program.form1->check_version = [version_checked] { version_checked->store(true); };
     auto starts = std::make_shared<std::atomic<int>>(0);
-    program.form1->start_thread = [starts, version_fails, restore_fails](std::function<void()> work) {
+    program.form1->start_thread = [starts, version_fails, restore_fails,
+                                   owned = TForm1::start_owned(*program.state)](const char* what, std::function<void()> work) {
       const int call = starts->fetch_add(1);
       if ((call == 0 && version_fails) || (call == 1 && restore_fails))
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-      TForm1::start_detached(std::move(work));
+      owned(what, std::move(work));
     };
 
     QTRY_VERIFY_WITH_TIMEOUT(program.form1->Timer2->isActive(), 5000);

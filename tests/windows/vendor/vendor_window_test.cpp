@@ -370,7 +370,8 @@ class VendorWindowTest : public QObject {
     QWidget window;
     auto* label = new QLabel("Loading...", &window);  // owned by the window
     window.show();
-    auto ui = std::make_shared<WindowVendorUi>(nullptr, label);
+    OwnedThreads threads;  // no page is fetched here
+    auto ui = std::make_shared<WindowVendorUi>(nullptr, label, threads);
 
     ui->show_offer({.version = "1.1.2.8", .installable = true});
     QCOMPARE(label->text(), offer);
@@ -401,7 +402,7 @@ class VendorWindowTest : public QObject {
     r.check_version_to_its_end();
     QCOMPARE(r.form->Label5->text(), QString("Update to new version 1.1.2.8"));
     int starts = 0;
-    r.form->start_thread = [&starts](std::function<void()>) {
+    r.form->start_thread = [&starts](const char*, std::function<void()>) {
       ++starts;
       throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     };
