@@ -182,7 +182,10 @@ TEST_F(Answers, ASaveFolderMadeUnsearchableSaysSo) {
         AddResult::added)
       return "not added";
     auto item = own.at(0);
-    if (claim_and_start(item, start_worker) != StartResult::started) return "not started";
+    // The child's own owner: its run is joined before the child ends.
+    OwnedThreads runs;
+    const auto start = [&](const std::shared_ptr<Tinetfile>& it) { return start_worker_on(runs, it, {}, {}); };
+    if (claim_and_start(item, start) != StartResult::started) return "not started";
     if (!eventually([&] { return item->received.load() > 0; })) return "no byte arrived";
     std::filesystem::permissions(folder, std::filesystem::perms::none);
     const bool ended = eventually([&] { return !is_active(item->status.load()); });

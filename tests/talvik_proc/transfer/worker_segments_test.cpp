@@ -261,7 +261,9 @@ TEST_F(Segmented, AFolderMadeReadOnlyKeepsNoPartsBytes) {
     DownloadTable own;
     auto item = add_clip(own, own_site.base_url(), dir.path());
     if (!item) return "not added";
-    if (claim_and_start(item, [this](const std::shared_ptr<Tinetfile>& it) { return start_worker_then(it, policy, {}); }) != StartResult::started) return "not started";
+    // The child's own owner: its run is joined before the child ends.
+    OwnedThreads runs;
+    if (claim_and_start(item, [&](const std::shared_ptr<Tinetfile>& it) { return start_worker_on(runs, it, policy, {}); }) != StartResult::started) return "not started";
     const auto part_bytes = [&] {
       int64_t bytes = 0;
       for (const std::string& name : side_files()) bytes += static_cast<int64_t>(std::filesystem::file_size(dir.file(name)));
