@@ -140,7 +140,7 @@ class Session {
   HistorySink history_;                   // stepping thread
 
   // Queued by any thread (a run's end, an addition to the table), told by the step; shared with
-  // the runs, which may end after the session is gone.
+  // the runs' ending calls.
   // An event waiting to be told holds its item weakly: an item deleted and let go meanwhile is
   // no news, and waiting news keeps no item alive.
   struct Waiting {
@@ -156,8 +156,8 @@ class Session {
   };
   const std::shared_ptr<Inbox> inbox_ = std::make_shared<Inbox>();
 
-  // Settings changed since the last step, one bit per row: set by the observer on whichever
-  // thread changed the value, applied by the step.
+  // Settings changed since the last step, one bit per row: set by the observer on the thread
+  // the model tells it on, applied by the step.
   std::atomic<uint64_t> changed_{~uint64_t{0}};
 
   RunEnds run_ends_;     // before the table, whose additions it tells
