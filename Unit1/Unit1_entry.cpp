@@ -8,8 +8,12 @@
 namespace zephyra {
 
 void TForm1::BitBtn1Click(bool force) {
+  // Blanks around an address or a keyword are no part of it; nothing but blanks asks for nothing
+  // (it would search the site for "" or "+++").
+  const QString typed = Edit1->text().trimmed();
+  if (typed.isEmpty()) return;
   // Qt holds the text as Unicode; its UTF-8 form is what the resolver and the search want.
-  send_addresses({entry_address(state_.resolver.site, Edit1->text().toUtf8().toStdString())}, force);
+  send_addresses({entry_address(state_.resolver.site, typed.toUtf8().toStdString())}, force);
 }
 
 void TForm1::download_address(const std::string& address, bool force) { send_addresses({address}, force); }

@@ -102,7 +102,6 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("requested");
     QTest::newRow("keyword") << "kiwi birds" << 0 << "/results?search_query=kiwi+birds";
     QTest::newRow("keyword outside ASCII") << "Łódź" << 0 << "/results?search_query=%C5%81%C3%B3d%C5%BA";
-    QTest::newRow("empty entry searches") << "" << 0 << "/results?search_query=";
     QTest::newRow("address") << "http://HOST/watch?v=tY5-uI3oPas" << 0 << "/watch?v=tY5-uI3oPas";
     QTest::newRow("enter with shift") << "harbour" << int(Qt::ShiftModifier)
                                       << "/results?search_query=harbour";
@@ -125,6 +124,29 @@ class MainWindowTest : public QObject {
       const std::string id = requested.mid(watch.size()).toStdString();
       QTRY_VERIFY_WITH_TIMEOUT(stored_queue() == id + "\r\n", 20000);
     }
+  }
+
+  // An entry with nothing but blanks asks the site nothing: no search for "" or "+++".
+  void a_blank_entry_does_nothing_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("empty") << "";
+    QTest::newRow("three spaces") << "   ";
+    QTest::newRow("tab and ideographic space") << QString::fromUtf8("\t\xe3\x80\x80 ");
+  }
+  void a_blank_entry_does_nothing() {
+    QFETCH(QString, typed);
+    ProgramStart& program = start_program();
+    site_.clear_requests();
+    program.form1->Edit1->setText(typed);
+    QTest::keyClick(program.form1->Edit1, Qt::Key_Return);
+    program.form1->BitBtn1->click();
+    // A resolution would have been told to the note at once, before its thread starts.
+    QVERIFY(!program.form1->Label7->isVisible());
+    program.form1->Edit1->setText("after");
+    QTest::keyClick(program.form1->Edit1, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!site_.requests_for("/results?search_query=after").empty(), 20000);
+    QVERIFY(site_.requests_for("/results?search_query=").empty());
+    QVERIFY(site_.requests_for("/results?search_query=+++").empty());
   }
 
   void watch_address_downloads_to_complete_and_a_restart_restores_it() {
