@@ -46,13 +46,21 @@ std::string clean_page_title(std::string_view page) {
 }
 
 FileNameParts fit_file_name(std::string_view title, std::string_view extension) {
-  // The extension is plain ASCII; it keeps at least the "." and one byte free for the title.
   FileNameParts parts;
-  parts.extension = std::string(extension.substr(0, std::min(extension.size(), kMaxFileNameBytes - 2)));
+  // Whoever made the extension, it adds no dot, slash or blank of its own to the name.
+  std::string plain(extension);
+  std::erase_if(plain, [](char c) { return !is_ascii_alnum(c); });
+  if (plain.empty()) plain = "avi";
+  // It keeps at least the "." and one byte free for the title.
+  parts.extension = plain.substr(0, std::min(plain.size(), kMaxFileNameBytes - 2));
   // "<id>.info" names a sidecar: an output named so would overwrite one. Folded, for folders on
   // file systems that ignore case.
   if (iequals(parts.extension, "info")) parts.extension = "info_";
-  const std::string clean = safe_file_name(title);
+  std::string clean = safe_file_name(title);
+  // A leading dot would hide the file (".", ".." and ".x" titles), and an empty title would
+  // leave the name ".ext".
+  clean.erase(0, clean.find_first_not_of('.'));
+  if (trim_blanks(clean).empty()) clean = kUntitledName;
   const std::size_t room = kMaxFileNameBytes - 1 - parts.extension.size();
   parts.title = std::string(utf8_cut_bytes(clean, room));
   return parts;

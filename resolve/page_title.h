@@ -10,6 +10,7 @@ namespace zephyra {
 
 inline constexpr std::size_t kMaxTitleCharacters = 120;
 inline constexpr std::size_t kMaxFileNameBytes = 255;  // the file system's limit for one name
+inline constexpr std::string_view kUntitledName = "video";  // a title that leaves no name
 
 // Without leading and trailing spaces and control characters (bytes up to 0x20).
 std::string trim_blanks(std::string_view text);
@@ -31,8 +32,10 @@ struct FileNameParts {
 
 // The title and extension as the download's file name will hold them: the title cleaned like
 // add_download cleans it (control bytes, the zero byte too, become spaces) and cut at a character
-// boundary so that title + "." + extension fits kMaxFileNameBytes. The extension "info" (in any
-// case) becomes "info_": no output may take the name of a sidecar.
+// boundary so that title + "." + extension fits kMaxFileNameBytes. The title loses its leading
+// dots, and one left empty or blank becomes kUntitledName, so no name is hidden or starts with
+// "."; the extension keeps ASCII letters and digits only ("avi" when none is left). The
+// extension "info" (in any case) becomes "info_": no output may take the name of a sidecar.
 FileNameParts fit_file_name(std::string_view title, std::string_view extension);
 
 }  // namespace zephyra

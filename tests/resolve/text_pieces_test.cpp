@@ -97,6 +97,37 @@ TEST(FileName, NoOutputTakesTheNameOfASidecar) {
   }
 }
 
+// A title and a stream type from a hostile page: the name is never hidden, ".", ".." or empty,
+// and the extension brings no dot or slash of its own.
+TEST(FileName, NoNameStartsWithADot) {
+  struct Row {
+    std::string title;
+    std::string extension;
+    std::string name;
+  } rows[] = {
+      {".", "tmpzephyrapwned", "video.tmpzephyrapwned"},
+      {"..", "mp4", "video.mp4"},
+      {"", "mp4", "video.mp4"},
+      {"...", "", "video.avi"},
+      {". .", "mp4", " ..mp4"},  // a blank first: listed like any name
+      {".bashrc", "mp4", "bashrc.mp4"},
+      {"...And Justice", "webm", "And Justice.webm"},
+      {"/.", "mp4", "video.mp4"},
+      {"Title", ".tmp", "Title.tmp"},
+      {"Title", "../../x", "Title.x"},
+      {"Title", "./", "Title.avi"},
+      {"Title", "m p/4", "Title.mp4"},
+      {"Title.", "mp4", "Title..mp4"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.title + " | " + row.extension);
+    const FileNameParts parts = fit_file_name(row.title, row.extension);
+    const std::string name = parts.title + "." + parts.extension;
+    EXPECT_EQ(name, row.name);
+    EXPECT_NE(name.front(), '.');
+  }
+}
+
 TEST(FileName, AnOverlongExtensionIsCutToo) {
   const FileNameParts parts = fit_file_name("title", std::string(400, 'e'));
   EXPECT_EQ(parts.extension, std::string(253, 'e'));
