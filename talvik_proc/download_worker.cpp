@@ -17,6 +17,7 @@
 #include "talvik_proc/sidecar.h"
 #include "talvik_proc/text.h"
 #include "platform/log/log.h"
+#include "platform/net/url_scheme.h"
 
 namespace zephyra {
 
@@ -174,8 +175,11 @@ bool Run::open_stream(const std::string& headers) {
 // False, with the run ended, when the last request opened nothing or the server refused it.
 bool Run::reached() {
   if (!request_) {
-    end(Status::open_failed, open_failure_.empty() ? Failure{.kind = FailureKind::unreachable}
-                                                    : Failure{.kind = FailureKind::transport, .detail = open_failure_});
+    if (!inet::fetched_scheme(item_.url))
+      end(Status::open_failed, {.kind = FailureKind::not_fetched});
+    else
+      end(Status::open_failed, open_failure_.empty() ? Failure{.kind = FailureKind::unreachable}
+                                                      : Failure{.kind = FailureKind::transport, .detail = open_failure_});
     return false;
   }
   if (const long http = request_->http_status(); http >= 400) {

@@ -13,6 +13,7 @@ enum class FailureKind {
   resource_changed,  // a note, not a failure: the resource changed and the file started again
   no_stream,         // the item names no stream address or no file
   unreachable,       // the server could not be reached, and the transport says no more
+  not_fetched,       // the address's own scheme is not http or https (nothing redirected)
   transport,         // the transport's own words in `detail` (certificate, proxy, unknown name...)
   http_status,       // the server refused: `http`
   page_not_video,    // an HTML (or other text) answer where the video was asked for

@@ -64,7 +64,12 @@
         <translation>Server nicht erreichbar</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
+        <source>the address is not http or https: its scheme is not one we fetch</source>
+        <translation>die Adresse ist weder http noch https: ein solches Schema wird nicht abgerufen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>HTTP %1</source>
         <translation>HTTP %1</translation>
     </message>

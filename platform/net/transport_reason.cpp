@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/net/url_peer.h"
+#include "platform/net/url_scheme.h"
 
 namespace zephyra::inet {
 namespace {
@@ -46,7 +47,10 @@ std::string transport_reason(int code, std::string_view detail, std::string_view
       return proxy_failed(detail, url) ? "the proxy can't be reached" : std::string();
     case CURLE_OPERATION_TIMEDOUT: return "the server stopped answering";
     case CURLE_TOO_MANY_REDIRECTS: return "too many redirects";
-    case CURLE_UNSUPPORTED_PROTOCOL: return "redirected to an address that is not http or https";
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      // The address asked for tells which: libcurl says the same of both.
+      return fetched_scheme(url) ? "redirected to an address that is not http or https"
+                                 : std::string(kNotFetchedScheme);
     case CURLE_GOT_NOTHING: return "the server closed the connection without an answer";
     case CURLE_PARTIAL_FILE:
     case CURLE_RECV_ERROR: return "connection cut";

@@ -11,4 +11,7 @@ namespace zephyra::inet {
 // the failure says nothing beyond the caller's own words (a refused connection to the server).
 std::string transport_reason(int code, std::string_view detail, std::string_view url);
 
+// What an address of a scheme other than http or https is told, before anything redirected.
+inline constexpr std::string_view kNotFetchedScheme = "the address is not http or https: its scheme is not one we fetch";
+
 }  // namespace zephyra::inet

@@ -33,6 +33,9 @@ TEST(InetTransport, AFailureToOpenNamesItsCause) {
   TempDir dir;
   SelfSignedServer tls(dir);
   ASSERT_TRUE(tls.running());
+  demo::DemoSite site;
+  site.add_redirect("/to-ftp", "ftp://127.0.0.1/v");
+  ASSERT_TRUE(site.start());
   const ReasonCase cases[] = {
       {"self-signed certificate", nullptr, "", tls.url(),
        "the server's certificate is not trusted: self-signed certificate"},
@@ -40,6 +43,13 @@ TEST(InetTransport, AFailureToOpenNamesItsCause) {
        "http://zephyra-proxied.invalid/v", "the proxy can't be reached"},
       // Nothing more to tell than "can't be reached": the caller's own words stand.
       {"server refuses", nullptr, "", "http://127.0.0.1:" + std::to_string(free_port()) + "/", ""},
+      // libcurl says the same of a bad address and a bad redirect; only the redirect is one.
+      {"scheme not fetched", nullptr, "", "htp:/127.0.0.1/v",
+       "the address is not http or https: its scheme is not one we fetch"},
+      {"ftp address", nullptr, "", "FTP://127.0.0.1/v",
+       "the address is not http or https: its scheme is not one we fetch"},
+      {"redirected to ftp", nullptr, "", site.base_url() + "/to-ftp",
+       "redirected to an address that is not http or https"},
   };
   for (const ReasonCase& c : cases) {
     SCOPED_TRACE(c.name);

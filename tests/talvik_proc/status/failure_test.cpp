@@ -24,6 +24,7 @@ const std::vector<Row>& rows() {
       {{.kind = K::resource_changed}, "resource changed: started again from byte 0"},
       {{.kind = K::no_stream}, "no stream address"},
       {{.kind = K::unreachable}, "could not reach the server"},
+      {{.kind = K::not_fetched}, "the address is not http or https: its scheme is not one we fetch"},
       {{.kind = K::transport, .detail = "the server's name is unknown"}, "the server's name is unknown"},
       {{.kind = K::http_status, .http = 404}, "HTTP 404"},
       {{.kind = K::page_not_video}, "the server sent a page instead of the video"},

@@ -269,6 +269,7 @@ TEST_F(Integrity, TheFailureReasonNamesTheCause) {
     o.status = 404;
     return o;
   }());
+  site.add_redirect("/v/to-ftp", "ftp://127.0.0.1/v");
   const std::string file_folder = dir.file("plain");
   write_file(file_folder, "x");
   struct Row {
@@ -278,11 +279,17 @@ TEST_F(Integrity, TheFailureReasonNamesTheCause) {
       {"error page", "/v/missing", dir.path(), "HTTP 404"},
       {"save folder is a file", "/v/clip", file_folder, "the save folder is a file"},
       {"unreachable", "", dir.path(), "could not reach the server"},
+      // Only a redirect is called one.
+      {"a scheme not fetched", "htp:/127.0.0.1/v", dir.path(),
+       "the address is not http or https: its scheme is not one we fetch"},
+      {"redirected to ftp", "/v/to-ftp", dir.path(), "redirected to an address that is not http or https"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     DownloadTable own;
-    const std::string url = row.route.empty() ? "http://127.0.0.1:1/v" : site.base_url() + row.route;
+    const std::string url = row.route.empty()         ? "http://127.0.0.1:1/v"
+                            : row.route.front() == '/' ? site.base_url() + row.route
+                                                       : row.route;
     ASSERT_EQ(own.add_download(url, row.folder, "clip", "mp4", "vid", 0, "clip.mp4"), AddResult::added);
     auto item = own.at(0);
     item->set_failure({.kind = FailureKind::system_error});  // left from before

@@ -34,6 +34,7 @@ std::vector<Row> rows() {
       {{.kind = K::resource_changed}, "Quelle geändert: von Byte 0 an neu begonnen"},
       {{.kind = K::no_stream}, "keine Stream-Adresse"},
       {{.kind = K::unreachable}, "Server nicht erreichbar"},
+      {{.kind = K::not_fetched}, "die Adresse ist weder http noch https: ein solches Schema wird nicht abgerufen"},
       {{.kind = K::transport, .detail = "the server's name is unknown"}, "the server's name is unknown"},
       {{.kind = K::http_status, .http = 503}, "HTTP 503"},
       {{.kind = K::page_not_video}, "der Server schickte eine Seite statt des Videos"},
