@@ -1,6 +1,7 @@
 #include "cli/cli_options.h"
 
 #include "cli/rate_limit.h"
+#include "resolve/save_folder.h"
 
 #include <algorithm>
 #include <iterator>
@@ -29,9 +30,12 @@ struct OptionRow {
 
 // --help and --version are answered before anything else and have rows of their own below.
 constexpr OptionRow kOptions[] = {
-    {"--dir", 'd', "DIR", "save the videos into DIR (default: the stored folder)",
+    {"--dir", 'd', "DIR", "save the videos into DIR, a full path or one under ~/ (default: the stored folder)",
      [](Options& o, const std::string& v) {
-       o.dir = v;
+       // Refused here, with its reason, rather than at the first video.
+       const SaveFolder folder = save_folder_path(v);
+       if (!folder.refused.empty()) return "--dir " + v + ": " + folder.refused;
+       o.dir = folder.path;
        return std::string();
      }},
     {"--quality", 0, "Q", "large, medium or small (default: the stored choice)",

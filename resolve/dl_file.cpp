@@ -13,6 +13,7 @@
 #include "resolve/resolution.h"
 #include "resolve/resolver.h"
 #include "resolve/running_resolution.h"
+#include "resolve/save_folder.h"
 #include "resolve/stream_map.h"
 #include "resolve/stream_probes.h"
 #include "resolve/watch_page_read.h"
@@ -28,7 +29,6 @@ namespace {
 // Creates the folder when it is missing (one level only); empty when it is there now, else why
 // it is not.
 std::string ensure_save_dir(const std::string& dir) {
-  if (dir.empty()) return "no save folder is set";
   if (files::is_directory(dir)) return {};
   if (files::exists(dir)) return "the save folder is a file";
   // Made with its parents, as other download programs do: "Save to:" may name a new tree.
@@ -178,7 +178,9 @@ std::optional<PageResolution> resolve_page(ResolverContext& context, const std::
                                            bool listing_fallback, bool skip_downloaded) {
   // Read once: "Save to:" changes the setting at every keystroke, and the folder made here is
   // the one the item goes into.
-  const std::string folder = context.settings.dirtosave();
+  const SaveFolder save = save_folder_path(context.settings.dirtosave());
+  if (!save.refused.empty()) return failure(save.refused, false);
+  const std::string& folder = save.path;
   try {
     if (std::string why = ensure_save_dir(folder); !why.empty())
       return failure(std::move(why), false);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/cli_options.h"
+#include "support/tls_server.h"
 
 namespace zephyra::cli {
 namespace {
@@ -27,12 +28,19 @@ TEST(CliOptions, RefusesWhatItCannotUse) {
       {"--max", "many", "x"},
       {"--dir"},                   // a value is missing
       {"--colour", "x"},           // unknown option
+      {"--dir", "videos", "x"},    // never below the working directory
+      {"--dir=../v", "x"},
+      {"--dir=~other/v", "x"},
   };
   for (const auto& args : rows) {
     auto parsed = parse_options(args);
     EXPECT_FALSE(parsed.options) << ::testing::PrintToString(args);
     EXPECT_FALSE(parsed.error.empty()) << ::testing::PrintToString(args);
   }
+  EXPECT_EQ(parse_options({"--dir", "videos", "x"}).error,
+            "--dir videos: the save folder is not a full path: start it with / or ~/");
+  const testing::ScopedEnv at_home("HOME", std::string("/home/someone"));
+  EXPECT_EQ(parse_options({"--dir=~/v", "x"}).options->dir, "/home/someone/v");
   EXPECT_TRUE(parse_options({"--restore"}).options);  // a restore alone has work to do
   EXPECT_TRUE(parse_options({"--help"}).help);
 }

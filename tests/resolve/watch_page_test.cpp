@@ -10,6 +10,7 @@
 #include "platform/log/log.h"
 #include "resolve_rig.h"
 #include "support/file_bytes.h"
+#include "support/tls_server.h"
 #include "text/utf8.h"
 
 namespace zephyra::testing {
@@ -102,7 +103,7 @@ TEST_F(WatchPage, CleanedTitleNamesTheFile) {
       {"Foo &amp; Bar - YouTube\n", "Foo   Bar.mp4"},
       {" What? A/B: &quot;C&quot; &lt;D&gt;|E* ", "What AB C &lt;D&gt;E.mp4"},
       {"Caf\xC3\xA9 \xE6\x98\xA0\xE7\x94\xBB &#39;live&#39;\r\n - youtube", "Caf\xC3\xA9 \xE6\x98\xA0\xE7\x94\xBB 'live'.mp4"},
-      {"", ".mp4"},
+      {"", "video.mp4"},  // never a hidden ".mp4"
   };
   int n = 0;
   for (const Row& row : rows) {
@@ -193,6 +194,7 @@ TEST_F(WatchPage, SaveDirectoryIsCreatedWithItsParents) {
 
   // A folder that can't be made ends the resolution before any request, and says why.
   write_file(dir.file("plain"), "not a folder");
+  const ScopedEnv at_home("HOME", dir.path());
   struct Row {
     std::string folder;
     const char* reason;
@@ -200,6 +202,8 @@ TEST_F(WatchPage, SaveDirectoryIsCreatedWithItsParents) {
       {dir.file("plain/sub"), "the save folder can't be created: Not a directory"},
       {dir.file("plain"), "the save folder is a file"},
       {std::string(), "no save folder is set"},
+      {"Movies", "the save folder is not a full path: start it with / or ~/"},
+      {"~/plain", "the save folder is a file"},  // the home folder is the rig's folder
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.folder);
@@ -212,6 +216,18 @@ TEST_F(WatchPage, SaveDirectoryIsCreatedWithItsParents) {
     EXPECT_EQ(table.download_count(), 1);
     EXPECT_EQ(saves, std::vector<int>{1});
   }
+}
+
+// "~/Movies" is the home folder's Movies, never a folder named "~" below the working directory.
+TEST_F(WatchPage, ATildeFolderIsInTheHomeFolder) {
+  serve_watch("home1", "Home", {{{"url", stream_url("/s/home1", 10)}, {"type", "video/mp4"}}});
+  const ScopedEnv at_home("HOME", dir.file("home"));
+  settings.set(Setting::dirtosave, "~/Movies");
+  resolve("home1");
+  ASSERT_EQ(table.download_count(), 1);
+  EXPECT_EQ(last_item()->path, dir.file("home/Movies/Home.mp4"));
+  EXPECT_TRUE(fs::is_directory(dir.file("home/Movies")));
+  EXPECT_FALSE(fs::exists("~"));
 }
 
 // "Save to:" changes the setting at every keystroke: a resolution that meets a change while it
