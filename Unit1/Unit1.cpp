@@ -14,6 +14,7 @@
 #include "Unit3/Unit3.h"
 #include "manager/settings_store.h"
 #include "platform/files/files.h"
+#include "resolve/save_folder.h"
 #include "qt/focus_ring.h"
 #include "qt/form_place.h"
 #include "qt/form_style.h"
@@ -152,7 +153,10 @@ void TForm1::build_timers() {
   save_folder_settles_ = new QTimer(this);
   save_folder_settles_->setSingleShot(true);
   save_folder_settles_->setInterval(kSaveFolderSettlesMs);
-  connect(save_folder_settles_, &QTimer::timeout, this, [this] { store_save_folder(); });
+  connect(save_folder_settles_, &QTimer::timeout, this, [this] {
+    store_save_folder();
+    say_if_save_folder_refused();
+  });
   Timer2 = new QTimer(this);
   Timer2->setInterval(2000);
   connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
@@ -184,6 +188,12 @@ void TForm1::show_store_note(const store_damage::SetAside& set_aside) {
 }
 
 void TForm1::show_save_folder() {
+  // A folder typed and not yet stored is newer than any load (the start-up's reads the store
+  // from before the typing): it stays, in the entry and the model, and is stored as it settles.
+  if (save_folder_settles_->isActive()) {
+    state_.settings.set(Setting::dirtosave, Edit2->text().toStdString());
+    return;
+  }
   const QString folder = QString::fromStdString(state_.settings.dirtosave());
   // Only a different text is a change, and its handler stores it.
   if (Edit2->text() != folder) Edit2->setText(folder);
@@ -228,6 +238,13 @@ void TForm1::store_save_folder() {
   save_to_changed(state_.settings, Edit2->text().toStdString());
 }
 
+void TForm1::say_if_save_folder_refused() {
+  // Beside the entry once typing pauses, rather than only at the next Download.
+  const std::string typed = Edit2->text().toStdString();
+  if (const SaveFolder folder = save_folder_path(typed); !folder.refused.empty())
+    resolution_note_->show_failure(typed, folder.refused);
+}
+
 void TForm1::store_pending_save_folder() {
   if (save_folder_settles_->isActive()) store_save_folder();
 }
@@ -241,8 +258,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::Edit2DblClick() {
-  const std::string dir = Edit2->text().toStdString();
-  if (files::is_directory(dir)) state_.shell.open(dir);
+  const std::string dir = save_folder_path(Edit2->text().toStdString()).path;
+  if (!dir.empty() && files::is_directory(dir)) state_.shell.open(dir);
 }
 
 void TForm1::Label4Click() { state_.shell.open(state_.vendor_site); }

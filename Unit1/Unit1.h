@@ -95,8 +95,8 @@ class TForm1 : public QWidget {
   void download_address(const std::string& address, bool force);
   void history1Click();
   // Addresses from outside the window (the command line, a second start): those of the video
-  // site are sent as Download sends a typed one, in order; anything else is left out (logged),
-  // never searched for.
+  // site are sent as Download sends a typed one, in order; anything else is left out, never
+  // searched for, and named beside Download as a paste's ignored lines are.
   void take_addresses(const std::vector<std::string>& addresses);
   // A second start's handover: the window comes to the front and takes the addresses.
   void take_handover(const std::vector<std::string>& addresses);
@@ -188,6 +188,7 @@ class TForm1 : public QWidget {
   void build_again_offer();      // BitBtn4
   void resolution_ended(const std::string& address, const Resolution& result);  // a Download's
   void store_save_folder();  // writes dirtosave as "Save to:" now shows it
+  void say_if_save_folder_refused();  // Label7 says why "Save to:" names no folder
   void store_pending_save_folder();  // the same, when typing hasn't paused yet
   void first_tick_steps();   // the start-up work of the first display tick
   void build_notices();

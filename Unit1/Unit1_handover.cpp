@@ -9,15 +9,19 @@ namespace zephyra {
 void TForm1::take_addresses(const std::vector<std::string>& addresses) {
   const VideoSite& site = state_.resolver.site;
   std::vector<std::string> sent;
+  std::vector<std::string> ignored;
   for (const std::string& address : addresses) {
     // The sender checked the same rule against its own site; this program's site decides.
     if (entry_address(site, address) != address) {
       log::warn("handover", "not an address of " + site.domain + ", left out: " + address);
+      ignored.push_back(address);
       continue;
     }
     sent.push_back(address);
   }
   send_addresses(std::move(sent));
+  // As a paste's: after the sending, which clears a reason shown.
+  if (!ignored.empty()) show_ignored_lines(ignored);
 }
 
 void TForm1::take_handover(const std::vector<std::string>& addresses) {

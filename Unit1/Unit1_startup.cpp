@@ -37,6 +37,8 @@ void TForm1::restore_downloads() {
   try {
     RestoreRead stored = read_restore_list_and_settings(state_.settings);
     restore_list = std::move(stored.ids);
+    show_save_folder();  // at once: a folder typed meanwhile goes back into the model before any Download
+
   } catch (...) {
     log::swallowed("start-up: reading the stored list");
     // A failure ends the reading; what was read is used.

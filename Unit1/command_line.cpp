@@ -47,7 +47,14 @@ std::string desktop_usage() {
          "  0    the window was closed, or the running window took the addresses\n"
          "  1    another copy of Zephyra is using the same settings and queue and could\n"
          "       not be reached\n"
-         "  2    an unknown option, or a word that is no address of the video site\n";
+         "  2    an unknown option\n"
+         "A word that is no address of the video site is left out, and named.\n";
+}
+
+std::string ignored_words_line(const std::vector<std::string>& words) {
+  std::string line = "zephyra: ignored, not video addresses:";
+  for (std::size_t i = 0; i < words.size(); ++i) line += (i == 0 ? " " : ", ") + words[i];
+  return line + "\n";
 }
 
 std::optional<CommandLineAnswer> answer_command_line(int argc, char** argv) {
@@ -78,7 +85,7 @@ std::optional<log::Level> asked_log_level(int argc, char** argv) {
 
 WindowArguments read_window_arguments(const QStringList& arguments, const VideoSite& site) {
   const auto refuse = [](const std::string& why) {
-    return WindowArguments{{}, CommandLineAnswer{"zephyra: " + why + "\n" + desktop_usage(), true, 2}};
+    return WindowArguments{.refused = CommandLineAnswer{"zephyra: " + why + "\n" + desktop_usage(), true, 2}};
   };
   WindowArguments read;
   bool options_end = false;
@@ -97,14 +104,16 @@ WindowArguments read_window_arguments(const QStringList& arguments, const VideoS
       if (arg.startsWith(QLatin1Char('-'))) return refuse("unknown option " + arg.toStdString());
     }
     // The entry's own rule tells an address from a keyword: what it would search for is no
-    // address, and a word from outside is never searched for.
+    // address, and a word from outside is never searched for. A stray word costs only itself.
     const std::string text = arg.toUtf8().toStdString();
-    if (entry_address(site, text) != text)
-      return refuse("unknown option " + text + " (not an address of " + site.domain + ")");
-    read.addresses.push_back(text);
+    (entry_address(site, text) == text ? read.addresses : read.ignored).push_back(text);
+    read.handed.push_back(text);
   }
   if (!handover::format_message(read.addresses))
     return refuse("the addresses are too many or too long, or hold control characters");
+  // The window names the stray words as a paste's; when they can't travel with the addresses
+  // (control characters, too long), standard error alone names them.
+  if (!handover::format_message(read.handed)) read.handed = read.addresses;
   return read;
 }
 

@@ -9,6 +9,7 @@
 #include "Unit1/Unit1.h"
 #include "Unit1/application.h"
 #include "Unit1/command_line.h"
+#include "Unit1/termination_watch.h"
 #include "Unit1/vendor_glue.h"
 #include "Unit2/Unit2.h"
 #include "Unit3/Unit3.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
   const WindowArguments arguments =
       read_window_arguments(QCoreApplication::arguments(), VideoSite::configured());
   if (arguments.refused) return print(*arguments.refused);
+  if (!arguments.ignored.empty()) std::fputs(ignored_words_line(arguments.ignored).c_str(), stderr);
   install_translation(user_language());  // before any window: captions are translated as built
 
   // A second program on the same store would restore and resume the same files beside the
@@ -53,7 +55,7 @@ int main(int argc, char** argv) {
     // The running window takes the addresses (none: it only comes to the front), and this
     // start ends at once.
     const auto socket = handover_socket_file();
-    if (socket && hand_over(*socket, arguments.addresses, std::chrono::seconds(5)) ==
+    if (socket && hand_over(*socket, arguments.handed, std::chrono::seconds(5)) ==
                       HandoverResult::delivered) {
       std::fprintf(stderr, "%s: its window takes over\n", kAlreadyRunningMessage);
       std::fflush(stderr);
@@ -94,7 +96,7 @@ int main(int argc, char** argv) {
   attach_vendor_services(form1, VendorSettings::built_in(), program_file_path());
 
   form1.show();
-  form1.take_addresses(arguments.addresses);
+  form1.take_addresses(arguments.handed);
   if (handovers) {
     try {
       form1.listen_for_handovers(*handovers);
@@ -102,6 +104,8 @@ int main(int argc, char** argv) {
       log::swallowed("start-up: the handover thread");  // the program runs without handovers
     }
   }
+  // A logout's SIGTERM ends the program as closing the window does.
+  const TerminationWatch termination([&form1] { end_program(form1); });
   const int code = app.exec();
   handovers.reset();  // a later start finds no socket rather than one nobody answers
   // The transfers stop first, idle to resume at the next start; then no page or stream keeps a

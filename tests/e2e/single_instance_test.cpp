@@ -405,15 +405,20 @@ TEST_F(Handover, ASocketInARuntimeFolderOpenToOthersIsNeverUsed) {
   finish(first);
 }
 
-TEST_F(Handover, AFirstStartQueuesItsOwnAddressesAndRefusesOtherWords) {
-  const pid_t refused = spawn(ZEPHYRA_WINDOW_PROGRAM, {watch_address(1), "kiwi"}, home.file("refused.log"));
+// A stray word costs only itself: the addresses are queued and the word is named; only a word
+// starting with "-" is an option, and an unknown one still refuses the start.
+TEST_F(Handover, AFirstStartQueuesItsAddressesAndNamesStrayWords) {
+  const pid_t refused = spawn(ZEPHYRA_WINDOW_PROGRAM, {watch_address(1), "-x"}, home.file("refused.log"));
   EXPECT_EQ(exit_code_soon(refused), 2);
-  EXPECT_NE(text_of(home.file("refused.log")).find("unknown option kiwi (not an address of"),
-            std::string::npos);
-  EXPECT_TRUE(site.requests_for("/results?search_query=kiwi").empty());  // never searched for
+  EXPECT_NE(text_of(home.file("refused.log")).find("unknown option -x\nUsage: zephyra "), std::string::npos);
+  EXPECT_FALSE(queued(1));
 
-  const pid_t first = spawn(ZEPHYRA_WINDOW_PROGRAM, {watch_address(1)}, home.file("first.log"));
+  const pid_t first = spawn(ZEPHYRA_WINDOW_PROGRAM, {watch_address(1), "kiwi", "--", "-y"}, home.file("first.log"));
   EXPECT_TRUE(eventually([&] { return queued(1); }));
+  const std::string said = text_of(home.file("first.log"));
+  EXPECT_NE(said.find("zephyra: ignored, not video addresses: kiwi, -y\n"), std::string::npos) << said;
+  EXPECT_EQ(said.find("Usage:"), std::string::npos);
+  EXPECT_TRUE(site.requests_for("/results?search_query=kiwi").empty());  // never searched for
   kill(first, SIGKILL);
   finish(first);
 }

@@ -32,12 +32,12 @@ expect "gui --version libraries" 0 out "^$libs Qt/6\.[0-9.]+\$" -- "$gui" --vers
 expect "gui --help" 0 out '^Usage: zephyra ' -- "$gui" --help
 expect "gui --help addresses" 0 out '^Usage: zephyra \[OPTION\]\.\.\. \[ADDRESS\]\.\.\.$' -- "$gui" --help
 expect "gui unknown option" 2 err '^Usage: zephyra ' -- "$gui" --bogus
-expect "gui unknown word" 2 err 'unknown option stray' -- "$gui" stray
+expect "gui unknown short option" 2 err 'unknown option -x' -- "$gui" -x
 expect "gui --help log level" 0 out '^  --log-level LEVEL ' -- "$gui" --help
 expect "gui --log-level unknown" 2 err 'log-level is error, warn, info or debug' -- "$gui" --log-level loud
 expect "gui --log-level missing" 2 err 'log-level is error, warn, info or debug' -- "$gui" --log-level
 expect "gui --log-level= unknown" 2 err 'log-level is error, warn, info or debug' -- "$gui" --log-level=
 expect "gui --log-level then --version" 0 out "^zephyra $version\$" -- "$gui" --log-level debug --version
-expect "gui --log-level value is not a word" 2 err 'unknown option stray' -- "$gui" --log-level=warn --log-level info stray
+expect "gui --log-level value is not a word" 2 err 'unknown option -stray' -- "$gui" --log-level=warn --log-level info -stray
 expect "cli --help verbose" 0 out '^      --verbose ' -- "$cli" --help
 exit $failed

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QtTest>
 
+#include <csignal>
+#include <unistd.h>
+
 #include <atomic>
 #include <deque>
 #include <filesystem>
@@ -16,6 +19,7 @@
 #include "Unit1/Unit1.h"
 #include "Unit1/application.h"
 #include "Unit1/history_dialog.h"
+#include "Unit1/termination_watch.h"
 #include "Unit2/Unit2.h"
 #include "Unit3/Unit3.h"
 #include "demo_site/video_pages.h"
@@ -647,6 +651,76 @@ class MainWindowTest : public QObject {
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(program.form1->Timer2->isActive(), 5000);
     QVERIFY(RegistryKey::open("\\SOFTWARE\\Talvik\\Zephyra\\Settings").has_value());  // the fresh store
+  }
+
+  static std::optional<std::string> stored_folder() {
+    const auto key = RegistryKey::open(kSettingsKey);
+    return key ? key->read_string("dirtosave") : std::nullopt;
+  }
+
+  // "~/Movies" is the home folder's, never ./~/Movies below where the program started; a
+  // relative folder is refused beside the entry, and by Download, with the reason.
+  void save_to_takes_the_home_folder_for_a_tilde_and_refuses_a_relative_folder() {
+    registry_test::TemporaryConfig fresh;
+    QVERIFY(fresh.ok());
+    ProgramStart& program = start_program();
+    TForm1& form = *program.form1;
+    QTRY_VERIFY_WITH_TIMEOUT(form.Timer2->isActive(), 5000);
+    const QString refused("the save folder is not a full path: start it with / or ~/");
+    const QString address = QString::fromStdString("http://" + host() + "/watch?v=" + catalog_.at(1).id);
+
+    form.Edit2->setText("Movies");
+    QTRY_VERIFY_WITH_TIMEOUT(form.Label7->isVisible() && form.Label7->text() == refused, 5000);
+    form.Edit1->setText(address);
+    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(form.Label7->text(), refused, 20000);
+    QCOMPARE(program.state->table.download_count(), 0);
+    QVERIFY(!std::filesystem::exists("Movies"));
+
+    form.Edit2->setText("~/Movies");
+    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(program.state->table.download_count(), 1, 20000);
+    const auto item = program.state->table.at(0);
+    QCOMPARE(QString::fromStdString(item->path), QString::fromStdString(home_.file("Movies/" + item->name)));
+    QTRY_VERIFY_WITH_TIMEOUT(item->status.load() == Status::complete_new, 30000);
+    QVERIFY(std::filesystem::is_regular_file(item->path));
+    QVERIFY(!std::filesystem::exists("~"));
+    QTRY_COMPARE_WITH_TIMEOUT(stored_folder(), std::optional<std::string>("~/Movies"), 5000);  // as typed
+  }
+
+  // The start-up step loads the settings at the first tick: a folder typed before it stays in
+  // the entry and the model, and is the one stored, not the folder stored by the last run.
+  void a_folder_typed_before_the_start_up_load_is_kept_and_stored() {
+    registry_test::TemporaryConfig fresh;
+    QVERIFY(fresh.ok());
+    QVERIFY(RegistryKey::open(kSettingsKey)->write_string("dirtosave", home_.file("old folder")));
+    ProgramStart& program = start_program();
+    TForm1& form = *program.form1;
+    QVERIFY(!form.Timer2->isActive());  // the first tick is still to come
+    const QString typed = QString::fromStdString(home_.file("typed at once"));
+    form.Edit2->setText(typed);
+    QTRY_VERIFY_WITH_TIMEOUT(form.Timer2->isActive(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(stored_folder(), std::optional<std::string>(typed.toStdString()), 5000);
+    QCOMPARE(form.Edit2->text(), typed);
+    QCOMPARE(QString::fromStdString(program.state->settings.dirtosave()), typed);
+  }
+
+  // A logout's SIGTERM, a real signal to this process, ends the program as closing the window
+  // does: the folder typed a moment before is stored, not lost with the process.
+  void sigterm_stores_a_folder_still_being_typed() {
+    registry_test::TemporaryConfig fresh;
+    QVERIFY(fresh.ok());
+    ProgramStart& program = start_program();
+    TForm1& form = *program.form1;
+    QTRY_VERIFY_WITH_TIMEOUT(form.Timer2->isActive(), 5000);
+    const TerminationWatch termination([&form] { end_program(form); });
+    QVERIFY(termination.watching());
+    const std::string typed = home_.file("typed before the signal");
+    form.Edit2->setText(QString::fromStdString(typed));
+    QCOMPARE(::kill(::getpid(), SIGTERM), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 5000);
+    program.state->settings.flush();
+    QCOMPARE(stored_folder(), std::optional<std::string>(typed));
   }
 };
 
