@@ -42,6 +42,7 @@ std::string describe(const Failure& f) {
     case FailureKind::resource_changed: return "resource changed: started again from byte 0";
     case FailureKind::no_stream: return "no stream address";
     case FailureKind::unreachable: return "could not reach the server";
+    case FailureKind::network:
     case FailureKind::transport: return f.detail;
     case FailureKind::http_status: return "HTTP " + std::to_string(f.http);
     case FailureKind::page_not_video: return kPageInsteadOfVideo;

@@ -11,4 +11,9 @@ namespace zephyra::inet {
 // the failure says nothing beyond the caller's own words (a refused connection to the server).
 std::string transport_reason(int code, std::string_view detail, std::string_view url);
 
+// True when the failure `code` may pass by itself, so trying again later is worth it: a refused
+// connection, an unknown name, no answer in time, a cut. A distrusted certificate, a proxy that
+// refuses or a redirect loop stay until the user mends them.
+bool transport_may_pass(int code);
+
 }  // namespace zephyra::inet
