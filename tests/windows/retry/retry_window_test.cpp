@@ -13,6 +13,7 @@
 
 #include "Unit1/Unit1.h"
 #include "Unit1/application.h"
+#include "Unit1/network_return.h"
 #include "demo_site/video_pages.h"
 #include "manager/settings_store.h"
 #include "platform/store/registry_support.h"
@@ -190,6 +191,25 @@ class RetryWindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT((tick(form), ended_complete(*item)), 60000);
     QVERIFY(testing::read_file(item->path) == demo::stream_bytes(kSeed, 0, kSize));
     QVERIFY(!tooltip(form).contains("retrying"));
+  }
+
+  // The desktop says the network is back: a retry that would wait minutes starts at once.
+  void the_networks_return_starts_a_waiting_retry() {
+    registry_test::TemporaryConfig fresh;
+    QVERIFY(fresh.ok());
+    serve({.seed = kSeed, .cut_after = 250'000, .faulty_answers = 1, .whole_answers_first = 1});
+    TForm1& form = open_window(100.0);  // a first pause of 200 s
+    const auto item = queue_video(form);
+    QVERIFY(item != nullptr);
+    QTRY_VERIFY2_WITH_TIMEOUT((tick(form), tooltip(form).contains("try 1 of 3")), qPrintable(tooltip(form)), 30000);
+    auto* network = form.findChild<NetworkReturn*>();
+    QVERIFY(network != nullptr);
+    network->changed(QNetworkInformation::Reachability::Disconnected);
+    tick(form);
+    QCOMPARE(item->status.load(), Status::incomplete);  // going away changes nothing
+    network->changed(QNetworkInformation::Reachability::Online);
+    QTRY_VERIFY_WITH_TIMEOUT(ended_complete(*item), 30000);
+    QVERIFY(testing::read_file(item->path) == demo::stream_bytes(kSeed, 0, kSize));
   }
 
   // The user's word comes last and wins: a paused or deleted item is never queued again.
