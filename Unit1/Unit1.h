@@ -224,6 +224,7 @@ class TForm1 : public QWidget {
   // Raised when a step is posted (by a run's end or a queued item, on their threads), cleared
   // by that step. Shared, so a thread that tells after the window went finds it still there.
   const std::shared_ptr<std::atomic<bool>> step_posted_ = std::make_shared<std::atomic<bool>>(false);
+  QTimer* retry_due_ = nullptr;  // single shot: a step at the earliest waiting retry's time
   Session::Observation session_watch_;  // the session's item events, for ended_
   RunEnds::Listening steps_watch_;  // last: ends first, before anything its listener touches
 };

@@ -2,9 +2,12 @@
 // the same as zephyra-cli's, run on this window's thread.
 #include <QPointer>
 
+#include <algorithm>
+#include <chrono>
 #include <system_error>
 
 #include "Unit1/Unit1.h"
+#include "Unit1/network_return.h"
 #include "Unit3/Unit3.h"
 #include "manager/settings_store.h"
 #include "resolve/restore.h"
@@ -72,6 +75,13 @@ void TForm1::scheduler_step() {
     log::swallowed("Timer2: the scheduler step");
     // The walk stops for this step; the next one starts over.
   }
+  // A retry starts at its time, not at the next tick after it: the row's "in N s" holds.
+  if (const auto due = state_.session.retries().next_due()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - state_.session.retries().now());
+    retry_due_->start(static_cast<int>(std::clamp<int64_t>(left.count(), 0, 3'600'000)));
+  } else {
+    retry_due_->stop();
+  }
 }
 
 void TForm1::request_scheduler_step(QPointer<TForm1> form, const std::shared_ptr<std::atomic<bool>>& posted) {
@@ -88,6 +98,17 @@ void TForm1::listen_for_steps() {
   steps_watch_ = state_.session.listen_for_steps([form = QPointer<TForm1>(this), posted = step_posted_] {
     request_scheduler_step(form, posted);
   });
+  retry_due_ = new QTimer(this);
+  retry_due_->setSingleShot(true);
+  retry_due_->setTimerType(Qt::PreciseTimer);
+  connect(retry_due_, &QTimer::timeout, this, [this] { scheduler_step(); });
+  // The network's return makes every waiting retry due: they start now, not minutes later.
+  new NetworkReturn(
+      [this] {
+        state_.session.network_back();
+        scheduler_step();
+      },
+      this);
   // Told on this thread by the step; the display tick turns them into a notice.
   session_watch_ = state_.session.observe([this](const SessionEvent& event) {
     if (auto news = ending_news(event)) ended_.push_back(std::move(*news));

@@ -51,6 +51,7 @@ QString FailureText::of(const Failure& f) {
     case FailureKind::no_stream: return tr("no stream address");
     case FailureKind::unreachable: return tr("could not reach the server");
     case FailureKind::not_fetched: return tr("the address is not http or https: its scheme is not one we fetch");
+    case FailureKind::network:
     case FailureKind::transport: return QString::fromStdString(f.detail);
     case FailureKind::http_status: return tr("HTTP %1").arg(f.http);
     case FailureKind::page_not_video: return tr("the server sent a page instead of the video");

@@ -67,9 +67,10 @@ constexpr OptionRow kOptions[] = {
        return std::string();
      }},
     {"--retries", 0, "N",
-     "resume an item that ended incomplete (a cut connection, a server error) up to N times, "
-     "after 1 s, 2 s, 4 s... (at most 60 s); default 3, 0 turns retries off; a refused address "
-     "(HTTP 4xx) and a video without a stream are not retried",
+     "try an item again that met a trouble that may pass (a refused, timed-out or cut "
+     "connection, an unknown name, HTTP 5xx or 429) up to N times, resuming it, after 2 s, 6 s, "
+     "18 s... (at most 5 minutes); default 3, 0 turns retries off; a refused address (HTTP 4xx), "
+     "a video without a stream and a full disk are not retried",
      [](Options& o, const std::string& v) {
        const auto retries = whole_number(v);
        if (!retries) return std::string("--retries needs a whole number (0 turns retries off)");

@@ -2,13 +2,15 @@
 # qt/ over manager/, the two dialogs over qt/, the main window over both dialogs and vendor/.
 # Everything but main() lives in these libraries, so tests drive the real forms under the
 # offscreen platform.
-find_package(Qt6 REQUIRED COMPONENTS Widgets Test DBus LinguistTools)
+find_package(Qt6 REQUIRED COMPONENTS Widgets Test DBus Network LinguistTools)
 
 zephyra_layer(qt BELOW manager)
 target_link_libraries(zephyra_qt PUBLIC Qt6::Widgets Qt6::DBus)
 zephyra_layer(Unit2 BELOW qt)
 zephyra_layer(Unit3 BELOW qt)
 zephyra_layer(Unit1 BELOW Unit2 Unit3 vendor)
+# The network's return, for the waiting retries (Unit1/network_return.h).
+target_link_libraries(zephyra_Unit1 PUBLIC Qt6::Network)
 # The windows' translations (scripts/update-translations refreshes them from the sources), built
 # with lrelease and embedded under :/i18n, so the program and the tests carry them wherever they run.
 qt_add_lrelease(zephyra_qt TS_FILES ${CMAKE_SOURCE_DIR}/translations/zephyra_de.ts

@@ -9,21 +9,58 @@ namespace zephyra {
 
 namespace {
 
-constexpr auto kFirstPause = std::chrono::seconds(1);
-constexpr auto kLongestPause = std::chrono::seconds(60);
+// A blip of the network (a router's restart, a site's redeploy) outlasts a pause of a second or
+// two: three tries span 26 s, and a long outage is not asked every few seconds.
+constexpr auto kFirstPause = std::chrono::seconds(2);
+constexpr int64_t kGrowth = 3;
+constexpr auto kLongestPause = std::chrono::minutes(5);
+
+bool server_may_recover(int http) { return (http >= 500 && http <= 599) || http == 429 || http == 408; }
 
 }  // namespace
 
-bool worth_retrying(Status status, int32_t http_status) {
-  if (status == Status::incomplete) return true;
-  // A server error may pass; a refusal, or an answer we could not get at all, stays as it is.
-  return status == Status::open_failed && http_status >= 500 && http_status <= 599;
+bool worth_retrying(Status status, const Failure& failure) {
+  if (status != Status::incomplete && status != Status::open_failed) return false;
+  switch (failure.kind) {
+    case FailureKind::unreachable:
+    case FailureKind::network:
+    case FailureKind::cut_short:
+    case FailureKind::resume_unchecked:
+    case FailureKind::system_error:
+      return true;
+    case FailureKind::http_status:
+      return server_may_recover(failure.http);
+    case FailureKind::none:
+    case FailureKind::resource_changed:
+      // No fault named: a run that ended short may go on, a refusal stays one.
+      return status == Status::incomplete;
+    case FailureKind::no_stream:
+    case FailureKind::not_fetched:
+    case FailureKind::transport:
+    case FailureKind::page_not_video:
+    case FailureKind::wrong_part:
+    case FailureKind::too_long:
+    case FailureKind::file_in_use:
+    case FailureKind::disk_full:
+    case FailureKind::file_error:
+    case FailureKind::sidecar:
+    case FailureKind::file_changed:
+    case FailureKind::file_position:
+    case FailureKind::file_removed:
+    case FailureKind::folder_lost:
+      // The same answer or the same disk again: only the user can mend it.
+      return false;
+  }
+  return false;
 }
 
 RetryClock::duration retry_pause(int32_t attempt, double scale) {
-  // Doubling stops well before it could overflow: 2^6 s already passes the longest pause.
-  const int32_t doublings = std::clamp(attempt - 1, 0, 6);
-  const auto pause = std::min<std::chrono::seconds>(kFirstPause * (int64_t{1} << doublings), kLongestPause);
+  // Growth stops well before it could overflow: 3^5 times the first pause already passes the
+  // longest.
+  const int32_t steps = std::clamp(attempt - 1, 0, 5);
+  int64_t factor = 1;
+  for (int32_t i = 0; i < steps; ++i) factor *= kGrowth;
+  const auto pause = std::min<std::chrono::seconds>(kFirstPause * factor, kLongestPause);
   return std::chrono::duration_cast<RetryClock::duration>(pause * std::max(scale, 0.0));
 }
 
@@ -52,7 +89,7 @@ std::vector<ScheduledRetry> RetryPolicy::step(const std::vector<std::shared_ptr<
       }
       continue;
     }
-    if (!worth_retrying(status, item->http_status.load())) continue;
+    if (!worth_retrying(status, item->failure())) continue;
     Track& track = tracks_[item];
     if (track.used >= retries_) continue;
     const RetryClock::duration pause = retry_pause(track.used + 1, scale_);
@@ -66,6 +103,17 @@ std::vector<ScheduledRetry> RetryPolicy::step(const std::vector<std::shared_ptr<
     std::erase_if(tracks_, [&present](const auto& track) { return !present.contains(track.first); });
   }
   return scheduled;
+}
+
+int RetryPolicy::due_now() {
+  const RetryClock::time_point now = now_();
+  int moved = 0;
+  for (auto& [item, track] : tracks_)
+    if (track.due && *track.due > now) {
+      track.due = now;
+      ++moved;
+    }
+  return moved;
 }
 
 std::optional<PendingRetry> RetryPolicy::pending(const std::shared_ptr<Tinetfile>& item) const {

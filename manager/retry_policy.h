@@ -1,8 +1,10 @@
 // Retries of failed downloads, shared by zephyra-cli (--retries) and the window (`retries`): an
-// item whose run ended with a fault that may pass (a cut connection, a transport error, a server
-// error) is queued again after a pause that doubles each time, so the next run resumes it with a
-// range request. A refusal (HTTP 4xx) and a video without a stream are final. Used on one thread
-// (the CLI's loop, the window's scheduler tick); nothing here locks.
+// item whose run ended with a fault that may pass (a refused or cut connection, an unknown name,
+// no answer in time, a server error or "too many requests") is queued again after a pause that
+// grows each time, so the next run resumes it with a range request. A refusal (HTTP 4xx), a
+// video without a stream and a fault of the disk (full, unwritable) are final. `retries` counts
+// the tries an item gets. Used on one thread (the CLI's loop, the window's scheduler tick);
+// nothing here locks.
 #pragma once
 
 #include <chrono>
@@ -20,11 +22,11 @@ namespace zephyra {
 using RetryClock = std::chrono::steady_clock;
 using RetryNow = std::function<RetryClock::time_point()>;
 
-// The outcome and the HTTP status of the last answer decide.
-bool worth_retrying(Status status, int32_t http_status);
+// A failed outcome and the kind of its failure decide.
+bool worth_retrying(Status status, const Failure& failure);
 
-// The pause before retry number `attempt` (1, 2, ...): 1 s, 2 s, 4 s... at most 60 s, each
-// multiplied by `scale` (tests shorten the pauses with it, never the rule).
+// The pause before retry number `attempt` (1, 2, ...): 2 s, 6 s, 18 s, 54 s... at most 5
+// minutes, each multiplied by `scale` (tests shorten the pauses with it, never the rule).
 RetryClock::duration retry_pause(int32_t attempt, double scale = 1.0);
 
 struct ScheduledRetry {
@@ -48,6 +50,10 @@ class RetryPolicy {
   // time came is queued again. An item no longer among `items` (deleted) is forgotten with its
   // waiting retry.
   std::vector<ScheduledRetry> step(const std::vector<std::shared_ptr<Tinetfile>>& items);
+
+  // Every retry that waits is due now (the network came back): the next step queues them.
+  // Returns how many were moved.
+  int due_now();
 
   // A retry is still to come: the run is not over.
   bool waiting() const;

@@ -96,6 +96,11 @@ void Session::set_retry_clock(RetryNow now, double pause_scale) {
   retry_ = RetryPolicy(settings_.number(Setting::retries), std::move(now), pause_scale);
 }
 
+void Session::network_back() {
+  if (const int due = retry_.due_now(); due > 0)
+    log::info("session", "the network is back: " + std::to_string(due) + " waiting retries are due");
+}
+
 void Session::set_connection_thresholds(const SegmentPolicy& thresholds) {
   std::lock_guard lock(policy_mutex_);
   const int connections = segments_.connections;

@@ -109,6 +109,9 @@ class Session {
   WorkerStarter starter();
 
   const RetryPolicy& retries() const { return retry_; }
+  // The machine's network came back: every retry that waits is due at once, and the front
+  // end's next step starts them. On the stepping thread.
+  void network_back();
   // Tests shorten the pauses before a retry; the rule stays.
   void set_retry_clock(RetryNow now, double pause_scale);
   // For zephyra-cli's --limit-rate: bytes per second for all transfers together, 0 for none;

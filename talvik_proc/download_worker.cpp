@@ -100,7 +100,7 @@ class Run {
   const RunPolicy policy_;
   std::shared_ptr<inet::Service> service_;
   std::shared_ptr<inet::Request> request_;
-  std::string open_failure_;                 // why the last request opened nothing: the transport's words
+  inet::Request::OpenFailure open_failure_;  // why the last request opened nothing
   std::shared_ptr<files::OutputFile> file_;  // the run's own reference: closed by this thread
   std::optional<SidecarInfo> stored_;        // the sidecar as the run found it
   std::string validator_;                    // of the current answer
@@ -175,11 +175,14 @@ bool Run::open_stream(const std::string& headers) {
 // False, with the run ended, when the last request opened nothing or the server refused it.
 bool Run::reached() {
   if (!request_) {
-    if (!inet::fetched_scheme(item_.url))
+    if (!inet::fetched_scheme(item_.url)) {
       end(Status::open_failed, {.kind = FailureKind::not_fetched});
-    else
-      end(Status::open_failed, open_failure_.empty() ? Failure{.kind = FailureKind::unreachable}
-                                                      : Failure{.kind = FailureKind::transport, .detail = open_failure_});
+      return false;
+    }
+    const FailureKind kind = open_failure_.words.empty() ? FailureKind::unreachable
+                             : open_failure_.passing     ? FailureKind::network
+                                                         : FailureKind::transport;
+    end(Status::open_failed, {.kind = kind, .detail = open_failure_.words});
     return false;
   }
   if (const long http = request_->http_status(); http >= 400) {
@@ -365,7 +368,9 @@ bool Run::resume(int64_t size) {
   // Without a validator the last bytes on disk are asked for again and compared: a resource
   // replaced meanwhile shows in them.
   const int64_t start = if_range.empty() ? std::max<int64_t>(0, size - kOverlapBytes) : size;
-  std::string headers = "Range: bytes=" + std::to_string(start) + "-" + std::to_string(total);
+  // To the end, whatever its position: a file already whole asks from past its last byte and
+  // gets the 416 that says so, where "N-(N-1)" would be no range at all and bring the whole.
+  std::string headers = "Range: bytes=" + std::to_string(start) + "-";
   if (!if_range.empty()) headers += "\r\nIf-Range: " + if_range;
   if (!open_stream(headers)) return false;
   if (request_ && request_->http_status() == 416) {

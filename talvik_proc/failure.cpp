@@ -45,6 +45,7 @@ std::string describe(const Failure& f) {
     case FailureKind::no_stream: return "no stream address";
     case FailureKind::unreachable: return "could not reach the server";
     case FailureKind::not_fetched: return std::string(inet::kNotFetchedScheme);
+    case FailureKind::network:
     case FailureKind::transport: return f.detail;
     case FailureKind::http_status: return "HTTP " + std::to_string(f.http);
     case FailureKind::page_not_video: return kPageInsteadOfVideo;

@@ -14,7 +14,8 @@ enum class FailureKind {
   no_stream,         // the item names no stream address or no file
   unreachable,       // the server could not be reached, and the transport says no more
   not_fetched,       // the address's own scheme is not http or https (nothing redirected)
-  transport,         // the transport's own words in `detail` (certificate, proxy, unknown name...)
+  network,           // a trouble that may pass, the transport's words in `detail` (unknown name, no answer in time)
+  transport,         // one that stays until mended, the transport's words in `detail` (certificate, proxy...)
   http_status,       // the server refused: `http`
   page_not_video,    // an HTML (or other text) answer where the video was asked for
   wrong_part,        // a part from another offset than asked

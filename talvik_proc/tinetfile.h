@@ -70,8 +70,7 @@ struct Tinetfile {
   // Written by the worker, the scheduler, the item commands, the table and the CLI's stop and
   // retries, only through item_life.h, which says who may make which step; read by any thread.
   std::atomic<Status> status{Status::queued};
-  // The HTTP status of the last answer a run got (0 before one came): a retry tells a server's
-  // passing trouble (5xx) from a refusal (4xx) by it.
+  // The HTTP status of the last answer a run got (0 before one came or when none came).
   std::atomic<int32_t> http_status{0};
 
   // Why the item's last run failed (or the note a run left, a restart from byte 0); none while

@@ -433,7 +433,16 @@ struct Request::Impl {
 std::shared_ptr<Request> Request::open(const Service& service, const std::string& url,
                                        const std::string& extra_headers, unsigned flags,
                                        std::string* failure) {
-  if (failure) failure->clear();
+  OpenFailure why;
+  auto request = open(service, url, extra_headers, flags, &why);
+  if (failure) *failure = std::move(why.words);
+  return request;
+}
+
+std::shared_ptr<Request> Request::open(const Service& service, const std::string& url,
+                                       const std::string& extra_headers, unsigned flags,
+                                       OpenFailure* failure) {
+  if (failure) *failure = {};
   // kNoCacheWrite needs nothing: no answer is cached here.
   if (service.closed()) return nullptr;
   global_setup();
@@ -460,7 +469,7 @@ std::shared_ptr<Request> Request::open(const Service& service, const std::string
   impl->opening = false;
   // Headers cut short by a failure (refused, unresolved, too many redirects) open nothing.
   if (!impl->answered && impl->result != CURLE_OK) {
-    if (failure) *failure = transport_reason(impl->result, impl->error_text, url);
+    if (failure) *failure = {transport_reason(impl->result, impl->error_text, url), transport_may_pass(impl->result)};
     return nullptr;
   }
   return std::make_shared<Request>(std::move(impl));

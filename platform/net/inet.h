@@ -67,6 +67,15 @@ class Request {
   static std::shared_ptr<Request> open(const Service& service, const std::string& url,
                                        const std::string& extra_headers, unsigned flags,
                                        std::string* failure = nullptr);
+  // Why nothing opened: the words as above, and whether the trouble may pass by itself (see
+  // transport_may_pass()); a retry waits for the one and not for the other.
+  struct OpenFailure {
+    std::string words;
+    bool passing = false;
+  };
+  static std::shared_ptr<Request> open(const Service& service, const std::string& url,
+                                       const std::string& extra_headers, unsigned flags,
+                                       OpenFailure* failure);
   ~Request();
   Request(const Request&) = delete;
   Request& operator=(const Request&) = delete;

@@ -59,4 +59,18 @@ std::string transport_reason(int code, std::string_view detail, std::string_view
   }
 }
 
+bool transport_may_pass(int code) {
+  switch (static_cast<CURLcode>(code)) {
+    case CURLE_COULDNT_RESOLVE_PROXY:  // a name server that is away for a moment, as below
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR: return true;
+    default: return false;
+  }
+}
+
 }  // namespace zephyra::inet

@@ -14,4 +14,9 @@ std::string transport_reason(int code, std::string_view detail, std::string_view
 // What an address of a scheme other than http or https is told, before anything redirected.
 inline constexpr std::string_view kNotFetchedScheme = "the address is not http or https: its scheme is not one we fetch";
 
+// True when the failure `code` may pass by itself, so trying again later is worth it: a refused
+// connection, an unknown name, no answer in time, a cut. A distrusted certificate, a proxy that
+// refuses or a redirect loop stay until the user mends them.
+bool transport_may_pass(int code);
+
 }  // namespace zephyra::inet

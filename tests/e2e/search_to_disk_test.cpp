@@ -133,7 +133,7 @@ TEST(EndToEnd, KeywordSearchDownloadsEveryPickedVideoAndARestartResumesExactly) 
   // The site gives no validator: the resume asks again for the last 64 KiB it holds and
   // compares them with the disk.
   EXPECT_EQ(resumed.back().header("Range"),
-            "bytes=" + std::to_string(half - 65536) + "-" + std::to_string(broken_stream.size));
+            "bytes=" + std::to_string(half - 65536) + "-");
   for (const auto& video : expected) {
     SCOPED_TRACE(video.id);
     const auto& stream = largest(video);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "manager/retry_policy.h"
 
@@ -11,49 +12,66 @@ namespace {
 
 using std::chrono::seconds;
 
-TEST(RetryPolicy, RetriesPassingFaultsOnly) {
+const Failure kCut{.kind = FailureKind::cut_short, .received = 1000, .total = 2000};
+
+// The failure's kind decides, whatever the status says: a network that comes back or a server
+// that recovers is worth another try; a refusal, an answer that is wrong and a disk that is full
+// or can't be written give the same outcome again.
+TEST(RetryPolicy, RetriesTroublesThatMayPassOnly) {
+  using K = FailureKind;
   struct Row {
+    const char* name;
     Status status;
-    int32_t http;
+    Failure failure;
     bool retried;
   } rows[] = {
-      {Status::incomplete, 206, true},   // a cut connection
-      {Status::incomplete, 0, true},     // a transport error before any answer
-      {Status::open_failed, 500, true},  // the server's passing trouble
-      {Status::open_failed, 503, true},
-      {Status::open_failed, 599, true},
-      {Status::open_failed, 404, false},  // a refusal stays one
-      {Status::open_failed, 416, false},
-      {Status::open_failed, 0, false},    // no answer at all, or a file we cannot write
-      {Status::open_failed, 200, false},
-      {Status::no_source, 0, false},
-      {Status::complete, 200, false},
-      {Status::complete_new, 206, false},
-      {Status::receiving, 206, false},
+      {"refused connection", Status::open_failed, {.kind = K::unreachable}, true},
+      {"unknown name", Status::open_failed, {.kind = K::network, .detail = "the server's name is unknown"}, true},
+      {"timeout", Status::open_failed, {.kind = K::network, .detail = "the server stopped answering"}, true},
+      {"cut", Status::incomplete, {.kind = K::cut_short, .received = 10, .total = 20}, true},
+      {"cut, resume unchecked", Status::incomplete, {.kind = K::resume_unchecked}, true},
+      {"server error", Status::open_failed, {.kind = K::http_status, .http = 500}, true},
+      {"server busy", Status::open_failed, {.kind = K::http_status, .http = 503}, true},
+      {"too many requests", Status::open_failed, {.kind = K::http_status, .http = 429}, true},
+      {"ended short, no fault named", Status::incomplete, {}, true},
+      {"not found", Status::open_failed, {.kind = K::http_status, .http = 404}, false},
+      {"forbidden", Status::open_failed, {.kind = K::http_status, .http = 403}, false},
+      {"range refused", Status::open_failed, {.kind = K::http_status, .http = 416}, false},
+      {"untrusted certificate", Status::open_failed, {.kind = K::transport, .detail = "certificate"}, false},
+      {"disk full while writing", Status::incomplete, {.kind = K::disk_full, .error = ENOSPC}, false},
+      {"quota while opening", Status::open_failed, {.kind = K::disk_full, .error = EDQUOT}, false},
+      {"read-only folder", Status::open_failed, {.kind = K::file_error, .error = EROFS}, false},
+      {"write error", Status::incomplete, {.kind = K::file_error, .error = EIO}, false},
+      {"sidecar", Status::open_failed, {.kind = K::sidecar}, false},
+      {"file in use", Status::open_failed, {.kind = K::file_in_use, .error = EWOULDBLOCK}, false},
+      {"page, not a video", Status::open_failed, {.kind = K::page_not_video}, false},
+      {"refused, no fault named", Status::open_failed, {}, false},
+      {"no stream", Status::no_source, {.kind = K::no_stream}, false},
+      {"complete after a cut", Status::complete_new, {.kind = K::cut_short}, false},
+      {"receiving again", Status::receiving, {.kind = K::unreachable}, false},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(static_cast<int>(row.status));
-    SCOPED_TRACE(row.http);
-    EXPECT_EQ(worth_retrying(row.status, row.http), row.retried);
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(worth_retrying(row.status, row.failure), row.retried);
   }
 }
 
-TEST(RetryPolicy, PausesDoubleFromOneSecondUpToAMinute) {
-  const std::pair<int32_t, int64_t> rows[] = {{1, 1},  {2, 2},  {3, 4},  {4, 8},        {5, 16},
-                                              {6, 32}, {7, 60}, {8, 60}, {1000000, 60}, {0, 1}};
+TEST(RetryPolicy, PausesTripleFromTwoSecondsUpToFiveMinutes) {
+  const std::pair<int32_t, int64_t> rows[] = {{1, 2},   {2, 6},   {3, 18},  {4, 54},         {5, 162},
+                                              {6, 300}, {7, 300}, {8, 300}, {1000000, 300}, {0, 2}};
   for (const auto& [attempt, pause] : rows) {
     SCOPED_TRACE(attempt);
     EXPECT_EQ(retry_pause(attempt), seconds(pause));
   }
-  EXPECT_EQ(retry_pause(3, 0.01), std::chrono::milliseconds(40));
+  EXPECT_EQ(retry_pause(3, 0.01), std::chrono::milliseconds(180));
 }
 
 class Retries : public ::testing::Test {
  protected:
-  std::shared_ptr<Tinetfile> item(Status status, int32_t http) {
+  std::shared_ptr<Tinetfile> item(Status status, Failure why) {
     auto i = std::make_shared<Tinetfile>();
     i->status = status;
-    i->http_status = http;
+    i->set_failure(std::move(why));
     items.push_back(i);
     return i;
   }
@@ -67,13 +85,14 @@ class Retries : public ::testing::Test {
 
 TEST_F(Retries, QueuesAnIncompleteItemAgainAfterEachGrowingPauseUntilTheRetriesAreUsed) {
   RetryPolicy policy(3, clock());
-  auto cut = item(Status::incomplete, 206);
+  auto cut = item(Status::incomplete, kCut);
+  const int64_t pauses[] = {2, 6, 18};
   for (int64_t attempt = 1; attempt <= 3; ++attempt) {
     SCOPED_TRACE(attempt);
     const auto scheduled = policy.step(items);
     ASSERT_EQ(scheduled.size(), 1u);
     EXPECT_EQ(scheduled[0].attempt, attempt);
-    EXPECT_EQ(scheduled[0].pause, seconds(int64_t{1} << (attempt - 1)));
+    EXPECT_EQ(scheduled[0].pause, seconds(pauses[attempt - 1]));
     EXPECT_TRUE(policy.waiting());
     now += scheduled[0].pause - std::chrono::milliseconds(1);
     EXPECT_TRUE(policy.step(items).empty());
@@ -93,19 +112,19 @@ TEST_F(Retries, QueuesAnIncompleteItemAgainAfterEachGrowingPauseUntilTheRetriesA
 
 TEST_F(Retries, LeavesRefusalsAndRunsWithoutRetriesAlone) {
   RetryPolicy off(0, clock());
-  auto cut = item(Status::incomplete, 206);
+  auto cut = item(Status::incomplete, kCut);
   EXPECT_TRUE(off.step(items).empty());
   EXPECT_FALSE(off.waiting());
 
   RetryPolicy policy(3, clock());
   items.clear();
-  auto refused = item(Status::open_failed, 404);
-  auto nothing = item(Status::no_source, 0);
-  auto busy = item(Status::open_failed, 502);
+  auto refused = item(Status::open_failed, {.kind = FailureKind::http_status, .http = 404});
+  auto nothing = item(Status::no_source, {.kind = FailureKind::no_stream});
+  auto busy = item(Status::open_failed, {.kind = FailureKind::http_status, .http = 502});
   const auto scheduled = policy.step(items);
   ASSERT_EQ(scheduled.size(), 1u);
   EXPECT_EQ(scheduled[0].item, busy);
-  now += seconds(1);
+  now += seconds(2);
   policy.step(items);
   EXPECT_EQ(refused->status.load(), Status::open_failed);
   EXPECT_EQ(nothing->status.load(), Status::no_source);
@@ -114,7 +133,7 @@ TEST_F(Retries, LeavesRefusalsAndRunsWithoutRetriesAlone) {
 
 TEST_F(Retries, AnItemMovedByAnotherHandWhileItWaitsIsNotQueuedAgain) {
   RetryPolicy policy(3, clock());
-  auto cut = item(Status::incomplete, 206);
+  auto cut = item(Status::incomplete, kCut);
   ASSERT_EQ(policy.step(items).size(), 1u);
   cut->status = Status::idle;  // a start command gave it a run of its own meanwhile
   now += seconds(5);
@@ -126,14 +145,14 @@ TEST_F(Retries, AnItemMovedByAnotherHandWhileItWaitsIsNotQueuedAgain) {
 // The window asks what a row waits for, and a deleted row's retry must never fire.
 TEST_F(Retries, TellsTheWaitingRetryAndForgetsAnItemThatLeftTheTable) {
   RetryPolicy policy(2, clock());
-  auto cut = item(Status::incomplete, 206);
-  auto busy = item(Status::open_failed, 503);
+  auto cut = item(Status::incomplete, kCut);
+  auto busy = item(Status::open_failed, {.kind = FailureKind::http_status, .http = 503});
   EXPECT_FALSE(policy.pending(cut).has_value());
   ASSERT_EQ(policy.step(items).size(), 2u);
   const auto waiting = policy.pending(cut);
   ASSERT_TRUE(waiting.has_value());
   EXPECT_EQ(waiting->attempt, 1);
-  EXPECT_EQ(waiting->due, now + seconds(1));
+  EXPECT_EQ(waiting->due, now + seconds(2));
 
   items.erase(items.begin());  // the user deleted `cut`
   policy.step(items);
@@ -146,7 +165,7 @@ TEST_F(Retries, TellsTheWaitingRetryAndForgetsAnItemThatLeftTheTable) {
   busy->status = Status::open_failed;  // the second run met the error again
   ASSERT_EQ(policy.step(items).size(), 1u);
   EXPECT_EQ(policy.pending(busy)->attempt, 2);
-  EXPECT_EQ(policy.pending(busy)->due, now + seconds(2));
+  EXPECT_EQ(policy.pending(busy)->due, now + seconds(6));
 }
 
 TEST_F(Retries, ACountChangedMeanwhileHoldsFromTheNextFailure) {
@@ -158,9 +177,9 @@ TEST_F(Retries, ACountChangedMeanwhileHoldsFromTheNextFailure) {
     SCOPED_TRACE(row.retries);
     items.clear();
     RetryPolicy policy(1, clock());
-    auto cut = item(Status::incomplete, 206);
+    auto cut = item(Status::incomplete, kCut);
     ASSERT_EQ(policy.step(items).size(), 1u);  // the first retry, by the count it had
-    now += seconds(1);
+    now += seconds(2);
     policy.step(items);
     ASSERT_EQ(cut->status.load(), Status::queued);
     cut->status = Status::incomplete;  // cut again
@@ -175,25 +194,65 @@ TEST_F(Retries, ACountChangedMeanwhileHoldsFromTheNextFailure) {
 TEST_F(Retries, TellsWhenTheEarliestRetryIsDueAndHowManyTheStepQueued) {
   RetryPolicy policy(3, clock());
   EXPECT_FALSE(policy.next_due());
-  auto first = item(Status::incomplete, 206);
+  auto first = item(Status::incomplete, kCut);
   ASSERT_EQ(policy.step(items).size(), 1u);
-  EXPECT_EQ(policy.next_due(), now + seconds(1));
+  EXPECT_EQ(policy.next_due(), now + seconds(2));
   EXPECT_EQ(policy.requeued(), 0);
-  now += std::chrono::milliseconds(500);
-  auto second = item(Status::open_failed, 503);
+  now += seconds(1);
+  auto second = item(Status::open_failed, {.kind = FailureKind::http_status, .http = 503});
   ASSERT_EQ(policy.step(items).size(), 1u);
-  EXPECT_EQ(policy.next_due(), now + std::chrono::milliseconds(500));  // the first one's
-  now += std::chrono::milliseconds(500);
+  EXPECT_EQ(policy.next_due(), now + seconds(1));  // the first one's
+  now += seconds(1);
   policy.step(items);
   EXPECT_EQ(policy.requeued(), 1);
   EXPECT_EQ(first->status.load(), Status::queued);
-  EXPECT_EQ(policy.next_due(), now + std::chrono::milliseconds(500));  // now the second one's
+  EXPECT_EQ(policy.next_due(), now + seconds(1));  // now the second one's
   policy.step(items);
   EXPECT_EQ(policy.requeued(), 0);  // counted by the step that queued it only
   now += seconds(1);
   policy.step(items);
   EXPECT_EQ(policy.requeued(), 1);
   EXPECT_FALSE(policy.next_due());
+}
+
+// The site went away mid-transfer: the cut is retried, and so is the refused connection the
+// retry meets while the site is still away, each with the longer pause, until it is back.
+TEST_F(Retries, AnOutageThatOutlastsTheFirstPauseIsTriedAgain) {
+  RetryPolicy policy(3, clock());
+  auto video = item(Status::incomplete, kCut);
+  ASSERT_EQ(policy.step(items).size(), 1u);
+  now += seconds(2);
+  policy.step(items);
+  ASSERT_EQ(video->status.load(), Status::queued);
+  video->status = Status::open_failed;  // the retry's run: nobody listens yet
+  video->set_failure({.kind = FailureKind::unreachable});
+  const auto scheduled = policy.step(items);
+  ASSERT_EQ(scheduled.size(), 1u);
+  EXPECT_EQ(scheduled[0].attempt, 2);
+  EXPECT_EQ(scheduled[0].pause, seconds(6));
+}
+
+// The network came back: every retry that waits is due at once, the later ones too, and their
+// count goes on; an item with no retry waiting is left alone.
+TEST_F(Retries, DueNowQueuesEveryWaitingRetryAtTheNextStep) {
+  RetryPolicy policy(3, clock());
+  auto first = item(Status::incomplete, kCut);
+  auto refused = item(Status::open_failed, {.kind = FailureKind::unreachable});
+  auto final = item(Status::open_failed, {.kind = FailureKind::http_status, .http = 404});
+  ASSERT_EQ(policy.step(items).size(), 2u);
+  EXPECT_EQ(policy.due_now(), 2);
+  EXPECT_EQ(policy.next_due(), now);
+  policy.step(items);
+  EXPECT_EQ(first->status.load(), Status::queued);
+  EXPECT_EQ(refused->status.load(), Status::queued);
+  EXPECT_EQ(final->status.load(), Status::open_failed);
+  EXPECT_EQ(policy.requeued(), 2);
+  EXPECT_EQ(policy.due_now(), 0);  // nothing waits
+
+  first->status = Status::incomplete;  // cut again: the second try's pause, not the first's
+  ASSERT_EQ(policy.step(items).size(), 1u);
+  EXPECT_EQ(policy.pending(first)->attempt, 2);
+  EXPECT_EQ(policy.pending(first)->due, now + seconds(6));
 }
 
 }  // namespace

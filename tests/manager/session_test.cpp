@@ -192,6 +192,28 @@ TEST_F(SessionTest, ARetryWhoseTimeCameIsStartedByTheSameStep) {
   EXPECT_EQ(item->status.load(), Status::complete_new);
 }
 
+// The network came back: a retry that would wait its pause starts at the very next step. The
+// clock stands still, so nothing but the network's return makes it due.
+TEST_F(SessionTest, TheNetworksReturnStartsAWaitingRetryAtOnce) {
+  site.add_stream("/cut", 60000, {.seed = 6, .cut_after = 1000, .faulty_answers = 1});
+  const RetryClock::time_point now{};
+  session.set_retry_clock([now] { return now; }, 1.0);
+  settings.set(Setting::retries, 3);
+  auto item = add("/cut", "cut");
+  ASSERT_TRUE(eventually([&] {
+    session.step();
+    return session.retries().pending(item).has_value();
+  }));
+  EXPECT_EQ(session.step().started, 0);  // its pause is not over
+  EXPECT_EQ(item->status.load(), Status::incomplete);
+
+  session.network_back();
+  EXPECT_EQ(session.step().started, 1);
+  step_until_settled();
+  EXPECT_EQ(item->status.load(), Status::complete_new);
+  EXPECT_EQ(read_file(item->path), demo::stream_bytes(6, 0, 60000));
+}
+
 // What ended complete is handed to the history once, by the step that saw it.
 TEST_F(SessionTest, TheHistoryHearsEachCompletionOnce) {
   site.add_stream("/one", 30000, {.seed = 7});

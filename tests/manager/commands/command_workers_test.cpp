@@ -131,7 +131,7 @@ TEST_F(CommandWorkers, StartResumesAPausedItemFromItsPartialFile) {
   EXPECT_EQ(result.workers_started, 1);
   ASSERT_TRUE(worker_gone(item, 3));
   EXPECT_EQ(item->status.load(), Status::complete_new);
-  EXPECT_EQ(last_range(0), "bytes=" + std::to_string(held) + "-" + std::to_string(kSize));
+  EXPECT_EQ(last_range(0), "bytes=" + std::to_string(held) + "-");
   EXPECT_TRUE(read_file(output(0)) == stream(0));
 }
 

@@ -216,7 +216,7 @@ TEST_F(Answers, AResumeCostsOneRequest) {
     auto item = cut_first_run(own, {.etag = c.etag});
     const auto asked = expect_later_run_resumes(item, c.etag);
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].header("Range"), "bytes=" + std::to_string(c.asked_from) + "-" + std::to_string(kSize));
+    EXPECT_EQ(asked[0].header("Range"), "bytes=" + std::to_string(c.asked_from) + "-");
     EXPECT_EQ(asked[0].header("If-Range"), c.etag);
     EXPECT_EQ(site.body_bytes_sent("/v/clip"), kSize - c.asked_from);
   }

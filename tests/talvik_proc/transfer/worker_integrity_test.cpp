@@ -108,12 +108,12 @@ TEST_F(Integrity, ContentReplacedBetweenRunsEndsWithTheNewBytes) {
   const ReplacedCase cases[] = {
       // The one ranged request names the old version in If-Range: the site, holding a new one,
       // answers the whole stream, which starts the file afresh.
-      {"new ETag", "\"a\"", "\"b\"", "", "", "bytes=150000-300000"},
+      {"new ETag", "\"a\"", "\"b\"", "", "", "bytes=150000-"},
       {"new Last-Modified", "", "", "Mon, 01 Jan 2024 00:00:00 GMT",
-       "Tue, 02 Jan 2024 00:00:00 GMT", "bytes=150000-300000"},
+       "Tue, 02 Jan 2024 00:00:00 GMT", "bytes=150000-"},
       // A weak tag can't be used for If-Range: Last-Modified stands in.
       {"weak ETag, new Last-Modified", "W/\"a\"", "W/\"a\"", "Mon, 01 Jan 2024 00:00:00 GMT",
-       "Tue, 02 Jan 2024 00:00:00 GMT", "bytes=150000-300000"},
+       "Tue, 02 Jan 2024 00:00:00 GMT", "bytes=150000-"},
       // No validator: the resume asks again for the last 64 KiB on disk, finds other bytes, and
       // starts again with a plain request.
       {"no validator", "", "", "", "", ""},
@@ -173,7 +173,7 @@ TEST_F(Integrity, ResumeSendsTheKeptValidatorAsIfRange) {
   run_once(item);
   EXPECT_EQ(item->status.load(), Status::complete_new);
   const auto last = site.requests_for("/v/clip").back();
-  EXPECT_EQ(last.header("Range"), "bytes=100000-300000");
+  EXPECT_EQ(last.header("Range"), "bytes=100000-");
   EXPECT_EQ(last.header("If-Range"), "\"b\"");
   EXPECT_TRUE(read_file(output()) == demo::stream_bytes(8, 0, kSize));
 }

@@ -44,16 +44,16 @@ const OutcomeCase kCases[] = {
     {"no Content-Length never resumes", 70000, with(200, false), Before::stream_prefix, 500,
      "-1", Status::complete_new, "", After::whole_stream, "-1"},
     {"resume", 5000, with(), Before::stream_prefix, 1000, "5000", Status::complete_new,
-     "bytes=1000-5000", After::whole_stream, "5000", "\"v1\""},
+     "bytes=1000-", After::whole_stream, "5000", "\"v1\""},
     {"resume without validator asks again for the last bytes", 100000, with(),
-     Before::stream_prefix, 80000, "100000", Status::complete_new, "bytes=14464-100000",
+     Before::stream_prefix, 80000, "100000", Status::complete_new, "bytes=14464-",
      After::whole_stream, "100000"},
     {"resume of an empty file", 5000, with(), Before::stream_prefix, 0, "5000",
-     Status::complete_new, "bytes=0-5000", After::whole_stream, "5000"},
+     Status::complete_new, "bytes=0-", After::whole_stream, "5000"},
     {"already complete: 416", 5000, with(), Before::stream_prefix, 5000, "5000",
-     Status::complete, "bytes=5000-5000", After::untouched, "5000", "\"v1\""},
+     Status::complete, "bytes=5000-", After::untouched, "5000", "\"v1\""},
     {"already complete without validator: the overlap matches", 5000, with(),
-     Before::stream_prefix, 5000, "5000", Status::complete, "bytes=0-5000", After::untouched,
+     Before::stream_prefix, 5000, "5000", Status::complete, "bytes=0-", After::untouched,
      "5000"},
     {"sidecar size differs", 5000, with(), Before::junk, 3000, "4000", Status::complete_new,
      "", After::whole_stream, "5000"},
@@ -64,10 +64,10 @@ const OutcomeCase kCases[] = {
     // The one request of a resume is the ranged one (from 0: the overlap without a validator):
     // its error page leaves the file alone.
     {"error page keeps earlier bytes", 5000, with(500), Before::junk, 1000, "5000",
-     Status::open_failed, "bytes=0-5000", After::untouched, "5000"},
+     Status::open_failed, "bytes=0-", After::untouched, "5000"},
     {"range ignored: restart from 0", 5000, with(200, true, false), Before::junk, 1000, "5000",
-     Status::complete_new, "bytes=1000-5000", After::whole_stream, "5000", "\"v1\""},
-    // The overlap (bytes=24464-100000) differs from the junk: a plain request starts again.
+     Status::complete_new, "bytes=1000-", After::whole_stream, "5000", "\"v1\""},
+    // The overlap (bytes=24464-) differs from the junk: a plain request starts again.
     {"other bytes under the old size: restart from 0", 100000, with(), Before::junk, 90000,
      "100000", Status::complete_new, "", After::whole_stream, "100000"},
     {"cut connection", 10000, with(200, true, true, 3000), Before::nothing, 0, {},
@@ -187,7 +187,7 @@ TEST_F(TransferTest, ResumesExactlyAcrossBrokenConnections) {
   EXPECT_EQ(outcomes, (std::vector<Status>{Status::incomplete, Status::incomplete,
                                            Status::incomplete, Status::complete_new}));
   EXPECT_TRUE(read_file(output()) == demo::stream_bytes(7, 0, kSize));
-  EXPECT_EQ(site.requests_for("/v/clip").back().header("Range"), "bytes=900000-1000003");
+  EXPECT_EQ(site.requests_for("/v/clip").back().header("Range"), "bytes=900000-");
 }
 
 // Sizes past 2 and 4 GiB resume like any other: the sidecar line and the file size are read
@@ -206,7 +206,7 @@ TEST_F(TransferTest, ResumesPastFourGibibytesAtTheTrueSize) {
   run_once(item);
 
   EXPECT_EQ(site.requests_for("/v/clip").back().header("Range"),
-            "bytes=" + std::to_string(kHeld) + "-" + std::to_string(kSize));
+            "bytes=" + std::to_string(kHeld) + "-");
   EXPECT_EQ(item->status.load(), Status::complete_new);
   EXPECT_EQ(item->received.load(), kSize);
   EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(output())), kSize);

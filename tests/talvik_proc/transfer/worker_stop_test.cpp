@@ -52,7 +52,7 @@ TEST_F(WorkerStop, StopDuringABlockedReadLeavesTheItemAsThePauseCommandSetsIt) {
   run_once(item);
   EXPECT_EQ(item->status.load(), Status::complete_new);
   EXPECT_EQ(site.requests_for("/v/clip").back().header("Range"),
-            "bytes=" + std::to_string(held) + "-400000");
+            "bytes=" + std::to_string(held) + "-");
   EXPECT_TRUE(read_file(output()) == demo::stream_bytes(3, 0, 400000));
 }
 

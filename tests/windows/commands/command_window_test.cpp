@@ -689,7 +689,7 @@ class CommandWindowTest : public QObject {
     QVERIFY(testing::eventually([&] { return item->status.load() == Status::receiving; }));
     QVERIFY(requests().size() > asked);
     QCOMPARE(requests().back().header("Range"),
-             "bytes=" + std::to_string(held) + "-" + std::to_string(kStreamSize));
+             "bytes=" + std::to_string(held) + "-");
 
     // Restart of the receiving item: its worker deletes both files and leaves it idle.
     asked = requests().size();

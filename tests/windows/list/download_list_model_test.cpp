@@ -61,7 +61,7 @@ class DownloadListModelTest : public QObject {
         << int(Status::incomplete) << 4 * MiB << 3 * MiB << int(FailureKind::cut_short)
         << "connection cut at 3145728 of 4194304 bytes" << 206 << 75
         << "clip.mp4, incomplete, 75%, 3 Mb."
-        << "^connection cut at 3145728 of 4194304 bytes\nretrying in 1 s \\(try 1 of 3\\)$";
+        << "^connection cut at 3145728 of 4194304 bytes\nretrying in 2 s \\(try 1 of 3\\)$";
     QTest::newRow("refused, no reason given")
         << int(Status::open_failed) << qint64{0} << qint64{0} << 0 << "" << 404 << 0
         << "clip.mp4, can't be opened, 0%, 0 Mb." << "^failed$";

@@ -1,8 +1,9 @@
 // Failed downloads come back in the real main window, as zephyra-cli's do: a transfer the local
 // site cuts once, or answers a 500 once, is queued again and resumed to an exact file; a 404 and
 // a stored `retries` of 0 are final; the row's tool tip tells the wait; a pause or a delete
-// during the wait wins. The pauses are shortened by the window's scale, and the test runs the
-// scheduler tick itself, so nothing waits for the two-second timer.
+// during the wait wins; a site away for a few seconds is outlasted. The pauses are shortened by
+// the window's scale where the test is not about them, and the test runs the scheduler tick
+// itself, so nothing waits for the two-second timer.
 #include <QApplication>
 #include <QtTest>
 
@@ -12,6 +13,7 @@
 
 #include "Unit1/Unit1.h"
 #include "Unit1/application.h"
+#include "Unit1/network_return.h"
 #include "demo_site/video_pages.h"
 #include "manager/settings_store.h"
 #include "platform/store/registry_support.h"
@@ -152,7 +154,7 @@ class RetryWindowTest : public QObject {
     registry_test::TemporaryConfig fresh;
     QVERIFY(fresh.ok());
     serve({.seed = kSeed, .cut_after = 200'000, .faulty_answers = 2, .whole_answers_first = 1});
-    TForm1& form = open_window(0.2);  // pauses of 200 and 400 ms
+    TForm1& form = open_window(0.5);  // pauses of 1 s and 3 s
     const auto item = queue_video(form);
     QVERIFY(item != nullptr);
 
@@ -163,9 +165,50 @@ class RetryWindowTest : public QObject {
     QVERIFY(form.downloadlist->row_index(0).data(Qt::AccessibleDescriptionRole).toString().contains("try 1 of 3"));
 
     QTRY_VERIFY2_WITH_TIMEOUT((tick(form), tooltip(form).contains("try 2")), qPrintable(tooltip(form)), 30000);
-    QVERIFY2(tooltip(form).endsWith("\nretrying in 1 s (try 2 of 3)"), qPrintable(tooltip(form)));
+    QVERIFY2(tooltip(form).endsWith("\nretrying in 3 s (try 2 of 3)"), qPrintable(tooltip(form)));
     QTRY_VERIFY_WITH_TIMEOUT((tick(form), ended_complete(*item)), 30000);
     QVERIFY(!tooltip(form).contains("retrying"));
+    QVERIFY(testing::read_file(item->path) == demo::stream_bytes(kSeed, 0, kSize));
+  }
+
+  // The site goes away mid-transfer and comes back on the same port a few seconds later: the
+  // cut is retried, the refused connection the first retry meets is retried with a longer
+  // pause, and the file ends whole. The pauses are the real ones.
+  void a_blip_of_the_site_is_outlasted() {
+    registry_test::TemporaryConfig fresh;
+    QVERIFY(fresh.ok());
+    serve({.seed = kSeed, .drip_bytes_per_second = 200'000});
+    TForm1& form = open_window(1.0);
+    const auto item = queue_video(form);
+    QVERIFY(item != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT((tick(form), item->received.load() > 100'000), 30000);
+    const int port = site_.port();
+    site_.stop();
+
+    QTRY_VERIFY2_WITH_TIMEOUT(tooltip(form).contains("try 2 of 3"), qPrintable(tooltip(form)), 30000);
+    QVERIFY2(tooltip(form).startsWith("could not reach the server\n"), qPrintable(tooltip(form)));
+    QVERIFY(site_.start(port));
+    QTRY_VERIFY_WITH_TIMEOUT((tick(form), ended_complete(*item)), 60000);
+    QVERIFY(testing::read_file(item->path) == demo::stream_bytes(kSeed, 0, kSize));
+    QVERIFY(!tooltip(form).contains("retrying"));
+  }
+
+  // The desktop says the network is back: a retry that would wait minutes starts at once.
+  void the_networks_return_starts_a_waiting_retry() {
+    registry_test::TemporaryConfig fresh;
+    QVERIFY(fresh.ok());
+    serve({.seed = kSeed, .cut_after = 250'000, .faulty_answers = 1, .whole_answers_first = 1});
+    TForm1& form = open_window(100.0);  // a first pause of 200 s
+    const auto item = queue_video(form);
+    QVERIFY(item != nullptr);
+    QTRY_VERIFY2_WITH_TIMEOUT((tick(form), tooltip(form).contains("try 1 of 3")), qPrintable(tooltip(form)), 30000);
+    auto* network = form.findChild<NetworkReturn*>();
+    QVERIFY(network != nullptr);
+    network->changed(QNetworkInformation::Reachability::Disconnected);
+    tick(form);
+    QCOMPARE(item->status.load(), Status::incomplete);  // going away changes nothing
+    network->changed(QNetworkInformation::Reachability::Online);
+    QTRY_VERIFY_WITH_TIMEOUT(ended_complete(*item), 30000);
     QVERIFY(testing::read_file(item->path) == demo::stream_bytes(kSeed, 0, kSize));
   }
 
