@@ -361,6 +361,13 @@ class MainWindowTest : public QObject {
     QCOMPARE(form.Label7->toolTip(), QString::fromStdString("http://" + host() + watch) + ": " + said);
     QVERIFY(site_.requests_for(watch).empty());
     QCOMPARE(program.state->table.download_count(), 0);
+    // The offer waits for the user: no timer of the note is set to take it away, and a display
+    // tick leaves it.
+    const QList<QTimer*> timers = form.Label7->findChildren<QTimer*>();
+    QVERIFY(!timers.isEmpty());
+    for (const QTimer* timer : timers) QVERIFY(!timer->isActive());
+    form.Timer1Timer();
+    QVERIFY(form.Label7->isVisible() && form.BitBtn4->isVisible());
 
     if (again == "button")
       QTest::mouseClick(form.BitBtn4, Qt::LeftButton);
