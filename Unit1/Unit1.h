@@ -145,6 +145,7 @@ class TForm1 : public QWidget {
   // Label7 says when and where the video was downloaded, with BitBtn4 to download it again.
   void show_already_downloaded(const std::string& address, const HistoryEntry& before);
   static constexpr int kReasonShownMs = ResolutionNote::kShownMs;
+  static constexpr std::size_t kRowsRemovedUnasked = 5;  // Del asks first above this many rows
   static constexpr int kSaveFolderSettlesMs = 700;  // "Save to:" unchanged this long is stored
   static constexpr int kEndingsGatherMs = EndingNotices::kGatherMs;  // endings this close make one notice
 

@@ -134,7 +134,15 @@ void TForm1::history1Click() {
 
 void TForm1::openfile1Click() { run(*this, ItemCommand::open_file); }
 void TForm1::showfile1Click() { run(*this, ItemCommand::show_file); }
-void TForm1::deletefile1Click() { run(*this, ItemCommand::delete_item); }
+// Rows go with no way back: above a few, the person is asked once first.
+void TForm1::deletefile1Click() {
+  const std::size_t rows = selected_rows(*downloadlist).size();
+  if (rows > kRowsRemovedUnasked &&
+      QMessageBox::question(this, windowTitle(), tr("Remove %n rows from the list? Their files stay.", nullptr, int(rows)),
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    return;
+  run(*this, ItemCommand::delete_item);
+}
 // Files go to the trash, so the one key needs no question; only a file without a trash asks.
 void TForm1::deletefile2Click() { file_deletions_->start(selected_rows(*downloadlist), file_disposal); }
 

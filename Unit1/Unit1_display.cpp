@@ -79,7 +79,16 @@ void TForm1::update_list() {
 
 void TForm1::show_focused_progress() {
   const int row = downloadlist->currentRow();
-  if (row < 0) return;  // label and bar keep what they show
+  if (row < 0) {
+    // The row they showed went (deleted, or the list emptied): its figures would be stale.
+    const QString nothing = tr("progress");
+    if (Label3->text() != nothing) {
+      Label3->setText(nothing);
+      Label3->adjustSize();
+    }
+    pbar1->setValue(0);
+    return;
+  }
   const QModelIndex shown = downloadlist->row_index(row);
   const QVariant status = shown.data(DownloadListModel::StatusRole);
   if (!status.isValid()) return;

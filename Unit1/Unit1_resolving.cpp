@@ -38,6 +38,8 @@ void TForm1::build_again_offer() {
       [this](const std::string& address) { download_address(address, true); });
   // The offer stands beside its own note only.
   resolution_note_->replaced = [offer = again_offer_.get()] { offer->hide(); };
+  // Another address typed: the offer was for the one before.
+  connect(Edit1, &QLineEdit::textChanged, this, [offer = again_offer_.get()] { offer->dismiss(); });
 }
 
 void TForm1::resolution_ended(const std::string& address, const Resolution& result) {

@@ -3,14 +3,14 @@
 namespace zephyra {
 
 ResolutionNote::ResolutionNote(QLabel& label, const std::atomic<int>& resolving)
-    : label_(label), resolving_(resolving) {
+    : label_(label), resolving_(resolving), shown_(std::make_unique<QTimer>(&label)) {
   shown_->setSingleShot(true);
   shown_->setInterval(kShownMs);
   QObject::connect(shown_.get(), &QTimer::timeout, shown_.get(), [this] { show_state(); });
 }
 
 void ResolutionNote::resolutions_started(int count) {
-  shown_->stop();  // a new Download answers first
+  end_shown();  // a new Download answers first
   downloads_resolving_ += count;
   show_state();
 }
@@ -25,6 +25,7 @@ void ResolutionNote::show_failure(const std::string& address, const std::string&
 void ResolutionNote::show_for_a_while(const QString& text, const QString& tool_tip,
                                       const QString& description) {
   replace();
+  held_ = false;
   label_.setText(text);
   label_.setToolTip(tool_tip);
   if (!description.isEmpty()) label_.setAccessibleDescription(description);
@@ -32,8 +33,15 @@ void ResolutionNote::show_for_a_while(const QString& text, const QString& tool_t
   shown_->start();
 }
 
+void ResolutionNote::show_until_acted(const QString& text, const QString& tool_tip,
+                                      const QString& description) {
+  show_for_a_while(text, tool_tip, description);
+  shown_->stop();
+  held_ = true;
+}
+
 void ResolutionNote::show_state() {
-  if (shown_->isActive()) return;
+  if (shown_->isActive() || held_) return;
   replace();
   if (downloads_resolving_ > 0 || resolving_.load() > 0) {
     const QString resolving = tr("resolving...");

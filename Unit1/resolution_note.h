@@ -33,10 +33,15 @@ class ResolutionNote {
   void show_failure(const std::string& address, const std::string& reason);
   // Any other news of a resolution, kept as long as a reason; `description` for screen readers.
   void show_for_a_while(const QString& text, const QString& tool_tip, const QString& description = {});
+  // News that asks the user to act: it stays until end_shown() or the next Download.
+  void show_until_acted(const QString& text, const QString& tool_tip, const QString& description);
   // "resolving..." while any runs, hidden when none does, unless a reason is still shown.
   void show_state();
   // The reason shown goes at once (its news was acted on).
-  void end_shown() { shown_->stop(); }
+  void end_shown() {
+    shown_->stop();
+    held_ = false;
+  }
 
   // Runs before the note says anything else: what stood beside the old one goes with it.
   std::function<void()> replaced;
@@ -47,7 +52,10 @@ class ResolutionNote {
   QLabel& label_;
   const std::atomic<int>& resolving_;
   int downloads_resolving_ = 0;  // Download presses whose resolution hasn't ended
-  const std::unique_ptr<QTimer> shown_ = std::make_unique<QTimer>();  // runs while a reason is shown
+  bool held_ = false;            // news shown until the user acts on it
+  // Runs while a reason is shown. A child of the label, which outlives the note, so the timers
+  // that may hide it are found beside it.
+  const std::unique_ptr<QTimer> shown_;
 };
 
 }  // namespace zephyra

@@ -89,14 +89,16 @@ std::string no_stream_map_reason(const WatchPageRead& read, bool listing_fallbac
 // stopped on the way.
 std::optional<PageResolution> resolve_steps(ResolverContext& context, const std::string& folder,
                                             const std::string& address, bool listing_fallback,
-                                            bool skip_downloaded) {
+                                            Earlier earlier) {
   const std::string id = video_id_of(address);
   if (!is_safe_video_id(id)) return failure("the address holds no usable video id", false);
-  if (skip_downloaded && !id.empty() && context.downloaded_before) {
+  if (earlier == Earlier::skip && !id.empty() && context.downloaded_before) {
     if (auto before = context.downloaded_before(id)) return PageResolution{.downloaded = std::move(before)};
   }
 
-  const SidecarCheck sidecar = check_sidecar(folder, id);
+  // Fetched again: the file beside, whole or partial, is left as it is.
+  const bool again = earlier == Earlier::fetch_again;
+  const SidecarCheck sidecar = again ? SidecarCheck{} : check_sidecar(folder, id);
   if (!sidecar.go_on) return sidecar.ends_with;
 
   if (stopped(context)) return std::nullopt;
@@ -134,7 +136,7 @@ std::optional<PageResolution> resolve_steps(ResolverContext& context, const std:
   const FileNameParts name = fit_file_name(read.title, extension_from_type(chosen.type));
   return PageResolution{.item = ItemToAdd{chosen.address, folder, name.title, name.extension,
                                           id, chosen.size, sidecar.own_name,
-                                          {chosen.type, chosen.quality}},
+                                          {chosen.type, chosen.quality}, again},
                         .save = true,
                         .note = std::move(note)};
 }
@@ -147,7 +149,8 @@ Resolution outcome_of(ResolverContext& context, const PageResolution& resolution
     const AddResult added =
         context.table.add_download(item->url, item->dir.value_or(context.settings.dirtosave()),
                                    item->title, item->extension, item->id, item->size,
-                                   item->own_name, item->stream);
+                                   item->own_name, item->stream,
+                                   item->again ? SameStream::allowed : SameStream::refused);
     if (added == AddResult::added)
       return {item->url.empty() ? Resolution::Outcome::found_finished : Resolution::Outcome::queued,
               {}};
@@ -175,7 +178,7 @@ bool is_safe_video_id(std::string_view id) {
 }
 
 std::optional<PageResolution> resolve_page(ResolverContext& context, const std::string& address,
-                                           bool listing_fallback, bool skip_downloaded) {
+                                           bool listing_fallback, Earlier earlier) {
   // Read once: "Save to:" changes the setting at every keystroke, and the folder made here is
   // the one the item goes into.
   const SaveFolder save = save_folder_path(context.settings.dirtosave());
@@ -189,7 +192,7 @@ std::optional<PageResolution> resolve_page(ResolverContext& context, const std::
     return failure("the save folder can't be used", false);
   }
   try {
-    return resolve_steps(context, folder, address, listing_fallback, skip_downloaded);
+    return resolve_steps(context, folder, address, listing_fallback, earlier);
   } catch (...) {
     log::swallowed("dl_file: resolving the page");
     // A failure after the save directory still saves the list.
@@ -222,7 +225,8 @@ Resolution apply_resolution(ResolverContext& context, const PageResolution& reso
 Resolution dl_file(ResolverContext& context, const std::string& address, bool listing_fallback,
                    bool save_list, bool force) {
   const RunningResolution running(context);
-  const auto resolution = resolve_page(context, address, listing_fallback, !force);
+  const auto resolution =
+      resolve_page(context, address, listing_fallback, force ? Earlier::fetch_again : Earlier::skip);
   if (!resolution || stopped(context)) return {Resolution::Outcome::stopped, "stopped"};
   return apply_resolution(context, *resolution, save_list);
 }

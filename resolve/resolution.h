@@ -21,6 +21,7 @@ struct ItemToAdd {
   int64_t size = 0;
   std::string own_name;  // the name its sidecar records for a partial file in this folder
   StreamFacts stream{};  // for the download history
+  bool again = false;    // fetched again beside an item of the same stream
 };
 
 // What the first phase found.
@@ -37,11 +38,17 @@ struct PageResolution {
   std::optional<HistoryEntry> downloaded{};  // the history holds the video: nothing else is done
 };
 
+// What a resolution makes of a video downloaded before. resume: the history is not asked, and
+// the video's sidecar finds its file (whole: the item is complete; partial: it is taken on).
+// skip: as resume, but a video the history holds ends there, before any request. fetch_again:
+// neither the history nor the sidecar counts; the video is fetched from byte 0 under a free name,
+// even beside a row of the same stream.
+enum class Earlier { resume, skip, fetch_again };
+
 // Everything up to the choice of the stream. Never throws. Nothing when `context.stop` was raised
-// before the resolution was complete. With `skip_downloaded`, a video the history holds ends
-// there, before any request.
+// before the resolution was complete.
 std::optional<PageResolution> resolve_page(ResolverContext& context, const std::string& address,
-                                           bool listing_fallback, bool skip_downloaded = false);
+                                           bool listing_fallback, Earlier earlier = Earlier::resume);
 
 // Queues the item, hands the page to the scanner, saves the list when `save_list` asks and the
 // resolution says so. Never throws.

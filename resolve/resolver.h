@@ -63,7 +63,8 @@ struct ResolverContext {
 // Resolves one page address: a finished download found by its sidecar file, one queued stream,
 // or (with the listing fallback) the page's video links handed to the scanner. Runs on a resolver
 // thread and never throws: a failure is told by the result alone. A video the history holds
-// ends already_downloaded before any request, unless `force` (download it again).
+// ends already_downloaded before any request, unless `force` (download it again: from byte 0
+// into a new file, whatever file, sidecar or row of it there is).
 Resolution dl_file(ResolverContext& context, const std::string& address, bool listing_fallback,
                    bool save_list, bool force = false);
 

@@ -26,7 +26,8 @@ std::string path_key(const std::string& dir, const std::string& name) {
 AddResult DownloadTable::add_download(const std::string& url, const std::string& dir,
                                       const std::string& title, const std::string& ext,
                                       const std::string& id, int64_t size,
-                                      const std::string& own_name, const StreamFacts& stream) {
+                                      const std::string& own_name, const StreamFacts& stream,
+                                      SameStream same_stream) {
   auto item = std::make_shared<Tinetfile>();
   item->url = url;
   item->id = id;
@@ -45,7 +46,7 @@ AddResult DownloadTable::add_download(const std::string& url, const std::string&
 
   // The name is chosen under the lock, so two resolutions of one title can't both take it.
   std::lock_guard lock(mutex_);
-  if (!url.empty()) {
+  if (!url.empty() && same_stream == SameStream::refused) {
     for (int i = 0; i < count_; ++i)
       if (slots_[static_cast<std::size_t>(i)]->url == url) return AddResult::duplicate_url;
   }

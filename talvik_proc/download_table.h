@@ -29,6 +29,9 @@ struct StreamFacts {
 };
 
 enum class AddResult { added, duplicate_url, duplicate_path, table_full };
+// Whether a queued item may share its stream's address with an item in the table (a download
+// again); never its path.
+enum class SameStream { refused, allowed };
 
 class DownloadTable {
  public:
@@ -48,7 +51,8 @@ class DownloadTable {
   // which is taken again when it is one of those names and no other item uses it.
   AddResult add_download(const std::string& url, const std::string& dir, const std::string& title,
                          const std::string& ext, const std::string& id, int64_t size,
-                         const std::string& own_name = {}, const StreamFacts& stream = {});
+                         const std::string& own_name = {}, const StreamFacts& stream = {},
+                         SameStream same_stream = SameStream::refused);
 
   int download_count() const;
   // Raised by every append and removal: a reader that saw the same value has seen this table.

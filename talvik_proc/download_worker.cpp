@@ -332,8 +332,9 @@ bool Run::take_output() {
 // The whole stream's answer is in: the file starts again from byte 0 under it.
 bool Run::start_output(const Failure& note) {
   if (!take_output()) return false;
-  // Parts of what the file held before are no part of it now: the sidecar is written anew.
-  if (stored_ && !stored_->segments.empty()) stored_.reset();
+  // Parts of what the file held before are no part of it now, and a sidecar of another file (a
+  // download again beside it) is not this one's: the sidecar is written anew.
+  if (stored_ && (!stored_->segments.empty() || stored_->path != item_.path)) stored_.reset();
   verify_left_ = 0;
   // Emptied before the sidecar names the new stream: a kill between the two leaves a sidecar
   // that does not match, never old bytes under the new stream's name.

@@ -371,6 +371,14 @@
         <source>There is no trash for these files. Delete them for good?</source>
         <translation>Für diese Dateien gibt es keinen Papierkorb. Endgültig löschen?</translation>
     </message>
+    <message numerus="yes">
+        <location line="+0"/>
+        <source>Remove %n rows from the list? Their files stay.</source>
+        <translation>
+            <numerusform>%n Zeile aus der Liste entfernen? Ihre Datei bleibt.</numerusform>
+            <numerusform>%n Zeilen aus der Liste entfernen? Ihre Dateien bleiben.</numerusform>
+        </translation>
+    </message>
     <message>
         <location line="+62"/>
         <source>p&amp;aste addresses (ctrl+v)</source>

@@ -412,6 +412,54 @@ class CommandWindowTest : public QObject {
     QCOMPARE(w_->list()->row_index(3).data().toString(), QStringLiteral("t5.mp4"));
   }
 
+  // Del on more than a few rows asks once, No first: No keeps every row, Yes removes them all,
+  // and the progress under the list no longer shows the row that went.
+  void del_on_many_rows_asks_once_and_clears_the_progress_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<int>("left");
+    QTest::newRow("five rows: no question") << 5 << false << 0 << 0;
+    QTest::newRow("seven rows, no") << 7 << false << 1 << 7;
+    QTest::newRow("seven rows, yes") << 7 << true << 1 << 0;
+  }
+  void del_on_many_rows_asks_once_and_clears_the_progress() {
+    QFETCH(int, rows);
+    QFETCH(bool, yes);
+    QFETCH(int, questions);
+    QFETCH(int, left);
+    w_->add_rows(rows);
+    w_->items.back()->total = kStreamSize;
+    w_->items.back()->received = kStreamSize;
+    w_->list()->setCurrentRow(rows - 1);
+    w_->form.Timer1Timer();
+    QCOMPARE(w_->form.Label3->text(), QString("download complete"));
+    w_->list()->setFocus();
+    QTest::keyClick(w_->list(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(w_->selected().size(), rows);
+    int asked = 0;
+    QTimer answer;
+    answer.setInterval(0);
+    connect(&answer, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      ++asked;
+      QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+      box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+    answer.start();
+    QTest::keyClick(w_->list(), Qt::Key_Delete);
+    answer.stop();
+    QCOMPARE(asked, questions);
+    QCOMPARE(w_->table().download_count(), left);
+    w_->form.Timer1Timer();
+    QCOMPARE(w_->list()->count(), left);
+    if (left == 0) {
+      QCOMPARE(w_->form.Label3->text(), QString("progress"));
+      QCOMPARE(w_->form.pbar1->value(), 0);
+    }
+  }
+
   // A held key repeats: its repeats must not remove the rows that moved up under it.
   void held_delete_keys_act_once_data() {
     QTest::addColumn<int>("modifiers");

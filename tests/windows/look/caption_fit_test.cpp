@@ -136,6 +136,39 @@ class CaptionFitTest : public QObject {
     }
   }
 
+  // The note of a video downloaded before fits its two lines beside Download, however long the
+  // path: a third line would be cut at the note's top and bottom. The whole path is in its tool
+  // tip.
+  void the_already_downloaded_note_fits_its_lines_data() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("en") << "en";
+    QTest::newRow("de") << "de";
+  }
+  void the_already_downloaded_note_fits_its_lines() {
+    QFETCH(QString, language);
+    QLocale::setDefault(QLocale(language));
+    install_translation(QLocale(language));
+    TForm1& form = windows_.at(language)->form1;
+    const std::string path = "/home/somebody/Videos/a folder with a long name/another one below it/"
+                             "Some video with a title of many words that goes on (2).mp4";
+    form.show_already_downloaded("http://127.0.0.1:9/watch?v=abc", {"abc", "Some video", "video/mp4", "medium",
+                                                                    10, path, 1'700'000'000});
+    const QLabel& note = *form.Label7;
+    const QRect needed = QFontMetrics(note.font())
+                             .boundingRect(QRect(0, 0, note.width(), 1 << 16),
+                                           int(note.alignment()) | Qt::TextWordWrap, note.text());
+    install_translation(QLocale("en"));
+    QLocale::setDefault(QLocale::c());
+    QVERIFY(note.isVisible() && form.BitBtn4->isVisible());
+    QVERIFY2(needed.height() <= note.height(),
+             qPrintable(QString("%1 > %2: %3").arg(needed.height()).arg(note.height()).arg(note.text())));
+    QVERIFY2(needed.width() <= note.width(), qPrintable(note.text()));
+    QVERIFY(note.toolTip().endsWith(QString::fromStdString(path)));
+    // Another address typed: the offer was for the one before, and goes with its note.
+    QTest::keyClicks(form.Edit1, "x");
+    QVERIFY(!note.isVisible() && !form.BitBtn4->isVisible());
+  }
+
   // Qt appends an application display name to every title it shows; the titles stay the captions.
   void titles_are_the_captions() {
     QCOMPARE(windows_.at("en")->form1.windowTitle(), QString("Zephyra"));

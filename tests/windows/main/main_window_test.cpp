@@ -30,6 +30,7 @@
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "talvik_proc/item_life.h"
+#include "talvik_proc/sidecar.h"
 
 namespace zephyra {
 namespace {
@@ -364,6 +365,13 @@ class MainWindowTest : public QObject {
     QCOMPARE(form.Label7->toolTip(), QString::fromStdString("http://" + host() + watch) + ": " + said);
     QVERIFY(site_.requests_for(watch).empty());
     QCOMPARE(program.state->table.download_count(), 0);
+    // The offer waits for the user: no timer of the note is set to take it away, and a display
+    // tick leaves it.
+    const QList<QTimer*> timers = form.Label7->findChildren<QTimer*>();
+    QVERIFY(!timers.isEmpty());
+    for (const QTimer* timer : timers) QVERIFY(!timer->isActive());
+    form.Timer1Timer();
+    QVERIFY(form.Label7->isVisible() && form.BitBtn4->isVisible());
 
     if (again == "button")
       QTest::mouseClick(form.BitBtn4, Qt::LeftButton);
@@ -380,6 +388,70 @@ class MainWindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(history::find(video.id) &&
                                  history::find(video.id)->path.find("/again-") != std::string::npos,
                              30000);
+    form.Timer1->stop();
+    form.Timer2->stop();
+    program.state->settings.flush();
+  }
+
+  // Download again fetches the video anew from the site into a free name beside the old file,
+  // whether the old row is still listed or was removed with its file kept: neither the old file
+  // nor its sidecar passes for the new download, and the old file is left as it was.
+  void download_again_fetches_a_new_file_beside_the_old_one_data() {
+    QTest::addColumn<bool>("row_removed");
+    QTest::newRow("the old row still listed") << false;
+    QTest::newRow("the old row removed, its file kept") << true;
+  }
+  void download_again_fetches_a_new_file_beside_the_old_one() {
+    QFETCH(bool, row_removed);
+    registry_test::TemporaryConfig fresh;
+    QVERIFY(fresh.ok());
+    const demo::DemoVideo& video = catalog_.at(4);
+    std::size_t largest = 0;
+    for (std::size_t i = 0; i < video.streams.size(); ++i)
+      if (video.streams[i].size > video.streams[largest].size) largest = i;
+    const std::string bytes =
+        demo::stream_bytes(video.streams[largest].seed, 0, video.streams[largest].size);
+    ProgramStart& program = start_program();
+    TForm1& form = *program.form1;
+    QTRY_VERIFY_WITH_TIMEOUT(form.Timer2->isActive(), 5000);
+    form.Edit2->setText(QString::fromStdString(home_.file(row_removed ? "again-removed" : "again-kept")));
+    const QString watch = QString::fromStdString("http://" + host() + "/watch?v=" + video.id);
+    form.Edit1->setText(watch);
+    QTest::keyClick(form.Edit1, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(program.state->table.download_count(), 1, 20000);
+    const auto first = program.state->table.at(0);
+    QTRY_VERIFY_WITH_TIMEOUT(is_complete(first->status.load()), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(history::find(video.id).has_value(), 10000);
+    QVERIFY(testing::read_file(first->path) == bytes);
+    if (row_removed) {
+      form.Timer1Timer();
+      form.downloadlist->setCurrentRow(0);
+      form.downloadlist->setFocus();
+      QTest::keyClick(form.downloadlist, Qt::Key_Delete);
+      QCOMPARE(program.state->table.download_count(), 0);
+    }
+
+    site_.clear_requests();
+    form.Edit1->setFocus();  // Enter on the list would open the file
+    form.Edit1->setText(watch);
+    QTest::keyClick(form.Edit1, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(form.BitBtn4->isVisible(), 10000);
+    QTest::mouseClick(form.BitBtn4, Qt::LeftButton);
+    const int rows = row_removed ? 1 : 2;
+    QTRY_COMPARE_WITH_TIMEOUT(program.state->table.download_count(), rows, 20000);
+    const auto again = program.state->table.at(rows - 1);
+    const std::filesystem::path old_path(first->path);
+    const std::string new_name =
+        old_path.stem().string() + " (2)" + old_path.extension().string();
+    QCOMPARE(QString::fromStdString(again->name), QString::fromStdString(new_name));
+    QTRY_COMPARE_WITH_TIMEOUT(again->status.load(), Status::complete_new, 30000);
+    QVERIFY(testing::read_file(again->path) == bytes);
+    QVERIFY(testing::read_file(first->path) == bytes);
+    QVERIFY(!site_.requests_for(demo::stream_path(video, largest)).empty());
+    // The sidecar beside is the new file's: a later resolution finds the new file, not the old.
+    const auto sidecar = read_sidecar(sidecar_path(folder_of(again->path), video.id));
+    QVERIFY(sidecar.has_value());
+    QCOMPARE(QString::fromStdString(sidecar->path), QString::fromStdString(again->path));
     form.Timer1->stop();
     form.Timer2->stop();
     program.state->settings.flush();
