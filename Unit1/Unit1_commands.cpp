@@ -68,6 +68,8 @@ QString popup_caption(std::string_view caption) {
 
 void TForm1::build_popup_menu() {
   popup1 = new QMenu(this);
+  // A command picked through the accessibility interface closes the menu, as a click does.
+  connect(popup1, &QMenu::triggered, popup1, &QMenu::hide);
   QAction** members[] = {&openfile1, &showfile1, &deletefile1, &deletefile2,
                        &pause1,    &start1,    &restart1,    &Openonyoutube1};
   void (TForm1::*handlers[])() = {

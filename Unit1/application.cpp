@@ -2,6 +2,7 @@
 
 #include "platform/log/log.h"
 #include "qt/app_icon.h"
+#include "qt/popup_accessibility.h"
 
 namespace zephyra {
 
@@ -14,6 +15,7 @@ ZephyraApplication::ZephyraApplication(int& argc, char** argv) : QApplication(ar
   // StartupWMClass names, so the task bar finds the entry either way.
   setDesktopFileName("org.talvik.Zephyra");
   setWindowIcon(application_icon());
+  list_open_popup_menus();  // the list's menu, for a screen reader
 }
 
 bool ZephyraApplication::notify(QObject* receiver, QEvent* event) {

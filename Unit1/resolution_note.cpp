@@ -26,9 +26,7 @@ void ResolutionNote::show_for_a_while(const QString& text, const QString& tool_t
                                       const QString& description) {
   replace();
   held_ = false;
-  label_.setText(text);
-  label_.setToolTip(tool_tip);
-  if (!description.isEmpty()) label_.setAccessibleDescription(description);
+  say(text, tool_tip, description.isEmpty() ? text : description);
   label_.show();
   shown_->start();
 }
@@ -45,14 +43,19 @@ void ResolutionNote::show_state() {
   replace();
   if (downloads_resolving_ > 0 || resolving_.load() > 0) {
     const QString resolving = tr("resolving...");
-    if (label_.text() != resolving) {
-      label_.setText(resolving);
-      label_.setToolTip(QString());
-    }
+    if (label_.text() != resolving) say(resolving, QString(), resolving);
     label_.show();
   } else {
     label_.hide();
   }
+}
+
+void ResolutionNote::say(const QString& text, const QString& tool_tip, const QString& description) {
+  label_.setText(text);
+  label_.setToolTip(tool_tip);
+  // The label's accessible name is what it is ("Download status"), so Qt tells a screen reader
+  // nothing of its text: the text goes in its description, whose change Qt announces.
+  label_.setAccessibleDescription(description);
 }
 
 void ResolutionNote::replace() {

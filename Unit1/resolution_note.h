@@ -48,6 +48,8 @@ class ResolutionNote {
 
  private:
   void replace();
+  // The label's text, tool tip and what a screen reader hears of it.
+  void say(const QString& text, const QString& tool_tip, const QString& description);
 
   QLabel& label_;
   const std::atomic<int>& resolving_;

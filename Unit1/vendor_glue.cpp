@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Unit1/Unit1.h"
+#include "Unit1/news_unavailable_page.h"
 #include "talvik_proc/fetch.h"
 #include "platform/log/log.h"
 #include "qt/ui_post.h"
@@ -38,8 +39,9 @@ QString retry_caption(UpdateFailure kind) {
 
 }  // namespace
 
-WindowVendorUi::WindowVendorUi(QTextBrowser* pane, QLabel* offer, OwnedThreads& threads)
-    : pane_(pane), offer_(offer), threads_(threads) {}
+WindowVendorUi::WindowVendorUi(QTextBrowser* pane, QLabel* offer, OwnedThreads& threads,
+                               std::function<std::string()> save_folder)
+    : pane_(pane), offer_(offer), save_folder_(std::move(save_folder)), threads_(threads) {}
 
 void WindowVendorUi::on_ui_thread(std::function<void()> step) {
   if (zephyra::on_ui_thread()) {
@@ -55,13 +57,6 @@ void WindowVendorUi::set_caption(const QString& caption) {
   offer_->adjustSize();  // the label is sized to its text
 }
 
-QString WindowVendorUi::could_not_load_page(const std::string& address) {
-  return QCoreApplication::translate("zephyra::WindowVendorUi",
-                                     "<html><body><h3>This page could not be loaded</h3><p>%1</p>"
-                                     "<p>Check the network connection and try again later.</p></body></html>")
-      .arg(QString::fromStdString(address).toHtmlEscaped());
-}
-
 void WindowVendorUi::navigate_pane(const std::string& address) {
   const uint64_t navigation = ++last_navigation_;
   // The pane never waits for the page: the fetch runs on a thread of its own.
@@ -70,8 +65,9 @@ void WindowVendorUi::navigate_pane(const std::string& address) {
     const bool loaded = !page.empty();
     post_to_ui([self, address, navigation, loaded, page = std::move(page)] {
       if (!self->pane_ || navigation != self->last_navigation_.load()) return;
+      if (!loaded) log::info("pane", "the news could not be loaded from " + address);
       self->pane_->setHtml(loaded ? QString::fromUtf8(page.data(), static_cast<qsizetype>(page.size()))
-                                  : could_not_load_page(address));
+                                  : news_unavailable_page(QString::fromStdString(self->save_folder_())));
     });
   };
   const bool started = threads_.start("pane: fetching the page", [show, address] {
@@ -171,7 +167,8 @@ void run_update(const std::shared_ptr<WindowVendorUi>& ui, const VendorSettings&
 }  // namespace
 
 void attach_vendor_services(TForm1& form, const VendorSettings& vendor, const std::string& program_path) {
-  auto ui = std::make_shared<WindowVendorUi>(form.wb1, form.Label5, form.state().threads);
+  auto ui = std::make_shared<WindowVendorUi>(form.wb1, form.Label5, form.state().threads,
+                                             [&settings = form.state().settings] { return settings.dirtosave(); });
   form.check_version = [ui, vendor, program_path] {
     try {
       zephyra::check_version(vendor, *ui, program_path);

@@ -25,12 +25,14 @@ class TForm1;
 // and pane fetches still running never outlive it; a widget gone by then is skipped.
 class WindowVendorUi : public VendorUi, public std::enable_shared_from_this<WindowVendorUi> {
  public:
-  // Create on the UI thread. The pane's pages are fetched on threads of `threads`.
-  WindowVendorUi(QTextBrowser* pane, QLabel* offer, OwnedThreads& threads);
+  // Create on the UI thread. The pane's pages are fetched on threads of `threads`;
+  // `save_folder` tells, on the UI thread, where files go now.
+  WindowVendorUi(QTextBrowser* pane, QLabel* offer, OwnedThreads& threads,
+                 std::function<std::string()> save_folder);
 
   // Fetches the page on a thread of its own and shows it in the pane; when several loads
-  // overlap, the page of the last one asked for stays. No thread: the pane says the page could
-  // not be loaded.
+  // overlap, the page of the last one asked for stays. A page that can't be loaded, or no
+  // thread: the pane says so and how to get going (Unit1/news_unavailable_page.h).
   void navigate_pane(const std::string& address) override;
   void hide_offer() override;
   // The captions are worded here, on the UI thread, in the language installed then.
@@ -47,9 +49,6 @@ class WindowVendorUi : public VendorUi, public std::enable_shared_from_this<Wind
   // Any thread; runs after every step the update handed over before it.
   void end_update();
 
-  // What the pane shows when a page can't be loaded.
-  static QString could_not_load_page(const std::string& address);
-
  private:
   void on_ui_thread(std::function<void()> step);
   void set_caption(const QString& caption);  // UI thread
@@ -59,6 +58,7 @@ class WindowVendorUi : public VendorUi, public std::enable_shared_from_this<Wind
   bool note_ = false;            // UI thread only: Label5 holds a note, not the offer
   bool updating_ = false;        // UI thread only: an update runs
   std::atomic<uint64_t> last_navigation_{0};
+  const std::function<std::string()> save_folder_;  // called on the UI thread only
   OwnedThreads& threads_;  // outlives this object's use by any of its threads
 };
 

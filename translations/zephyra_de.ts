@@ -616,14 +616,52 @@
         <translation>Version %1 ist verfügbar</translation>
     </message>
     <message>
-        <location line="-41"/>
-        <source>&lt;html&gt;&lt;body&gt;&lt;h3&gt;This page could not be loaded&lt;/h3&gt;&lt;p&gt;%1&lt;/p&gt;&lt;p&gt;Check the network connection and try again later.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;body&gt;&lt;h3&gt;Diese Seite konnte nicht geladen werden&lt;/h3&gt;&lt;p&gt;%1&lt;/p&gt;&lt;p&gt;Prüfen Sie die Netzwerkverbindung und versuchen Sie es später erneut.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
-    </message>
-    <message>
-        <location line="+84"/>
+        <location line="+43"/>
         <source>Please restart the application.</source>
         <translation>Bitte starten Sie das Programm neu.</translation>
+    </message>
+</context>
+<context>
+    <name>zephyra::NewsPane</name>
+    <message>
+        <location filename="../Unit1/news_unavailable_page.cpp" line="+19"/>
+        <source>The news can&apos;t be loaded.</source>
+        <translation>Die Neuigkeiten können nicht geladen werden.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Download:</source>
+        <translation>Herunterladen:</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>type an address or a keyword above and press Enter.</source>
+        <translation>oben eine Adresse oder ein Stichwort eingeben und Enter drücken.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Keys in the list:</source>
+        <translation>Tasten in der Liste:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Enter opens the file, Ctrl+Enter shows it in the file manager, Shift+Enter opens its page, Del removes rows, Ctrl+Del their files too, Shift+F10 opens the menu.</source>
+        <translation>Enter öffnet die Datei, Strg+Enter zeigt sie im Dateimanager, Umschalt+Enter öffnet ihre Seite, Entf entfernt Zeilen, Strg+Entf auch ihre Dateien, Umschalt+F10 öffnet das Menü.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Files go to:</source>
+        <translation>Dateien landen in:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Several addresses:</source>
+        <translation>Mehrere Adressen:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>press Ctrl+V in the list, drop links on the window, or run &lt;tt&gt;zephyra ADDRESS&lt;/tt&gt; to hand them to this window.</source>
+        <translation>Strg+V in der Liste drücken, Links auf das Fenster ziehen oder &lt;tt&gt;zephyra ADRESSE&lt;/tt&gt; aufrufen, um sie diesem Fenster zu übergeben.</translation>
     </message>
 </context>
 <context>

@@ -181,8 +181,12 @@ Opened open_connection(const std::filesystem::path& file) {
   if (opened != SQLITE_OK) return {std::move(db), opened};
   sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
   // In WAL mode NORMAL can lose the newest commits on power loss but never corrupts the file or
-  // an older value; the registry itself flushes lazily too.
-  if (use_write_ahead_log(db.get()) && execute(db.get(), "PRAGMA synchronous=NORMAL"))
+  // an older value; the registry itself flushes lazily too. The log is folded back about every
+  // megabyte and cut back to one when it restarts: a thousand history rows made it 8 MB that
+  // stayed on disk.
+  if (use_write_ahead_log(db.get()) && execute(db.get(), "PRAGMA synchronous=NORMAL") &&
+      execute(db.get(), "PRAGMA wal_autocheckpoint=256") &&
+      execute(db.get(), "PRAGMA journal_size_limit=1048576"))
     return {std::move(db)};
   const int code = failure_code(db.get());
   if (readable_as_it_is(file, code)) {

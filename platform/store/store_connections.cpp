@@ -38,6 +38,7 @@ struct Pool {
   std::mutex mutex;
   std::unordered_map<sqlite3*, Identity> adopted;  // mutex: every kept connection, idle or in use
   std::deque<sqlite3*> idle;                       // mutex: oldest first
+  bool closed = false;  // mutex: the process is ending; a connection given back now is closed
 };
 
 // Never destroyed: a thread no owner joins (a test's own) may give a connection back while the
@@ -56,6 +57,30 @@ bool clean(sqlite3* db) {
     if (sqlite3_stmt_busy(statement) != 0) return false;
   return true;
 }
+
+// Folds the whole log into the database file and empties it before the close: SQLite's own close
+// does that only for the store's last connection, and another program's open one is enough to
+// leave megabytes on disk. A writer of another program is not waited for long.
+void close_folded(sqlite3* db) noexcept {
+  sqlite3_busy_timeout(db, 200);
+  sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+void close_all(bool for_good) noexcept {
+  Pool& p = pool();
+  std::deque<sqlite3*> idle;
+  {
+    std::lock_guard lock(p.mutex);
+    if (for_good) p.closed = true;
+    for (sqlite3* db : p.idle) p.adopted.erase(db);
+    idle.swap(p.idle);
+  }
+  for (sqlite3* db : idle) close_folded(db);
+}
+
+// At the process's end: a key let go after this (a static's, destroyed later) is closed too.
+void close_at_exit() noexcept { close_all(true); }
 
 }  // namespace
 
@@ -97,7 +122,7 @@ void adopt(sqlite3* db, const std::string& file) {
   Pool& p = pool();
   std::lock_guard lock(p.mutex);
   static std::once_flag at_exit;
-  std::call_once(at_exit, [] { std::atexit(close_idle); });
+  std::call_once(at_exit, [] { std::atexit(close_at_exit); });
   p.adopted[db] = std::move(identity);
 }
 
@@ -109,7 +134,7 @@ void give_back(sqlite3* db) noexcept {
   {
     std::lock_guard lock(p.mutex);
     const auto known = p.adopted.find(db);
-    if (known != p.adopted.end() && reusable) {
+    if (known != p.adopted.end() && reusable && !p.closed) {
       try {
         p.idle.push_back(db);
         closed = nullptr;
@@ -125,18 +150,10 @@ void give_back(sqlite3* db) noexcept {
       p.idle.pop_front();
     }
   }
-  // Outside the lock: a close may fold the log into the database file.
-  if (closed != nullptr) sqlite3_close(closed);
+  // Outside the lock: the close folds the log into the database file.
+  if (closed != nullptr) close_folded(closed);
 }
 
-void close_idle() noexcept {
-  Pool& p = pool();
-  std::lock_guard lock(p.mutex);
-  for (sqlite3* db : p.idle) {
-    p.adopted.erase(db);
-    sqlite3_close(db);
-  }
-  p.idle.clear();
-}
+void close_idle() noexcept { close_all(false); }
 
 }  // namespace zephyra::store_connections

@@ -21,8 +21,9 @@ void adopt(sqlite3* db, const std::string& file);
 // no statement midway); else closes it. Only a few are kept: the oldest goes first.
 void give_back(sqlite3* db) noexcept;
 
-// Closes every idle connection. Run at the process's end, so the write-ahead log is folded into
-// the database file, as the last connection's close does.
+// Closes every idle connection. Every close here folds the write-ahead log into the database
+// file and empties it, also while other programs have the store open. Run at the process's end
+// too, after which a connection given back is closed, not kept.
 void close_idle() noexcept;
 
 }  // namespace zephyra::store_connections

@@ -6,11 +6,16 @@
 #include <sqlite3.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/store/history.h"
+#include "platform/store/history_support.h"
 #include "platform/store/registry.h"
 #include "platform/store/store_connections.h"
 #include "platform/store/registry_support.h"
@@ -96,24 +101,69 @@ TEST(StoreConnectionsTest, AConnectionLetGoInsideATransactionHoldsNoLock) {
   EXPECT_EQ(read_from_file(config.database(), "Number"), "2");
 }
 
+// Bytes of the store's write-ahead log on disk; 0 when there is none.
+std::uintmax_t log_size(const fs::path& database) {
+  std::error_code error;
+  const auto size = fs::file_size(database.string() + "-wal", error);
+  return error ? 0 : size;
+}
+
+// An idle connection of another program's to the store, which takes its part of the log at its
+// first statement; none when `open` is false.
+std::unique_ptr<sqlite3, decltype(&sqlite3_close)> other_connection(const fs::path& database,
+                                                                    bool open) {
+  sqlite3* raw = nullptr;
+  if (open && sqlite3_open(database.c_str(), &raw) == SQLITE_OK)
+    sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  return {raw, sqlite3_close};
+}
+
 TEST(StoreConnectionsTest, AProgramThatEndsLeavesEverythingInTheDatabaseFile) {
-  TemporaryConfig config;
-  ASSERT_TRUE(config.ok());
-  {
-    auto key = RegistryKey::open(kSettingsKey);
-    ASSERT_TRUE(key && key->write_integer("Go", 1));  // the writer starts at once
+  for (const bool other_open : {false, true}) {
+    SCOPED_TRACE(other_open ? "another program has the store open" : "alone");
+    TemporaryConfig config;
+    ASSERT_TRUE(config.ok());
+    {
+      auto key = RegistryKey::open(kSettingsKey);
+      ASSERT_TRUE(key && key->write_integer("Go", 1));  // the writer starts at once
+    }
+    // The writer's connection is then the store's only one of this program.
+    store_connections::close_idle();
+    const auto other = other_connection(config.database(), other_open);
+    std::string program = ZEPHYRA_REGISTRY_WRITER, writer = "7", rounds = "3";
+    char* argv[] = {program.data(), writer.data(), rounds.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(log_size(config.database()), 0u);
+    EXPECT_EQ(read_from_file(config.database(), "Ready7"), "1");
   }
-  // The writer's connection is then the store's only one: its last close folds the log.
-  store_connections::close_idle();
-  std::string program = ZEPHYRA_REGISTRY_WRITER, writer = "7", rounds = "3";
-  char* argv[] = {program.data(), writer.data(), rounds.data(), nullptr};
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_FALSE(fs::exists(config.database().string() + "-wal"));
-  EXPECT_EQ(read_from_file(config.database(), "Ready7"), "1");
+}
+
+// A thousand rows leave a log of a few megabytes while they are written; the store's close folds
+// it into the database file and empties it, also while another program has the store open (its
+// connection idle), where SQLite's own last close would not run.
+TEST(StoreConnectionsTest, TheLogIsEmptiedAtCloseAndStaysBoundedMeanwhile) {
+  for (const bool other_open : {false, true}) {
+    SCOPED_TRACE(other_open ? "another connection open" : "alone");
+    TemporaryConfig config;
+    ASSERT_TRUE(config.ok());
+    ASSERT_TRUE(history::record(history_test::numbered_entry(0)));
+    const auto other = other_connection(config.database(), other_open);
+    ASSERT_EQ(other != nullptr, other_open);
+    std::uintmax_t largest = 0;
+    for (uint32_t n = 1; n <= 1000; ++n) {
+      ASSERT_TRUE(history::record(history_test::numbered_entry(n)));
+      largest = std::max(largest, log_size(config.database()));
+    }
+    EXPECT_LE(largest, std::uintmax_t{2} << 20);
+    store_connections::close_idle();
+    EXPECT_EQ(log_size(config.database()), 0u);
+    EXPECT_EQ(history::list().size(), 1001u);
+    store_connections::close_idle();
+  }
 }
 
 }  // namespace

@@ -153,6 +153,9 @@ class VendorWindowTest : public QObject {
     QCOMPARE(QString::fromStdString(exe_version()), QString("1.1.2.7"));
   }
 
+  // A test that fails midway leaves the next ones English all the same.
+  void cleanup() { install_translation(QLocale("en")); }
+
   void first_tick_shows_the_promotion_page_and_the_offer() {
     demo::VendorPages pages;
     pages.extra_page_text = "Three downloads at once this week";
@@ -180,14 +183,35 @@ class VendorWindowTest : public QObject {
     QCOMPARE(r.site.requests_for("/version.php").size(), std::size_t{1});
   }
 
-  void an_unreachable_vendor_shows_the_pane_error_and_no_offer() {
+  // The pane says in a word that the news can't be loaded, then the keys, where files go now and
+  // how to hand over addresses, in the window's language.
+  void an_unreachable_vendor_leaves_a_useful_pane_and_no_offer_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("said");
+    QTest::newRow("en") << "en"
+                        << QStringList{"The news can't be loaded.", "Keys in the list:", "Shift+F10",
+                                       "Files go to: /srv/clips/mine & more", "Ctrl+V",
+                                       "zephyra ADDRESS"};
+    QTest::newRow("de") << "de"
+                        << QStringList{QString::fromUtf8("Die Neuigkeiten können nicht geladen werden."),
+                                       "Tasten in der Liste:", "Umschalt+F10",
+                                       "Dateien landen in: /srv/clips/mine & more", "Strg+V",
+                                       "zephyra ADRESSE"};
+  }
+  void an_unreachable_vendor_leaves_a_useful_pane_and_no_offer() {
+    QFETCH(QString, language);
+    QFETCH(QStringList, said);
+    QCOMPARE(install_translation(QLocale(language)), language == "de");
     demo::VendorPages pages;
     VendorRig& r = rig(pages, "", home_.file("unused"));
     QVERIFY(r.started);
+    QVERIFY(r.state->settings.set(Setting::dirtosave, "/srv/clips/mine & more"));
     r.site.stop();
     r.check_version_to_its_end();
     QVERIFY(!r.form->Label5->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(r.form->wb1->toPlainText().contains("could not be loaded"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(r.form->wb1->toPlainText().contains(said.front()), 30000);
+    const QString page = r.form->wb1->toPlainText();
+    for (const QString& part : said) QVERIFY2(page.contains(part), qPrintable(part + " not in: " + page));
   }
 
   void click_with_a_signed_file_replaces_the_program_file() {
@@ -371,7 +395,7 @@ class VendorWindowTest : public QObject {
     auto* label = new QLabel("Loading...", &window);  // owned by the window
     window.show();
     OwnedThreads threads;  // no page is fetched here
-    auto ui = std::make_shared<WindowVendorUi>(nullptr, label, threads);
+    auto ui = std::make_shared<WindowVendorUi>(nullptr, label, threads, [] { return std::string(); });
 
     ui->show_offer({.version = "1.1.2.8", .installable = true});
     QCOMPARE(label->text(), offer);
