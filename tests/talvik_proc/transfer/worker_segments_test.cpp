@@ -103,6 +103,92 @@ TEST_F(Segmented, AThrottledStreamGetsSeveralConnectionsAndEndsExact) {
   }
 }
 
+// What the folder holds of the stream: the file, and what each side file holds beyond it (a
+// part's bytes joined onto the file stay in its side file's size). Looked at again when a join
+// moved the file meanwhile.
+struct OnDisk {
+  int64_t file = 0;
+  int64_t all = 0;
+};
+OnDisk stream_on_disk(const std::string& output) {
+  const std::filesystem::path path(output);
+  const std::string mark = path.filename().string() + ".part-";
+  const auto size_of = [](const std::filesystem::path& p) {
+    std::error_code gone;
+    const auto size = std::filesystem::file_size(p, gone);
+    return gone ? int64_t{0} : static_cast<int64_t>(size);
+  };
+  for (;;) {
+    const int64_t file = size_of(path);
+    int64_t beyond = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
+      const std::string name = entry.path().filename().string();
+      if (!name.starts_with(mark)) continue;
+      const int64_t start = std::stoll(name.substr(mark.size()));
+      beyond += std::max<int64_t>(0, start + size_of(entry.path()) - std::max(start, file));
+    }
+    if (size_of(path) == file) return {file, file + beyond};
+  }
+}
+
+// The item's count of bytes is every byte it holds, in the file and in the parts beside it, each
+// once: looked at while parts are fetched and joined, it is what the disk holds (give or take a
+// write under way on each connection), far above the file alone, never above the size. Parts a
+// killed run left count from the run's start.
+TEST_F(Segmented, TheCountIsEveryByteOnDiskForTheItem) {
+  struct Start {
+    const char* name;
+    int64_t prefix;     // bytes of the file before the run
+    int64_t part_at;    // a side file left at this offset (0: none)
+    int64_t part_bytes;
+  };
+  const Start starts[] = {
+      {"from nothing", 0, 0, 0},
+      {"a killed run's file and part", 256 << 10, 2 << 20, 400000},
+  };
+  const int64_t in_flight = kMaxConnectionsPerFile * static_cast<int64_t>(inet::kReadChunk);
+  for (const Start& c : starts) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(output());
+    std::filesystem::remove(sidecar());
+    use_policy(0);
+    site.add_stream("/v/clip", kSize, {.seed = kSeed, .drip_bytes_per_second = kRate / 4, .etag = kEtag});
+    if (c.prefix > 0) {
+      write_file(output(), demo::stream_bytes(kSeed, 0, c.prefix));
+      write_file(side_file_path(output(), c.part_at), demo::stream_bytes(kSeed, c.part_at, c.part_bytes));
+      ASSERT_TRUE(write_sidecar(sidecar(), {kSize, output(), "clip", "mp4", kEtag, {{c.part_at, c.part_bytes}}}));
+    }
+    DownloadTable own;
+    auto item = add_clip(own, site.base_url(), dir.path());
+    ASSERT_TRUE(item);
+    item->status = Status::idle;
+    std::thread worker(download_worker, item, claim_run(*item), policy);
+    int samples = 0;
+    int64_t most_beyond_file = 0;
+    bool counted = true;
+    for (; counted && is_active(item->status.load()); std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
+      // Counted from the moment the run receives: before, it is still looking at the disk.
+      if (item->status.load() != Status::receiving) continue;
+      const int64_t before = item->received.load();
+      const OnDisk disk = stream_on_disk(output());
+      const int64_t after = item->received.load();
+      if (item->status.load() != Status::receiving) break;
+      ++samples;
+      counted = before <= disk.all && disk.all <= after + in_flight && after <= kSize;
+      EXPECT_TRUE(counted) << "sample " << samples << ": counted " << before << " to " << after << ", on disk "
+                           << disk.all << " (" << disk.file << " in the file)";
+      most_beyond_file = std::max(most_beyond_file, before - disk.file);
+    }
+    worker.join();
+    EXPECT_EQ(item->status.load(), Status::complete_new) << item->reason();
+    EXPECT_EQ(item->received.load(), kSize);
+    expect_exact_and_clean();
+    EXPECT_GT(samples, 10);
+    // The parts held most of what had come at some point.
+    EXPECT_GT(most_beyond_file, kSize / 3);
+  }
+}
+
 struct OddParts {
   const char* name;
   demo::StreamOptions options;
