@@ -5,6 +5,7 @@
 
 #include "manager/item_commands.h"
 #include "support/plain_user.h"
+#include "support/stream_on_disk.h"
 #include "support/wait.h"
 #include "talvik_proc/segment_policy.h"
 #include "talvik_proc/side_files.h"
@@ -103,34 +104,6 @@ TEST_F(Segmented, AThrottledStreamGetsSeveralConnectionsAndEndsExact) {
   }
 }
 
-// What the folder holds of the stream: the file, and what each side file holds beyond it (a
-// part's bytes joined onto the file stay in its side file's size). Looked at again when a join
-// moved the file meanwhile.
-struct OnDisk {
-  int64_t file = 0;
-  int64_t all = 0;
-};
-OnDisk stream_on_disk(const std::string& output) {
-  const std::filesystem::path path(output);
-  const std::string mark = path.filename().string() + ".part-";
-  const auto size_of = [](const std::filesystem::path& p) {
-    std::error_code gone;
-    const auto size = std::filesystem::file_size(p, gone);
-    return gone ? int64_t{0} : static_cast<int64_t>(size);
-  };
-  for (;;) {
-    const int64_t file = size_of(path);
-    int64_t beyond = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
-      const std::string name = entry.path().filename().string();
-      if (!name.starts_with(mark)) continue;
-      const int64_t start = std::stoll(name.substr(mark.size()));
-      beyond += std::max<int64_t>(0, start + size_of(entry.path()) - std::max(start, file));
-    }
-    if (size_of(path) == file) return {file, file + beyond};
-  }
-}
-
 // The item's count of bytes is every byte it holds, in the file and in the parts beside it, each
 // once: looked at while parts are fetched and joined, it is what the disk holds (give or take a
 // write under way on each connection), far above the file alone, never above the size. Parts a
@@ -170,7 +143,7 @@ TEST_F(Segmented, TheCountIsEveryByteOnDiskForTheItem) {
       // Counted from the moment the run receives: before, it is still looking at the disk.
       if (item->status.load() != Status::receiving) continue;
       const int64_t before = item->received.load();
-      const OnDisk disk = stream_on_disk(output());
+      const StreamOnDisk disk = stream_on_disk(output());
       const int64_t after = item->received.load();
       if (item->status.load() != Status::receiving) break;
       ++samples;
