@@ -532,12 +532,13 @@ void Run::read_loop() {
 
 // The body has ended: complete only with every byte in the very file the item names.
 void Run::finish() {
-  const int64_t received = item_.in_file, total = item_.total;
-  if (request_->failed() || received < total) {
+  const int64_t in_file = item_.in_file, total = item_.total;
+  if (request_->failed() || in_file < total) {
     // A plain cut says nothing the words "connection cut" don't already say.
     std::string why = request_->failure_reason();
     if (why == "connection cut") why.clear();
-    return end(Status::incomplete, {.kind = FailureKind::cut_short, .received = received, .total = total, .detail = std::move(why)});
+    // Told with what the row shows: the parts' bytes too.
+    return end(Status::incomplete, {.kind = FailureKind::cut_short, .received = item_.received, .total = total, .detail = std::move(why)});
   }
   if (verify_left_ > 0)
     return end(Status::incomplete, {.kind = FailureKind::resume_unchecked});
