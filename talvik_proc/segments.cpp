@@ -44,6 +44,8 @@ Segments::Segments(SegmentContext context, SegmentPolicy policy, bool may_add)
       window_start_(Clock::now()),
       steps_(policy, most_, may_add),
       service_(std::make_shared<inet::Service>(context_.service ? context_.service->agent() : std::string())) {
+  // The file's bytes are the main connection's: a resumed file's, before it writes any more.
+  main_reserved_ = context_.item->in_file.load();
   // A file too small for another connection is never measured on a clock of its own.
   if (!steps_.adding() || context_.total < policy_.min_left) return;
   try {

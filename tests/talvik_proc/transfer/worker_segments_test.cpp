@@ -107,17 +107,21 @@ TEST_F(Segmented, AThrottledStreamGetsSeveralConnectionsAndEndsExact) {
 // The item's count of bytes is every byte it holds, in the file and in the parts beside it, each
 // once: looked at while parts are fetched and joined, it is what the disk holds (give or take a
 // write under way on each connection), far above the file alone, never above the size. Parts a
-// killed run left count from the run's start.
+// killed run left count from the run's start; a file started again from byte 0 counts afresh,
+// without the parts fetched before it was found changed.
 TEST_F(Segmented, TheCountIsEveryByteOnDiskForTheItem) {
   struct Start {
     const char* name;
     int64_t prefix;     // bytes of the file before the run
     int64_t part_at;    // a side file left at this offset (0: none)
     int64_t part_bytes;
+    std::string etag;   // of the stream; none: a resume compares the file's last 64 KiB
+    bool changed;       // the file's last bytes are not the stream's: found on the way
   };
   const Start starts[] = {
-      {"from nothing", 0, 0, 0},
-      {"a killed run's file and part", 256 << 10, 2 << 20, 400000},
+      {"from nothing", 0, 0, 0, kEtag, false},
+      {"a killed run's file and part", 256 << 10, 2 << 20, 400000, kEtag, false},
+      {"a file whose last bytes changed", 1 << 20, 0, 0, "", true},
   };
   const int64_t in_flight = kMaxConnectionsPerFile * static_cast<int64_t>(inet::kReadChunk);
   for (const Start& c : starts) {
@@ -125,11 +129,17 @@ TEST_F(Segmented, TheCountIsEveryByteOnDiskForTheItem) {
     std::filesystem::remove(output());
     std::filesystem::remove(sidecar());
     use_policy(0);
-    site.add_stream("/v/clip", kSize, {.seed = kSeed, .drip_bytes_per_second = kRate / 4, .etag = kEtag});
+    site.add_stream("/v/clip", kSize, {.seed = kSeed, .drip_bytes_per_second = kRate / 4, .etag = c.etag});
     if (c.prefix > 0) {
-      write_file(output(), demo::stream_bytes(kSeed, 0, c.prefix));
-      write_file(side_file_path(output(), c.part_at), demo::stream_bytes(kSeed, c.part_at, c.part_bytes));
-      ASSERT_TRUE(write_sidecar(sidecar(), {kSize, output(), "clip", "mp4", kEtag, {{c.part_at, c.part_bytes}}}));
+      std::string file = demo::stream_bytes(kSeed, 0, c.prefix);
+      if (c.changed) file.replace(file.size() - 100, 100, 100, 'x');
+      write_file(output(), file);
+      SidecarInfo info{kSize, output(), "clip", "mp4", c.etag, {}};
+      if (c.part_at > 0) {
+        write_file(side_file_path(output(), c.part_at), demo::stream_bytes(kSeed, c.part_at, c.part_bytes));
+        info.segments.push_back({c.part_at, c.part_bytes});
+      }
+      ASSERT_TRUE(write_sidecar(sidecar(), info));
     }
     DownloadTable own;
     auto item = add_clip(own, site.base_url(), dir.path());
@@ -142,7 +152,11 @@ TEST_F(Segmented, TheCountIsEveryByteOnDiskForTheItem) {
     for (; counted && is_active(item->status.load()); std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
       // Counted from the moment the run receives: before, it is still looking at the disk.
       if (item->status.load() != Status::receiving) continue;
+      // A file found changed is emptied, and its parts go, a moment before its count does: its
+      // count is looked at from the new start on (the note is left after the count is reset).
+      if (c.changed && item->reason().empty()) continue;
       const int64_t before = item->received.load();
+      if (c.changed && before == 0) continue;
       const StreamOnDisk disk = stream_on_disk(output());
       const int64_t after = item->received.load();
       if (item->status.load() != Status::receiving) break;
@@ -155,6 +169,7 @@ TEST_F(Segmented, TheCountIsEveryByteOnDiskForTheItem) {
     worker.join();
     EXPECT_EQ(item->status.load(), Status::complete_new) << item->reason();
     EXPECT_EQ(item->received.load(), kSize);
+    EXPECT_EQ(item->reason(), c.changed ? "resource changed: started again from byte 0" : "");
     expect_exact_and_clean();
     EXPECT_GT(samples, 10);
     // The parts held most of what had come at some point.
