@@ -26,6 +26,8 @@ constexpr int kPercentLineX = 310;
 constexpr int kPercentX = 315;
 constexpr int kSizeLineX = 350;
 constexpr int kSizeX = 355;
+// A receiving row's speed and time left end this far before the percentage column's line.
+constexpr int kRateGap = 4;
 
 const QColor kSelectedBackground(0, 100, 0);
 
@@ -102,6 +104,14 @@ void DownloadListDelegate::paint_row(QPainter& painter, const QStyleOptionViewIt
   // Cuts a long name at the percentage column.
   const int columns = left + right_shift;
   painter.fillRect(QRect(QPoint(columns + kNameCutX, top), QPoint(r.right(), r.bottom())), background);
+  // The speed sits at the name's end, over the name when long: the written columns keep their places.
+  if (const QString rate = rate_text(index); !rate.isEmpty()) {
+    const int rate_x = columns + kNameCutX - kRateGap - option.fontMetrics.horizontalAdvance(rate);
+    if (rate_x - kRateGap >= left + name_x) {
+      painter.fillRect(QRect(QPoint(rate_x - kRateGap, top), QPoint(columns + kNameCutX - 1, r.bottom())), background);
+      text_at(painter, rate_x, top, height, rate);
+    }
+  }
   painter.fillRect(QRect(columns + kPercentLineX, top, 1, height), colours.color(QPalette::Text));
   text_at(painter, columns + kPercentX, top, height,
           QString::number(index.data(Model::PercentRole).toInt()) + QLatin1Char('%'));
@@ -146,10 +156,23 @@ QString DownloadListDelegate::accessible_text(const QModelIndex& row) {
   const QVariant status = row.data(Model::StatusRole);
   if (!status.isValid()) return {};
   const int64_t received = row.data(Model::ReceivedRole).toLongLong();
-  return tr("%1, %2, %3%, %4 Mb.")
-      .arg(row.data(Qt::DisplayRole).toString(), status_word(static_cast<Status>(status.toInt())))
-      .arg(row.data(Model::PercentRole).toInt())
-      .arg(QString::fromStdString(megabyte_text(received, user_decimal_point())));
+  const QString name = row.data(Qt::DisplayRole).toString();
+  const QString word = status_word(static_cast<Status>(status.toInt()));
+  const int percent = row.data(Model::PercentRole).toInt();
+  const QString megabytes = QString::fromStdString(megabyte_text(received, user_decimal_point()));
+  const QString rate = rate_text(row);
+  if (rate.isEmpty()) return tr("%1, %2, %3%, %4 Mb.").arg(name, word).arg(percent).arg(megabytes);
+  return tr("%1, %2, %3%, %4 Mb., %5").arg(name, word).arg(percent).arg(megabytes, rate);
+}
+
+QString DownloadListDelegate::rate_text(const QModelIndex& row) {
+  if (row.data(Model::StatusRole).toInt() != static_cast<int>(Status::receiving)) return {};
+  const QVariant rate = row.data(Model::RateRole);
+  if (!rate.isValid()) return {};
+  const QString speed = QString::fromStdString(speed_text(rate.toDouble(), user_decimal_point()));
+  const QVariant left = row.data(Model::SecondsLeftRole);
+  if (!left.isValid()) return speed;
+  return tr("%1, %2 left").arg(speed, QString::fromStdString(duration_text(left.toLongLong())));
 }
 
 QString DownloadListDelegate::tooltip(const QModelIndex& row) {
@@ -169,13 +192,8 @@ QString DownloadListDelegate::tooltip(const QModelIndex& row) {
                .arg(row.data(Model::RetriesRole).toInt());
   }
   if (status != Status::receiving) return {};
-
-  const QVariant rate = row.data(Model::RateRole);
-  if (!rate.isValid()) return tr("receiving");
-  const QString speed = QString::fromStdString(speed_text(rate.toDouble(), user_decimal_point()));
-  const QVariant left = row.data(Model::SecondsLeftRole);
-  if (!left.isValid()) return speed;
-  return tr("%1, %2 left").arg(speed, QString::fromStdString(duration_text(left.toLongLong())));
+  const QString rate = rate_text(row);
+  return rate.isEmpty() ? tr("receiving") : rate;
 }
 
 }  // namespace zephyra

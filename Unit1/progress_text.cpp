@@ -22,6 +22,21 @@ int128 divide_round_even(int128 num, int128 den) {
   return q;
 }
 
+// Under 0.005 MiB: the places up to the first that isn't 0, rounded ("0.004", "0.000001").
+std::string few_bytes_text(int64_t bytes, std::string_view decimal_point) {
+  const int128 size = bytes < 0 ? -static_cast<int128>(bytes) : static_cast<int128>(bytes);
+  std::string text = bytes < 0 ? "-0" : "0";
+  text += decimal_point;
+  text += "00";
+  int128 scale = 1000;
+  int128 digit = 0;
+  while ((digit = divide_round_even(size * scale, 1024 * 1024)) == 0) {
+    scale *= 10;
+    text += '0';
+  }
+  return text + static_cast<char>('0' + static_cast<int>(digit));
+}
+
 }  // namespace
 
 std::string megabyte_text(int64_t bytes, std::string_view decimal_point) {
@@ -33,6 +48,8 @@ std::string megabyte_text(int64_t bytes, std::string_view decimal_point) {
   const auto whole = static_cast<uint64_t>(magnitude / 100);
   const auto fraction = static_cast<unsigned>(magnitude % 100);
 
+  // A few bytes never read as none.
+  if (magnitude == 0 && bytes != 0) return few_bytes_text(bytes, decimal_point);
   std::string text = negative ? "-" : "";
   text += std::to_string(whole);
   if (fraction != 0) {

@@ -223,6 +223,7 @@ void Run::perform() {
     if (!owns(l)) return;
     item_.set_failure({});
     item_.received = 0;
+    item_.in_file = 0;
     item_.file_open = false;
     service_ = std::make_shared<inet::Service>(kAgent, policy_.receive_limit);
     item_.inet_handle = service_;
@@ -257,7 +258,7 @@ void Run::start_segments() {
                                          policy, may_add);
   segments_->set_main_open(true);
   if (stored_parts) {
-    segments_->restore(stored_->segments, item_.received);
+    segments_->restore(stored_->segments, item_.in_file);
   } else if (!side_files_removed_) {
     remove_side_files(item_.path);  // what a run of another version left
   }
@@ -274,7 +275,7 @@ void Run::close_main() {
 // The file's end is in no part's reach: the main connection fetches from there, checked as
 // every part is.
 bool Run::reopen_main() {
-  const int64_t from = item_.received, total = item_.total;
+  const int64_t from = item_.in_file, total = item_.total;
   std::string headers = "Range: bytes=" + std::to_string(from) + "-" + std::to_string(total - 1);
   if (!validator_.empty()) headers += "\r\nIf-Range: " + validator_;
   if (!open_stream(headers)) return false;
@@ -341,6 +342,7 @@ bool Run::start_output(const Failure& note) {
   const bool emptied = guarded([&] {
     if (!file_->truncate_to_start()) return false;
     item_.received = 0;
+    item_.in_file = 0;
     item_.set_failure(note);
     return true;
   });
@@ -365,6 +367,7 @@ bool Run::resume(int64_t size) {
     // What is kept on disk shows from the start, whatever the server answers.
     item_.total = total;
     item_.received = size;
+    item_.in_file = size;
   }
   // Without a validator the last bytes on disk are asked for again and compared: a resource
   // replaced meanwhile shows in them.
@@ -432,7 +435,16 @@ bool Run::resume(int64_t size) {
 // The file is started again from a fresh answer: the bytes on disk are not this resource's.
 bool Run::restart(const Failure& note) {
   verify_left_ = 0;
-  return take_stream() && start_output(note);
+  // Parts of the old version never join the new file, nor count among its bytes.
+  const bool had_parts = segments_ != nullptr;
+  if (had_parts) {
+    segments_->stop();
+    segments_.reset();
+    main_open_ = true;
+  }
+  if (!take_stream() || !start_output(note)) return false;
+  if (had_parts) start_segments();
+  return true;
 }
 
 // True while the resumed answer agrees with the bytes on disk.
@@ -454,12 +466,12 @@ void Run::read_loop() {
       return;
     }
     if (segments_) {
-      segments_->tick(item_.received);
+      segments_->tick(item_.in_file);
       if (!main_open_) {
         // A part used up is let go (its side file removed) before the file counts as whole.
-        if (segments_->part_at(item_.received)) {
+        if (segments_->part_at(item_.in_file)) {
           int error = 0;
-          const Segments::Join joined = segments_->join(item_.received, *file_, error);
+          const Segments::Join joined = segments_->join(item_.in_file, *file_, error);
           if (joined == Segments::Join::failed) return end(Status::incomplete, file_failure(error));
           if (joined == Segments::Join::progressed) {
             auto l = lock();
@@ -467,7 +479,7 @@ void Run::read_loop() {
           }
           continue;
         }
-        if (item_.received >= item_.total) break;
+        if (item_.in_file >= item_.total) break;
         if (!reopen_main()) return;
         continue;
       }
@@ -494,18 +506,19 @@ void Run::read_loop() {
     std::size_t fresh = count - skip;
     // Never past the size known: what a server sends beyond it is not this stream.
     const int64_t total = item_.total;
-    const bool beyond = total >= 0 && static_cast<int64_t>(fresh) > total - item_.received;
-    if (beyond) fresh = static_cast<std::size_t>(std::max<int64_t>(total - item_.received, 0));
+    const bool beyond = total >= 0 && static_cast<int64_t>(fresh) > total - item_.in_file;
+    if (beyond) fresh = static_cast<std::size_t>(std::max<int64_t>(total - item_.in_file, 0));
     // Up to the first part at most: its bytes come from its own connection.
     bool at_part = false;
     if (segments_ && fresh > 0) {
-      const auto allowed = static_cast<std::size_t>(segments_->reserve_main(item_.received, static_cast<int64_t>(fresh)));
+      const auto allowed = static_cast<std::size_t>(segments_->reserve_main(item_.in_file, static_cast<int64_t>(fresh)));
       at_part = allowed < fresh;
       fresh = allowed;
     }
     const bool written = fresh == 0 || guarded([&] {
       if (!file_->write_all(got.data() + skip, fresh)) return false;
       // Counted once they are in the file: a reader that sees the whole size finds the whole file.
+      item_.in_file += static_cast<int64_t>(fresh);
       item_.received += static_cast<int64_t>(fresh);
       item_.fetched += static_cast<int64_t>(fresh);
       run_bytes_ += static_cast<int64_t>(fresh);
@@ -516,7 +529,7 @@ void Run::read_loop() {
     if (!written) return end(Status::incomplete, file_failure(file_->last_error()));
     if (segments_) {
       segments_->count_moved(static_cast<int64_t>(fresh));
-      if (at_part || segments_->part_at(item_.received)) {
+      if (at_part || segments_->part_at(item_.in_file)) {
         close_main();
         continue;
       }
@@ -529,12 +542,13 @@ void Run::read_loop() {
 
 // The body has ended: complete only with every byte in the very file the item names.
 void Run::finish() {
-  const int64_t received = item_.received, total = item_.total;
-  if (request_->failed() || received < total) {
+  const int64_t in_file = item_.in_file, total = item_.total;
+  if (request_->failed() || in_file < total) {
     // A plain cut says nothing the words "connection cut" don't already say.
     std::string why = request_->failure_reason();
     if (why == "connection cut") why.clear();
-    return end(Status::incomplete, {.kind = FailureKind::cut_short, .received = received, .total = total, .detail = std::move(why)});
+    // Told with what the row shows: the parts' bytes too.
+    return end(Status::incomplete, {.kind = FailureKind::cut_short, .received = item_.received, .total = total, .detail = std::move(why)});
   }
   if (verify_left_ > 0)
     return end(Status::incomplete, {.kind = FailureKind::resume_unchecked});

@@ -44,6 +44,8 @@ Segments::Segments(SegmentContext context, SegmentPolicy policy, bool may_add)
       window_start_(Clock::now()),
       steps_(policy, most_, may_add),
       service_(std::make_shared<inet::Service>(context_.service ? context_.service->agent() : std::string())) {
+  // The file's bytes are the main connection's: a resumed file's, before it writes any more.
+  main_reserved_ = context_.item->in_file.load();
   // A file too small for another connection is never measured on a clock of its own.
   if (!steps_.adding() || context_.total < policy_.min_left) return;
   try {
@@ -62,7 +64,7 @@ void Segments::measure_thread() noexcept {
       measure_wake_.wait_for(lock, policy_.measure / 2);
       if (stopping_) break;
       Later later;
-      step(lock, context_.item->received.load(), later);
+      step(lock, context_.item->in_file.load(), later);
       lock.unlock();
       carry_out(std::move(later));
       lock.lock();
@@ -183,6 +185,8 @@ void Segments::restore(const std::vector<SidecarSegment>& stored, int64_t prefix
     restoring_ = false;
     taken = record(lock);
   }
+  // Bytes found beside the file were received as much as the file's.
+  for (const auto& lane : found) context_.item->received += lane->done;
   write_record(taken);
   remove_side_files(context_.item->path, kept);
   if (!kept.empty()) log::info(kWhere, "reused " + std::to_string(kept.size()) + " part(s) of " + context_.item->name);
@@ -222,7 +226,7 @@ Segments::Join Segments::join(int64_t position, files::OutputFile& out, int& err
     Tinetfile& item = *context_.item;
     const bool joined = file && guarded([&] {
       if (!out.append_from(*file, offset, ready)) return false;
-      item.received += ready;  // counted once in the file, as the main connection counts
+      item.in_file += ready;  // `received` counted them as they came
       // Joined bytes leave the side file at once, so the file and its parts never need much
       // more room than the stream itself. Where the file system can't, they stay until the drop.
       file->release(offset, ready);
@@ -328,7 +332,7 @@ bool Segments::add_connection(const Lock& lock) {
 bool Segments::room_for(const Lock&, int64_t length) const {
   const auto free = files::free_space(folder_of(context_.item->path));
   if (!free) return true;
-  int64_t to_come = context_.total - context_.item->received.load();
+  int64_t to_come = context_.total - context_.item->in_file.load();
   for (const auto& part : parts_) to_come -= part->done;
   return *free >= std::max<int64_t>(to_come, 0) + length;
 }
@@ -473,7 +477,13 @@ bool Segments::read_part(const std::shared_ptr<Lane>& lane, inet::Request& reque
       lane->reserved += take;
       last = take == room;
     }
-    if (take > 0 && !guarded([&] { return lane->file->write_all(got.data(), static_cast<std::size_t>(take)); }))
+    // Counted with the write, under the lock a restart empties the file under: a stopped run's
+    // part never adds to the count of the next.
+    if (take > 0 && !guarded([&] {
+          if (!lane->file->write_all(got.data(), static_cast<std::size_t>(take))) return false;
+          item.received += take;
+          return true;
+        }))
       return false;
     {
       Lock lock(plan_mutex_);

@@ -62,7 +62,11 @@ struct Tinetfile {
 
   // Written by the item's worker, read by any thread without a lock.
   std::atomic<int64_t> total{0};
+  // Every byte of the stream the item holds: its file and the parts beside it (segments.h),
+  // each byte once. What the rows, the speed and the CLI count.
   std::atomic<int64_t> received{0};
+  // The file's own bytes, the stream's prefix: where the run's main connection goes on.
+  std::atomic<int64_t> in_file{0};
   std::atomic<bool> file_open{false};  // written under io_mutex
   // Bytes this process's runs of the item wrote to its file, added up over every run: what moved
   // in this session, unlike `received`, which counts the bytes already on disk too.

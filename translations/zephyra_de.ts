@@ -208,6 +208,11 @@
         <translation>%1, %2, %3 %, %4 MB</translation>
     </message>
     <message>
+        <location line="+1"/>
+        <source>%1, %2, %3%, %4 Mb., %5</source>
+        <translation>%1, %2, %3 %, %4 MB, %5</translation>
+    </message>
+    <message>
         <location line="+19"/>
         <source>retrying in %1 s (try %2 of %3)</source>
         <translation>neuer Versuch in %1 s (Versuch %2 von %3)</translation>

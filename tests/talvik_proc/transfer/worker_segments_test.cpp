@@ -5,6 +5,7 @@
 
 #include "manager/item_commands.h"
 #include "support/plain_user.h"
+#include "support/stream_on_disk.h"
 #include "support/wait.h"
 #include "talvik_proc/segment_policy.h"
 #include "talvik_proc/side_files.h"
@@ -100,6 +101,79 @@ TEST_F(Segmented, AThrottledStreamGetsSeveralConnectionsAndEndsExact) {
     if (c.connections == 1) {
       EXPECT_EQ(site.requests_for("/v/clip").size(), 1u);
     }
+  }
+}
+
+// The item's count of bytes is every byte it holds, in the file and in the parts beside it, each
+// once: looked at while parts are fetched and joined, it is what the disk holds (give or take a
+// write under way on each connection), far above the file alone, never above the size. Parts a
+// killed run left count from the run's start; a file started again from byte 0 counts afresh,
+// without the parts fetched before it was found changed.
+TEST_F(Segmented, TheCountIsEveryByteOnDiskForTheItem) {
+  struct Start {
+    const char* name;
+    int64_t prefix;     // bytes of the file before the run
+    int64_t part_at;    // a side file left at this offset (0: none)
+    int64_t part_bytes;
+    std::string etag;   // of the stream; none: a resume compares the file's last 64 KiB
+    bool changed;       // the file's last bytes are not the stream's: found on the way
+  };
+  const Start starts[] = {
+      {"from nothing", 0, 0, 0, kEtag, false},
+      {"a killed run's file and part", 256 << 10, 2 << 20, 400000, kEtag, false},
+      {"a file whose last bytes changed", 1 << 20, 0, 0, "", true},
+  };
+  const int64_t in_flight = kMaxConnectionsPerFile * static_cast<int64_t>(inet::kReadChunk);
+  for (const Start& c : starts) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(output());
+    std::filesystem::remove(sidecar());
+    use_policy(0);
+    site.add_stream("/v/clip", kSize, {.seed = kSeed, .drip_bytes_per_second = kRate / 4, .etag = c.etag});
+    if (c.prefix > 0) {
+      std::string file = demo::stream_bytes(kSeed, 0, c.prefix);
+      if (c.changed) file.replace(file.size() - 100, 100, 100, 'x');
+      write_file(output(), file);
+      SidecarInfo info{kSize, output(), "clip", "mp4", c.etag, {}};
+      if (c.part_at > 0) {
+        write_file(side_file_path(output(), c.part_at), demo::stream_bytes(kSeed, c.part_at, c.part_bytes));
+        info.segments.push_back({c.part_at, c.part_bytes});
+      }
+      ASSERT_TRUE(write_sidecar(sidecar(), info));
+    }
+    DownloadTable own;
+    auto item = add_clip(own, site.base_url(), dir.path());
+    ASSERT_TRUE(item);
+    item->status = Status::idle;
+    std::thread worker(download_worker, item, claim_run(*item), policy);
+    int samples = 0;
+    int64_t most_beyond_file = 0;
+    bool counted = true;
+    for (; counted && is_active(item->status.load()); std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
+      // Counted from the moment the run receives: before, it is still looking at the disk.
+      if (item->status.load() != Status::receiving) continue;
+      // A file found changed is emptied, and its parts go, a moment before its count does: its
+      // count is looked at from the new start on (the note is left after the count is reset).
+      if (c.changed && item->reason().empty()) continue;
+      const int64_t before = item->received.load();
+      if (c.changed && before == 0) continue;
+      const StreamOnDisk disk = stream_on_disk(output());
+      const int64_t after = item->received.load();
+      if (item->status.load() != Status::receiving) break;
+      ++samples;
+      counted = before <= disk.all && disk.all <= after + in_flight && after <= kSize;
+      EXPECT_TRUE(counted) << "sample " << samples << ": counted " << before << " to " << after << ", on disk "
+                           << disk.all << " (" << disk.file << " in the file)";
+      most_beyond_file = std::max(most_beyond_file, before - disk.file);
+    }
+    worker.join();
+    EXPECT_EQ(item->status.load(), Status::complete_new) << item->reason();
+    EXPECT_EQ(item->received.load(), kSize);
+    EXPECT_EQ(item->reason(), c.changed ? "resource changed: started again from byte 0" : "");
+    expect_exact_and_clean();
+    EXPECT_GT(samples, 10);
+    // The parts held most of what had come at some point.
+    EXPECT_GT(most_beyond_file, kSize / 3);
   }
 }
 

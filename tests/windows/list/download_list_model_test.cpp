@@ -46,28 +46,28 @@ class DownloadListModelTest : public QObject {
     QTest::addColumn<QString>("reason");
     QTest::addColumn<int>("http");
     QTest::addColumn<int>("percent");
-    QTest::addColumn<QString>("accessible");
-    QTest::addColumn<QString>("tooltip");  // a pattern
+    QTest::addColumn<QString>("accessible");  // a pattern
+    QTest::addColumn<QString>("tooltip");     // a pattern
     QTest::newRow("queued") << int(Status::queued) << qint64{0} << qint64{0} << 0 << "" << 0 << 0
-                            << "clip.mp4, queued, 0%, 0 Mb." << "^$";
+                            << "^clip\\.mp4, queued, 0%, 0 Mb\\.$" << "^$";
     QTest::newRow("starting") << int(Status::idle) << 4 * MiB << MiB << 0 << "" << 0 << 25
-                              << "clip.mp4, starting, 25%, 1 Mb." << "^$";
+                              << "^clip\\.mp4, starting, 25%, 1 Mb\\.$" << "^$";
     QTest::newRow("receiving") << int(Status::receiving) << 4 * MiB << 2 * MiB << 0 << "" << 0 << 50
-                               << "clip.mp4, receiving, 50%, 2 Mb."
+                               << "^clip\\.mp4, receiving, 50%, 2 Mb\\., [0-9.]+ (B|KB|MB)/s, [0-9]+:[0-9]{2} left$"
                                << "^[0-9.]+ (B|KB|MB)/s, [0-9]+:[0-9]{2} left$";
     QTest::newRow("complete") << int(Status::complete) << 2 * MiB << 2 * MiB << 0 << "" << 0 << 100
-                              << "clip.mp4, complete, 100%, 2 Mb." << "^$";
+                              << "^clip\\.mp4, complete, 100%, 2 Mb\\.$" << "^$";
     QTest::newRow("cut short, a retry waits")
         << int(Status::incomplete) << 4 * MiB << 3 * MiB << int(FailureKind::cut_short)
         << "connection cut at 3145728 of 4194304 bytes" << 206 << 75
-        << "clip.mp4, incomplete, 75%, 3 Mb."
+        << "^clip\\.mp4, incomplete, 75%, 3 Mb\\.$"
         << "^connection cut at 3145728 of 4194304 bytes\nretrying in 2 s \\(try 1 of 3\\)$";
     QTest::newRow("refused, no reason given")
         << int(Status::open_failed) << qint64{0} << qint64{0} << 0 << "" << 404 << 0
-        << "clip.mp4, can't be opened, 0%, 0 Mb." << "^failed$";
+        << "^clip\\.mp4, can't be opened, 0%, 0 Mb\\.$" << "^failed$";
     QTest::newRow("no source") << int(Status::no_source) << qint64{0} << qint64{0}
                                << int(FailureKind::no_stream) << "no stream address" << 0 << 0
-                               << "clip.mp4, no source, 0%, 0 Mb." << "^no stream address$";
+                               << "^clip\\.mp4, no source, 0%, 0 Mb\\.$" << "^no stream address$";
   }
   void roles_of_each_state() {
     QFETCH(int, status);
@@ -114,7 +114,8 @@ class DownloadListModelTest : public QObject {
       QCOMPARE(row.data(Model::RetryAttemptRole).toInt(), 1);
       QCOMPARE(row.data(Model::RetriesRole).toInt(), 3);
     }
-    QCOMPARE(row.data(Qt::AccessibleTextRole).toString(), accessible);
+    const QString read_out = row.data(Qt::AccessibleTextRole).toString();
+    QVERIFY2(QRegularExpression(accessible).match(read_out).hasMatch(), qPrintable(read_out));
     const QString tip = row.data(Qt::ToolTipRole).toString();
     QVERIFY2(QRegularExpression(tooltip).match(tip).hasMatch(), qPrintable(tip));
     QCOMPARE(row.data(Qt::AccessibleDescriptionRole).toString(), tip);

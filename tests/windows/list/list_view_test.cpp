@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Unit1/Unit1.h"
+#include "Unit1/download_list_delegate.h"
 #include "platform/store/registry_support.h"
 
 // A row of the tool tip test carries the failure its item keeps.
@@ -282,7 +283,7 @@ class ListViewTest : public QObject {
     QTest::newRow("queued") << qint64{0} << qint64{0} << int(Status::queued) << "0 / 0Mb." << 0;
     QTest::newRow("an empty file, complete") << qint64{0} << qint64{0} << int(Status::complete) << "0 / 0Mb." << 100;
     QTest::newRow("half") << 4 * MiB << 2 * MiB << receiving << "2 / 4Mb." << 50;
-    QTest::newRow("tie to even") << qint64{200} << qint64{5} << receiving << "0 / 0Mb." << 2;
+    QTest::newRow("tie to even") << qint64{200} << qint64{5} << receiving << "0.000005 / 0.0002Mb." << 2;
     QTest::newRow("complete") << 2 * MiB << 2 * MiB << receiving << "download complete" << 100;
     QTest::newRow("more than announced") << MiB << 2 * MiB << receiving << "download complete" << 100;
   }
@@ -372,6 +373,39 @@ class ListViewTest : public QObject {
         if (image.pixelColor(x, y) != QColor(Qt::white)) inked = true;
     QVERIFY(inked);
     QVERIFY(visible - 54 + list().fontMetrics().horizontalAdvance(QStringLiteral("10.25Mb.")) <= visible);
+  }
+
+  // A receiving row shows its speed and time left at the name's end, before the percentage
+  // column, and reads them out; a row that doesn't receive has none there.
+  void a_receiving_row_shows_its_speed_and_time_left() {
+    const std::string blanks = "        ";  // names that ink nothing but their ".mp4"
+    add(blanks);
+    add(blanks);
+    set_fields(0, 100 * MiB, MiB, Status::receiving);
+    set_fields(1, 100 * MiB, MiB, Status::idle);
+    form_->Timer1Timer();
+    QTest::qWait(1000);  // two samples a second apart give a speed
+    set_fields(0, 100 * MiB, 2 * MiB, Status::receiving);
+    const QImage image = grab_list();
+    const QModelIndex receiving = list().row_index(0);
+    const QString rate = DownloadListDelegate::rate_text(receiving);
+    QVERIFY2(QRegularExpression("^[0-9.]+ (B|KB|MB)/s, [0-9]+:[0-9]{2} left$").match(rate).hasMatch(), qPrintable(rate));
+    QVERIFY(receiving.data(Qt::AccessibleTextRole).toString().endsWith(", " + rate));
+    QVERIFY(DownloadListDelegate::rate_text(list().row_index(1)).isEmpty());
+    const int columns = list().viewport()->width() - 409;
+    const int end = columns + 305 - 4;
+    const int start = end - list().fontMetrics().horizontalAdvance(rate);
+    const auto inked = [&](int row, int from, int to) {
+      for (int y = row * 18; y < row * 18 + 18; ++y)
+        for (int x = from; x < to; ++x)
+          if (image.pixelColor(x, y) != QColor(Qt::white)) return true;
+      return false;
+    };
+    QVERIFY(inked(0, start, end));
+    QVERIFY(!inked(0, 100, start - 4));  // the name's place before it stays the name's
+    QVERIFY(!inked(0, end + 1, columns + 310));  // it ends before the percentage column
+    QVERIFY(!inked(1, 100, columns + 310));
+    for (int y = 0; y < 18; ++y) QCOMPARE(image.pixelColor(columns + 310, y), QColor(Qt::black));
   }
 
   void tooltip_tells_why_or_how_fast_data() {

@@ -20,8 +20,13 @@ TEST(MegabyteText, RoundsToHundredthsTiesToEvenInShortestForm) {
       {10 * MiB, "10"},
       {MiB / 4, "0.25"},
       {MiB / 10, "0.1"},               // 0.09999.. rounds up to 0.10
-      {1, "0"},
-      {5242, "0"},                     // 0.004999 MiB
+      // Under 0.005 MiB: the first place that isn't 0, rounded, never "0" for a file that isn't empty.
+      {1, "0.000001"},                 // 0.00000095
+      {500, "0.0005"},                 // 0.000477
+      {1000, "0.001"},                 // 0.000954
+      {4000, "0.004"},                 // 0.0038
+      {5242, "0.005"},                 // 0.004999 MiB
+      {-4000, "-0.004"},
       {5243, "0.01"},                  // 0.005000.. MiB
       {MiB / 8, "0.12"},               // 0.125: tie, 2 is even
       {3 * MiB / 8, "0.38"},           // 0.375: tie, 8 is even
@@ -93,6 +98,7 @@ TEST(ProgressCaption, UsesTheDecimalSeparatorItIsGiven) {
       {",", 2 * MiB, 5 * MiB, "2 / 5Mb."},       // whole numbers have no separator
       {"\xd9\xab", MiB / 4, MiB, "0\xd9\xab" "25 / 1Mb."},  // Arabic, two bytes in UTF-8
       {".", MiB / 4, MiB, "0.25 / 1Mb."},
+      {",", 1000, 4000, "0,001 / 0,004Mb."},  // a file of a few bytes in the same unit
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.caption);
