@@ -40,6 +40,7 @@ AddResult DownloadTable::add_download(const std::string& url, const std::string&
   if (url.empty()) {
     item->total = size;
     item->received = size;
+    item->in_file = size;
   } else {
     item->expected_size = std::max<int64_t>(size, 0);
   }
