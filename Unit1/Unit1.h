@@ -204,6 +204,8 @@ class TForm1 : public QWidget {
   void show_save_folder();   // Edit2 from the model's dirtosave
   void show_focused_progress();
   void open_popup_from_keyboard();  // Menu key, Shift+F10: the right button's rule on the focused row
+  void offer_row_commands();  // pause1, start1, restart1 enabled where they apply to a selected row
+  void open_focused_file();   // open file and the double click; Label7 says when nothing opens it
   bool ask_delete_for_good();  // "Delete them for good?" for files without a trash; true for Yes
 
   AppState& state_;

@@ -13,6 +13,7 @@
 #include "Unit1/history_dialog.h"
 #include "Unit1/list_actions.h"
 #include "Unit1/list_selection.h"
+#include "manager/command_offer.h"
 #include "manager/item_commands.h"
 
 namespace zephyra {
@@ -32,6 +33,7 @@ CommandResult run(TForm1& form, ItemCommand command) {
   CommandContext context{state.table, focused_row(form.downloadlist->currentRow()),
                          selected_rows(*form.downloadlist), state.shell, state.resolver.site,
                          &state.queue};
+  context.retries = &state.session.retries();
   // A run started here tells its end as the scheduler's runs do.
   return run_item_command(command, context, state.session.starter());
 }
@@ -94,6 +96,12 @@ void TForm1::build_popup_menu() {
     connect(action, &QAction::triggered, this, handlers[i]);
     *members[i] = action;
   }
+  // Pause, start and restart are offered where they apply to a selected row; the menu, open,
+  // keeps them true as the rows change (the display tick).
+  connect(popup1, &QMenu::aboutToShow, this, &TForm1::offer_row_commands);
+  connect(downloadlist->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &TForm1::offer_row_commands);
+  offer_row_commands();
   // Not a command on rows: it adds rows, so it stands apart.
   popup1->addSeparator();
   pasteaddresses1 = popup1->addAction(tr("p&aste addresses (ctrl+v)"));
@@ -134,7 +142,23 @@ void TForm1::history1Click() {
   history_->activateWindow();
 }
 
-void TForm1::openfile1Click() { run(*this, ItemCommand::open_file); }
+void TForm1::offer_row_commands() {
+  const std::vector<int> rows = selected_rows(*downloadlist);
+  const RetryPolicy& retries = state_.session.retries();
+  for (const auto& [action, command] : {std::pair{pause1, ItemCommand::pause},
+                                        std::pair{start1, ItemCommand::start},
+                                        std::pair{restart1, ItemCommand::restart}})
+    action->setEnabled(offered(command, state_.table, rows, &retries));
+}
+
+void TForm1::open_focused_file() {
+  const std::shared_ptr<Tinetfile> item = state_.table.at(downloadlist->currentRow());
+  if (!item || run(*this, ItemCommand::open_file).not_opened == 0) return;
+  resolution_note_->show_for_a_while(tr("No program opens this file."),
+                                     QString::fromStdString(item->path));
+}
+
+void TForm1::openfile1Click() { open_focused_file(); }
 void TForm1::showfile1Click() { run(*this, ItemCommand::show_file); }
 // Rows go with no way back: above a few, the person is asked once first.
 void TForm1::deletefile1Click() {
@@ -156,9 +180,13 @@ bool TForm1::ask_delete_for_good() {
 void TForm1::pause1Click() { run(*this, ItemCommand::pause); }
 void TForm1::start1Click() { run(*this, ItemCommand::start); }
 void TForm1::restart1Click() { run(*this, ItemCommand::restart); }
-void TForm1::Openonyoutube1Click() { run(*this, ItemCommand::open_on_site); }
+void TForm1::Openonyoutube1Click() {
+  if (run(*this, ItemCommand::open_on_site).not_opened == 0) return;
+  resolution_note_->show_for_a_while(tr("No program opens web addresses."),
+                                     tr("No web browser is set to open the video's page."));
+}
 
-void TForm1::downloadlistDblClick() { run(*this, ItemCommand::open_file); }
+void TForm1::downloadlistDblClick() { open_focused_file(); }
 
 void TForm1::downloadlistMouseDown(Qt::MouseButton button, QPoint position) {
   if (button != Qt::RightButton) return;  // the list's own selection handling has run

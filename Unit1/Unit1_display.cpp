@@ -55,6 +55,7 @@ void TForm1::Timer1Timer() {
     notice_endings();
     show_focused_progress();
     show_resolution_note();
+    if (popup1->isVisible()) offer_row_commands();
   } catch (...) {
     log::swallowed("Timer1: the display tick");
     // The next tick tries again.

@@ -122,17 +122,23 @@ void DownloadListDelegate::paint_row(QPainter& painter, const QStyleOptionViewIt
   // The mark sits at x 2..12 of the list's client area, whatever the row's left edge.
   const QColor mark = to_qcolor(status_mark_colour(status));
   painter.setBackgroundMode(Qt::TransparentMode);
+  if (index.data(Model::PausedRole).toBool()) {
+    // A starting row's grey as two bars, the sign of a pause, so the two don't look alike.
+    painter.fillRect(QRect(2, top + 2, 3, 9), mark);
+    painter.fillRect(QRect(8, top + 2, 3, 9), mark);
+    return;
+  }
   painter.setPen(mark);
   painter.setBrush(mark);
   painter.drawEllipse(QRect(2, top + 2, 9, 9));
 }
 
-QString DownloadListDelegate::status_word(Status status) {
+QString DownloadListDelegate::status_word(Status status, bool paused) {
   switch (status) {
     case Status::queued:
       return tr("queued");
     case Status::idle:
-      return tr("starting");
+      return paused ? tr("paused") : tr("starting");
     case Status::receiving:
       return tr("receiving");
     case Status::complete_new:
@@ -157,7 +163,7 @@ QString DownloadListDelegate::accessible_text(const QModelIndex& row) {
   if (!status.isValid()) return {};
   const int64_t received = row.data(Model::ReceivedRole).toLongLong();
   const QString name = row.data(Qt::DisplayRole).toString();
-  const QString word = status_word(static_cast<Status>(status.toInt()));
+  const QString word = status_word(static_cast<Status>(status.toInt()), row.data(Model::PausedRole).toBool());
   const int percent = row.data(Model::PercentRole).toInt();
   const QString megabytes = QString::fromStdString(megabyte_text(received, user_decimal_point()));
   const QString rate = rate_text(row);

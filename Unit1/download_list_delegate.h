@@ -1,5 +1,5 @@
 // Draws one row of the download list from its model's roles (Unit1/download_list_model.h):
-// status mark, number, name, percentage and megabytes received, and while it receives its speed
+// status mark (two bars for a paused row), number, name, percentage and megabytes received, and while it receives its speed
 // and time left at the name's end. It words the rows too: the tool tip tells why a failed row
 // failed (and when it is tried again), or how fast a receiving row receives and how long it has
 // left; the model hands these words out as its roles.
@@ -34,7 +34,8 @@ class DownloadListDelegate : public QStyledItemDelegate {
   static QString rate_text(const QModelIndex& row);
 
  private:
-  static QString status_word(Status status);
+  // `paused`: an idle row with no run, which waits for start instead of starting.
+  static QString status_word(Status status, bool paused);
   void paint_row(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
   const QAbstractItemView& list_;

@@ -7,6 +7,7 @@
 #include "Unit1/download_list_delegate.h"
 #include "Unit1/failure_text.h"
 #include "Unit1/progress_text.h"
+#include "talvik_proc/item_life.h"
 
 namespace zephyra {
 
@@ -55,6 +56,8 @@ QVariant DownloadListModel::data(const QModelIndex& index, int role) const {
     case RetryAttemptRole:
     case RetriesRole:
       return retry_data(item, role);
+    case PausedRole:
+      return is_paused(*item);
     default:
       return {};
   }
@@ -134,7 +137,8 @@ void DownloadListModel::report_changes() {
     Row& row = rows_[static_cast<std::size_t>(i)];
     const std::shared_ptr<Tinetfile> item = row.item.lock();
     Figures now_seen;
-    if (item) now_seen = {item->status.load(), item->total.load(), item->received.load()};
+    if (item)
+      now_seen = {item->status.load(), item->total.load(), item->received.load(), is_paused(*item)};
     if (now_seen.status == Status::receiving)
       row.meter.sample(now_seen.received, now);
     else

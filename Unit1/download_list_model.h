@@ -32,6 +32,7 @@ class DownloadListModel : public QAbstractListModel {
     RetryInRole,                    // qint64 whole seconds until the retry; invalid when none waits
     RetryAttemptRole,               // int: the try that retry will be
     RetriesRole,                    // int: of how many
+    PausedRole,                     // bool: idle with no run (talvik_proc/item_life.h)
   };
 
   // `retries` tells which failed rows wait to be tried again; both outlive the model.
@@ -50,6 +51,7 @@ class DownloadListModel : public QAbstractListModel {
     Status status = Status::queued;
     int64_t total = 0;
     int64_t received = 0;
+    bool paused = false;  // a pause of a starting row leaves its status idle
     bool operator==(const Figures&) const = default;
   };
   struct Row {

@@ -13,7 +13,8 @@
 
 namespace zephyra {
 
-// Every entry always enabled.
+// Enabled always, but pause, start and restart: only where they apply to a selected row
+// (manager/command_offer.h).
 struct PopupMenuEntry {
   std::string_view name;
   std::string_view caption;

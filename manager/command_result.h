@@ -13,6 +13,7 @@ struct CommandResult {
   int items_kept = 0;           // delete file: items left in the table, files and all, because
                                 // the user kept the files that had no trash to go to
   bool list_saved = true;       // the two delete commands: dllist was written
+  int not_opened = 0;           // open file, open on site: no handler took the file or address
   bool operator==(const CommandResult&) const = default;
 };
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "manager/command_offer.h"
 #include "manager/file_deletion.h"
 #include "manager/row_items.h"
 #include "manager/settings_store.h"
@@ -48,11 +49,9 @@ std::optional<int> focused_row(int list_index) {
   return list_index;
 }
 
-bool open_file_command(const DownloadTable& table, std::optional<int> focused, Shell& shell) {
-  const auto item = focused_item(table, focused);
-  if (!item) return false;
-  open_item_file(table, *focused, shell);
-  return true;
+OpenResult open_file_command(const DownloadTable& table, std::optional<int> focused, Shell& shell) {
+  if (!focused_item(table, focused)) return OpenResult::no_row;
+  return open_item_file(table, *focused, shell) ? OpenResult::opened : OpenResult::no_handler;
 }
 
 bool show_file_command(const DownloadTable& table, std::optional<int> focused, Shell& shell) {
@@ -62,18 +61,19 @@ bool show_file_command(const DownloadTable& table, std::optional<int> focused, S
   return true;
 }
 
-bool open_on_site_command(const DownloadTable& table, std::optional<int> focused,
-                          const VideoSite& site, Shell& shell) {
+OpenResult open_on_site_command(const DownloadTable& table, std::optional<int> focused,
+                                const VideoSite& site, Shell& shell) {
   const auto item = focused_item(table, focused);
-  if (!item) return false;
-  shell.open(watch_address(site, item->id));
-  return true;
+  if (!item) return OpenResult::no_row;
+  return shell.open(watch_address(site, item->id)) ? OpenResult::opened : OpenResult::no_handler;
 }
 
-CommandResult pause_command(const DownloadTable& table, const std::vector<int>& rows) {
+CommandResult pause_command(const DownloadTable& table, const std::vector<int>& rows,
+                            const RetryPolicy* retries) {
   CommandResult result;
   for (const auto& item : items_of(table, rows)) {
-    stop_transfer(*item);
+    // The last test is one step with the stop, so an item that ends complete meanwhile stays so.
+    if (!applies_to(ItemCommand::pause, item, retries) || !pause_transfer(*item)) continue;
     settle_stop(*item);
     ++result.items;
   }
@@ -84,9 +84,9 @@ CommandResult start_command(const DownloadTable& table, const std::vector<int>& 
                             const WorkerStarter& start) {
   CommandResult result;
   for (const auto& item : items_of(table, rows)) {
-    // A receiving item has its run; a second one would be a second writer of its file, and a
-    // request would only undo what the user asked for.
-    if (item->status.load() == Status::receiving) continue;
+    // A receiving or starting item has its run; a second one would be a second writer of its
+    // file, and a request would only undo what the user asked for.
+    if (!applies_to(ItemCommand::start, item)) continue;
     stop_transfer(*item);
     ++result.items;
     start_run(item, start, result);
@@ -98,6 +98,7 @@ CommandResult restart_command(const DownloadTable& table, const std::vector<int>
                               const WorkerStarter& start) {
   CommandResult result;
   for (const auto& item : items_of(table, rows)) {
+    if (!applies_to(ItemCommand::restart, item)) continue;
     ++result.items;
     // The test and the request are one step: a worker that ends between them must not leave
     // a delete_request behind that no worker will ever honour. When it has ended, the item is
@@ -151,20 +152,25 @@ CommandResult run_item_command(ItemCommand command, CommandContext& context,
     result.items = done ? 1 : 0;
     return result;
   };
+  const auto open_result = [&focus_result](OpenResult opened) {
+    CommandResult result = focus_result(opened != OpenResult::no_row);
+    result.not_opened = opened == OpenResult::no_handler ? 1 : 0;
+    return result;
+  };
   switch (command) {
     case ItemCommand::open_file:
-      return focus_result(open_file_command(context.table, context.focused, context.shell));
+      return open_result(open_file_command(context.table, context.focused, context.shell));
     case ItemCommand::show_file:
       return focus_result(show_file_command(context.table, context.focused, context.shell));
     case ItemCommand::open_on_site:
-      return focus_result(
+      return open_result(
           open_on_site_command(context.table, context.focused, context.site, context.shell));
     case ItemCommand::delete_item:
       return delete_item_command(context.table, context.selected, context.saver);
     case ItemCommand::delete_file:
       return delete_file_command(context.table, context.selected, context.saver, context.disposal);
     case ItemCommand::pause:
-      return pause_command(context.table, context.selected);
+      return pause_command(context.table, context.selected, context.retries);
     case ItemCommand::start:
       return start_command(context.table, context.selected, start);
     case ItemCommand::restart:

@@ -11,6 +11,7 @@
 #include "manager/command_result.h"
 #include "manager/file_disposal.h"
 #include "manager/queue_saver.h"
+#include "manager/retry_policy.h"
 #include "manager/scheduler.h"
 #include "manager/shell.h"
 #include "resolve/video_site.h"
@@ -22,26 +23,37 @@ namespace zephyra {
 // The list's item index as the toolkit gives it: -1 when no row is focused.
 std::optional<int> focused_row(int list_index);
 
-// Focused-row commands; false when no row is focused or it lies outside the table.
+// What a focused-row command that hands something to the desktop's opener did.
+enum class OpenResult {
+  no_row,      // no row is focused, or it lies outside the table
+  opened,      // a handler took it
+  no_handler,  // nothing took it: the user is to be told
+};
+
+// Focused-row commands.
 // Opens the item's file with the desktop's opener, whatever its status (a partial file too).
-bool open_file_command(const DownloadTable& table, std::optional<int> focused, Shell& shell);
-// The file manager with the item's file selected.
+OpenResult open_file_command(const DownloadTable& table, std::optional<int> focused, Shell& shell);
+// The file manager with the item's file selected; false when no row is focused or it lies
+// outside the table.
 bool show_file_command(const DownloadTable& table, std::optional<int> focused, Shell& shell);
 // The video's watch page on the site.
-bool open_on_site_command(const DownloadTable& table, std::optional<int> focused,
-                          const VideoSite& site, Shell& shell);
+OpenResult open_on_site_command(const DownloadTable& table, std::optional<int> focused,
+                                const VideoSite& site, Shell& shell);
 
 // Selected-row commands; `rows` in list order. Rows outside the table and repeated rows are
-// left out.
-// Stops every item and leaves it idle, with no worker; files stay.
-CommandResult pause_command(const DownloadTable& table, const std::vector<int>& rows);
-// Every item that is not receiving is stopped, set idle and given a new run at once, outside
-// the maxdls limit. A receiving item is left as it is: it already has its run.
+// left out, and so are the rows pause, start and restart don't apply to
+// (manager/command_offer.h): those items stay as they are.
+// Stops every queued, starting or receiving item, and every failed one whose retry waits in
+// `retries`, and leaves it idle (paused), with no worker; files stay.
+CommandResult pause_command(const DownloadTable& table, const std::vector<int>& rows,
+                            const RetryPolicy* retries = nullptr);
+// Every queued, paused or failed item is stopped, set idle and given a new run at once,
+// outside the maxdls limit.
 CommandResult start_command(const DownloadTable& table, const std::vector<int>& rows,
                             const WorkerStarter& start = start_worker);
-// A receiving item gets delete_request: its worker deletes the output and sidecar files and
-// leaves it idle, with no new run. Any other item is stopped, its output file deleted (the
-// sidecar file stays), set idle and given a new run at once.
+// Items with a stream: a receiving one gets delete_request, its worker deletes the output and
+// sidecar files and leaves it idle (paused), with no new run. Any other is stopped, its output
+// file deleted (the sidecar file stays), set idle and given a new run at once.
 CommandResult restart_command(const DownloadTable& table, const std::vector<int>& rows,
                               const WorkerStarter& start = start_worker);
 // The two delete commands save the download list through `saver` when given (so a failure is
@@ -71,6 +83,7 @@ struct CommandContext {
   const VideoSite& site;
   QueueSaver* saver = nullptr;  // the table's queue saver, for the delete commands
   FileDisposal* disposal = nullptr;  // delete file: the trash; deleted at once when null
+  const RetryPolicy* retries = nullptr;  // pause: which failed rows wait for a retry
 };
 
 // Runs one command of the menu, a key or the double click (open_file).

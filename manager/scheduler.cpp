@@ -29,8 +29,9 @@ int scheduler_tick(const DownloadTable& table, const TickInputs& inputs, Candida
   return started;
 }
 
-void open_item_file(const DownloadTable& table, int position, Shell& shell) {
-  if (auto item = table.at(position)) shell.open(item->path);
+bool open_item_file(const DownloadTable& table, int position, Shell& shell) {
+  const auto item = table.at(position);
+  return item && shell.open(item->path);
 }
 
 }  // namespace zephyra

@@ -28,7 +28,7 @@ int scheduler_tick(const DownloadTable& table, const TickInputs& inputs, Candida
                    const WorkerStarter& start = start_worker);
 
 // Opens the file of the item at a table position with the desktop's opener; nothing for a
-// position outside the used slots.
-void open_item_file(const DownloadTable& table, int position, Shell& shell);
+// position outside the used slots. False when no handler took the file.
+bool open_item_file(const DownloadTable& table, int position, Shell& shell);
 
 }  // namespace zephyra

@@ -9,8 +9,9 @@ namespace zephyra {
 class Shell {
  public:
   virtual ~Shell() = default;
-  // A file, a folder or a web address, to the desktop's default handler.
-  virtual void open(const std::string& target) = 0;
+  // A file, a folder or a web address, to the desktop's default handler; false when none took
+  // it (no program for its type, no opener at all).
+  virtual bool open(const std::string& target) = 0;
   // The file manager with the file selected; its folder when that can't be done.
   virtual void show_in_folder(const std::string& path) = 0;
 };
@@ -23,9 +24,13 @@ class RecordingShell : public Shell {
     std::string target;
     bool operator==(const Call&) const = default;
   };
-  void open(const std::string& target) override { calls.push_back({"open", target}); }
+  bool open(const std::string& target) override {
+    calls.push_back({"open", target});
+    return opens;
+  }
   void show_in_folder(const std::string& path) override { calls.push_back({"show", path}); }
   std::vector<Call> calls;
+  bool opens = true;  // what open answers: false stands for a desktop with no handler
 };
 
 }  // namespace zephyra

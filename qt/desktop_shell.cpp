@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "platform/log/log.h"
+
 namespace zephyra {
 
 namespace {
@@ -27,9 +29,11 @@ void open_folder_of(const QString& path) {
 
 }  // namespace
 
-void DesktopShell::open(const std::string& target) {
-  if (target.empty()) return;
-  QDesktopServices::openUrl(url_of(QString::fromStdString(target)));
+bool DesktopShell::open(const std::string& target) {
+  if (target.empty()) return false;
+  if (QDesktopServices::openUrl(url_of(QString::fromStdString(target)))) return true;
+  log::warn("shell", "no handler opened " + target);
+  return false;
 }
 
 void DesktopShell::show_in_folder(const std::string& path) {

@@ -9,7 +9,8 @@ namespace zephyra {
 
 class DesktopShell : public Shell {
  public:
-  void open(const std::string& target) override;
+  // False when no handler took the target; the log says which.
+  bool open(const std::string& target) override;
   // Asks the file manager over the session bus without waiting for it; when there is no bus,
   // no file manager service, or it answers with an error, the file's folder is opened instead.
   void show_in_folder(const std::string& path) override;

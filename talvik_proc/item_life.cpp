@@ -73,6 +73,23 @@ void stop_transfer(Tinetfile& item) {
   release(item);
 }
 
+bool pause_transfer(Tinetfile& item) {
+  Status current = item.status.load();
+  do {
+    if (is_complete(current) || is_request(current)) return false;
+  } while (!item.status.compare_exchange_weak(current, Status::pause_request));
+  std::lock_guard lock(item.io_mutex);
+  release(item);
+  return true;
+}
+
+bool is_paused(Tinetfile& item) {
+  if (item.status.load() != Status::idle) return false;
+  std::lock_guard lock(item.io_mutex);
+  // A run ending meanwhile leaves idle for its outcome: seen again at the next look.
+  return item.active_run == 0 && item.status.load() == Status::idle;
+}
+
 void settle_stop(Tinetfile& item) {
   // Already idle when the run, ending at that moment, honoured the request itself.
   move(item, Status::pause_request, Status::idle);

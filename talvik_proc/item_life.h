@@ -11,8 +11,10 @@
 //   idle, its thread can't start  queued                       the two above, so the next tick
 //                                                              tries again: never idle without a
 //                                                              run, holding an active place
-//   any                           pause_request, run disowned  stop_transfer (pause, start, restart,
+//   any                           pause_request, run disowned  stop_transfer (start, restart,
 //                                                              delete file, the CLI's stop)
+//   any but complete and the      pause_request, run disowned  pause_transfer (pause), so a pause
+//   requests                                                   never undoes a finished file
 //   pause_request, run disowned   idle                         whoever stopped it (settle_stop)
 //   receiving                     delete_request               restart of a running item
 //   idle                          receiving                    the run, at its first bytes
@@ -67,8 +69,14 @@ StartResult start_stopped(const std::shared_ptr<Tinetfile>& item, const WorkerSt
 // Writes pause_request, closes the item's handles and output file, and disowns the running run,
 // which then writes nothing more into the item.
 void stop_transfer(Tinetfile& item);
+// As stop_transfer, but false, changing nothing, for a complete item (also one whose run ends
+// complete meanwhile) and one a stop is pending on.
+bool pause_transfer(Tinetfile& item);
 // The stopper honours its own pause: the item stays idle, with no worker.
 void settle_stop(Tinetfile& item);
+// Idle with no run owning it: stopped, and nothing starts it until someone does (the window
+// calls it paused). An idle item with a run is starting.
+bool is_paused(Tinetfile& item);
 // After stop_transfer: waits for a write the disowned run began before the stop, so the item's
 // byte count is what its file holds. Waits on the disk: not for the window's thread.
 void wait_for_write(Tinetfile& item);

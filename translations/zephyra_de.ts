@@ -69,7 +69,7 @@
         <translation>die Adresse ist weder http noch https: ein solches Schema wird nicht abgerufen</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+3"/>
         <source>HTTP %1</source>
         <translation>HTTP %1</translation>
     </message>
@@ -147,18 +147,18 @@
 <context>
     <name>zephyra::DownloadListDelegate</name>
     <message>
-        <location filename="../Unit1/download_list_delegate.cpp" line="+193"/>
+        <location filename="../Unit1/download_list_delegate.cpp" line="+191"/>
         <source>failed</source>
         <translation>fehlgeschlagen</translation>
     </message>
     <message>
-        <location line="-36"/>
-        <location line="+49"/>
+        <location line="-48"/>
+        <location line="+59"/>
         <source>receiving</source>
         <translation>empfange</translation>
     </message>
     <message>
-        <location line="-53"/>
+        <location line="-63"/>
         <source>queued</source>
         <translation>wartet</translation>
     </message>
@@ -166,6 +166,11 @@
         <location line="+2"/>
         <source>starting</source>
         <translation>startet</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>paused</source>
+        <translation>angehalten</translation>
     </message>
     <message>
         <location line="+5"/>
@@ -203,7 +208,7 @@
         <translation>unbekannt</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+12"/>
         <source>%1, %2, %3%, %4 Mb.</source>
         <translation>%1, %2, %3 %, %4 MB</translation>
     </message>
@@ -213,12 +218,12 @@
         <translation>%1, %2, %3 %, %4 MB, %5</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+24"/>
         <source>retrying in %1 s (try %2 of %3)</source>
         <translation>neuer Versuch in %1 s (Versuch %2 von %3)</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="-14"/>
         <source>%1, %2 left</source>
         <translation>%1, noch %2</translation>
     </message>
@@ -226,7 +231,7 @@
 <context>
     <name>zephyra::HistoryDialog</name>
     <message>
-        <location filename="../Unit1/history_dialog.cpp" line="+26"/>
+        <location filename="../Unit1/history_dialog.cpp" line="+28"/>
         <source>History</source>
         <translation>Verlauf</translation>
     </message>
@@ -272,9 +277,52 @@
     </message>
 </context>
 <context>
+    <name>zephyra::NewsPane</name>
+    <message>
+        <location filename="../Unit1/news_unavailable_page.cpp" line="+19"/>
+        <source>The news can&apos;t be loaded.</source>
+        <translation>Die Neuigkeiten können nicht geladen werden.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Download:</source>
+        <translation>Herunterladen:</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>type an address or a keyword above and press Enter.</source>
+        <translation>oben eine Adresse oder ein Stichwort eingeben und Enter drücken.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Keys in the list:</source>
+        <translation>Tasten in der Liste:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Enter opens the file, Ctrl+Enter shows it in the file manager, Shift+Enter opens its page, Del removes rows, Ctrl+Del their files too, Shift+F10 opens the menu.</source>
+        <translation>Enter öffnet die Datei, Strg+Enter zeigt sie im Dateimanager, Umschalt+Enter öffnet ihre Seite, Entf entfernt Zeilen, Strg+Entf auch ihre Dateien, Umschalt+F10 öffnet das Menü.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Files go to:</source>
+        <translation>Dateien landen in:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Several addresses:</source>
+        <translation>Mehrere Adressen:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>press Ctrl+V in the list, drop links on the window, or run &lt;tt&gt;zephyra ADDRESS&lt;/tt&gt; to hand them to this window.</source>
+        <translation>Strg+V in der Liste drücken, Links auf das Fenster ziehen oder &lt;tt&gt;zephyra ADRESSE&lt;/tt&gt; aufrufen, um sie diesem Fenster zu übergeben.</translation>
+    </message>
+</context>
+<context>
     <name>zephyra::PopupMenu</name>
     <message>
-        <location filename="../Unit1/Unit1_commands.cpp" line="+59"/>
+        <location filename="../Unit1/Unit1_commands.cpp" line="+55"/>
         <source>&amp;open file (enter)</source>
         <translation>Datei ö&amp;ffnen (Enter)</translation>
     </message>
@@ -317,7 +365,7 @@
 <context>
     <name>zephyra::TForm1</name>
     <message>
-        <location filename="../Unit1/Unit1.cpp" line="+71"/>
+        <location filename="../Unit1/Unit1.cpp" line="+80"/>
         <source>URL to Youtube video or keyword:</source>
         <translation>Adresse eines Youtube-Videos oder Suchwort:</translation>
     </message>
@@ -342,7 +390,8 @@
         <translation>Optionen</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
+        <location filename="../Unit1/Unit1_display.cpp" line="+85"/>
         <source>progress</source>
         <translation>Fortschritt</translation>
     </message>
@@ -357,7 +406,7 @@
         <translation>Zephyra-Neuigkeiten</translation>
     </message>
     <message>
-        <location filename="../Unit1/Unit1.h" line="+44"/>
+        <location filename="../Unit1/queue_note.h" line="+20"/>
         <source>The queue can&apos;t be stored; it won&apos;t be restored</source>
         <translation>Die Liste wird nicht gespeichert und nicht wiederhergestellt</translation>
     </message>
@@ -367,17 +416,17 @@
         <translation>Die Einstellungen waren beschädigt; neue werden verwendet</translation>
     </message>
     <message>
-        <location filename="../Unit1/Unit1_display.cpp" line="+139"/>
+        <location filename="../Unit1/Unit1_display.cpp" line="+16"/>
         <source>download complete</source>
         <translation>Download abgeschlossen</translation>
     </message>
     <message>
-        <location filename="../Unit1/Unit1_commands.cpp" line="-33"/>
+        <location filename="../Unit1/Unit1_commands.cpp" line="+115"/>
         <source>There is no trash for these files. Delete them for good?</source>
         <translation>Für diese Dateien gibt es keinen Papierkorb. Endgültig löschen?</translation>
     </message>
     <message numerus="yes">
-        <location line="+0"/>
+        <location line="-10"/>
         <source>Remove %n rows from the list? Their files stay.</source>
         <translation>
             <numerusform>%n Zeile aus der Liste entfernen? Ihre Datei bleibt.</numerusform>
@@ -385,27 +434,42 @@
         </translation>
     </message>
     <message>
-        <location line="+62"/>
+        <location line="-60"/>
         <source>p&amp;aste addresses (ctrl+v)</source>
         <translation>Adressen ein&amp;fügen (Strg+V)</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+5"/>
         <source>history...</source>
         <translation>Verlauf...</translation>
     </message>
     <message>
-        <location filename="../Unit1/Unit1_resolving.cpp" line="+30"/>
+        <location line="+45"/>
+        <source>No program opens this file.</source>
+        <translation>Kein Programm öffnet diese Datei.</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>No program opens web addresses.</source>
+        <translation>Kein Programm öffnet Webadressen.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>No web browser is set to open the video&apos;s page.</source>
+        <translation>Kein Webbrowser ist eingerichtet, der die Seite des Videos öffnet.</translation>
+    </message>
+    <message>
+        <location filename="../Unit1/Unit1_resolving.cpp" line="+18"/>
         <source>Download status</source>
         <translation>Download-Status</translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location filename="../Unit1/resolution_note.cpp" line="+45"/>
         <source>resolving...</source>
         <translation>wird aufgelöst...</translation>
     </message>
     <message>
-        <location filename="../Unit1/Unit1_paste.cpp" line="+46"/>
+        <location filename="../Unit1/Unit1_paste.cpp" line="+47"/>
         <source>ignored, not video addresses: %1</source>
         <translation>ignoriert, keine Videoadressen: %1</translation>
     </message>
@@ -415,17 +479,17 @@
         <translation>ignoriert, keine Videoadressen:</translation>
     </message>
     <message>
-        <location filename="../Unit1/Unit1_already.cpp" line="+15"/>
+        <location filename="../Unit1/download_again_offer.cpp" line="+14"/>
         <source>already downloaded on %1: %2</source>
         <translation>bereits heruntergeladen am %1: %2</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location filename="../Unit1/Unit1_resolving.cpp" line="+17"/>
         <source>download again</source>
         <translation>neu laden</translation>
     </message>
     <message>
-        <location filename="../Unit1/Unit1_notices.cpp" line="+68"/>
+        <location filename="../Unit1/ending_notices.cpp" line="+59"/>
         <source>Show in folder</source>
         <translation>Im Ordner zeigen</translation>
     </message>
@@ -482,7 +546,7 @@
         </translation>
     </message>
     <message>
-        <location filename="../Unit1/Unit1_queue_note.cpp" line="+31"/>
+        <location filename="../Unit1/queue_note.cpp" line="+35"/>
         <source>%1 was damaged (%2); it is kept as %3</source>
         <translation>%1 war beschädigt (%2); aufbewahrt als %3</translation>
     </message>
@@ -490,7 +554,7 @@
 <context>
     <name>zephyra::TForm2</name>
     <message>
-        <location filename="../Unit2/Unit2.cpp" line="+24"/>
+        <location filename="../Unit2/Unit2.cpp" line="+25"/>
         <source>Settings</source>
         <translation>Einstellungen</translation>
     </message>
@@ -596,12 +660,12 @@
 <context>
     <name>zephyra::WindowVendorUi</name>
     <message>
-        <location filename="../Unit1/vendor_glue.cpp" line="+36"/>
+        <location filename="../Unit1/vendor_glue.cpp" line="+37"/>
         <source>Error try again.</source>
         <translation>Fehler, bitte erneut.</translation>
     </message>
     <message>
-        <location line="+105"/>
+        <location line="+90"/>
         <source>update finish.</source>
         <translation>Update fertig.</translation>
     </message>
@@ -627,52 +691,9 @@
     </message>
 </context>
 <context>
-    <name>zephyra::NewsPane</name>
-    <message>
-        <location filename="../Unit1/news_unavailable_page.cpp" line="+19"/>
-        <source>The news can&apos;t be loaded.</source>
-        <translation>Die Neuigkeiten können nicht geladen werden.</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Download:</source>
-        <translation>Herunterladen:</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>type an address or a keyword above and press Enter.</source>
-        <translation>oben eine Adresse oder ein Stichwort eingeben und Enter drücken.</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Keys in the list:</source>
-        <translation>Tasten in der Liste:</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Enter opens the file, Ctrl+Enter shows it in the file manager, Shift+Enter opens its page, Del removes rows, Ctrl+Del their files too, Shift+F10 opens the menu.</source>
-        <translation>Enter öffnet die Datei, Strg+Enter zeigt sie im Dateimanager, Umschalt+Enter öffnet ihre Seite, Entf entfernt Zeilen, Strg+Entf auch ihre Dateien, Umschalt+F10 öffnet das Menü.</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>Files go to:</source>
-        <translation>Dateien landen in:</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Several addresses:</source>
-        <translation>Mehrere Adressen:</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>press Ctrl+V in the list, drop links on the window, or run &lt;tt&gt;zephyra ADDRESS&lt;/tt&gt; to hand them to this window.</source>
-        <translation>Strg+V in der Liste drücken, Links auf das Fenster ziehen oder &lt;tt&gt;zephyra ADRESSE&lt;/tt&gt; aufrufen, um sie diesem Fenster zu übergeben.</translation>
-    </message>
-</context>
-<context>
     <name>zephyra::main</name>
     <message>
-        <location filename="../app/Zephyra.cpp" line="+29"/>
+        <location filename="../app/Zephyra.cpp" line="+30"/>
         <source>Zephyra is already running</source>
         <translation>Zephyra läuft bereits</translation>
     </message>

@@ -1,10 +1,14 @@
-// The focused-row commands through the shell, and pause, none of which needs a running worker.
+// The focused-row commands through the shell, and which rows pause, start and restart act on,
+// none of which needs a running worker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "manager/command_offer.h"
 #include "manager/item_commands.h"
+#include "talvik_proc/item_life.h"
 
 namespace zephyra::testing {
 namespace {
@@ -35,10 +39,10 @@ class FocusCommands : public ::testing::Test {
 
 TEST_F(FocusCommands, OpenShowAndOpenOnSiteGoThroughTheShell) {
   using Call = RecordingShell::Call;
-  EXPECT_TRUE(open_file_command(table, 0, shell));  // a partial file is opened too
+  EXPECT_EQ(open_file_command(table, 0, shell), OpenResult::opened);  // a partial file too
   EXPECT_TRUE(show_file_command(table, 1, shell));
-  EXPECT_TRUE(open_on_site_command(table, 1, site, shell));
-  EXPECT_TRUE(open_file_command(table, 1, shell));
+  EXPECT_EQ(open_on_site_command(table, 1, site, shell), OpenResult::opened);
+  EXPECT_EQ(open_file_command(table, 1, shell), OpenResult::opened);
   EXPECT_EQ(shell.calls, (std::vector<Call>{{"open", "/v/first.mp4"},
                                             {"show", "/v/done/second.flv"},
                                             {"open", "http://127.0.0.1:8123/watch?v=b-b_2"},
@@ -51,9 +55,9 @@ TEST_F(FocusCommands, OpenShowAndOpenOnSiteGoThroughTheShell) {
 TEST_F(FocusCommands, NothingHappensWithoutAFocusedRowInTheTable) {
   for (std::optional<int> focus : {std::optional<int>{}, std::optional<int>{2},
                                    std::optional<int>{-1}, focused_row(-1)}) {
-    EXPECT_FALSE(open_file_command(table, focus, shell));
+    EXPECT_EQ(open_file_command(table, focus, shell), OpenResult::no_row);
     EXPECT_FALSE(show_file_command(table, focus, shell));
-    EXPECT_FALSE(open_on_site_command(table, focus, site, shell));
+    EXPECT_EQ(open_on_site_command(table, focus, site, shell), OpenResult::no_row);
   }
   EXPECT_TRUE(shell.calls.empty());
 }
@@ -69,25 +73,130 @@ TEST_F(FocusCommands, TheDispatcherRunsWhatTheMenuAndKeysName) {
                              {"open", "http://127.0.0.1:8123/watch?v=b-b_2"}}));
 }
 
+// A desktop where nothing takes a file or an address: the window is told, to say so.
+TEST_F(FocusCommands, WhatNoHandlerTookIsToldApartFromNoRow) {
+  shell.opens = false;
+  CommandContext context{table, 1, {}, shell, site};
+  for (const ItemCommand command : {ItemCommand::open_file, ItemCommand::open_on_site}) {
+    const CommandResult result = run_item_command(command, context);
+    EXPECT_EQ(result.items, 1);
+    EXPECT_EQ(result.not_opened, 1);
+  }
+  EXPECT_EQ(open_file_command(table, 0, shell), OpenResult::no_handler);
+  context.focused = std::nullopt;
+  EXPECT_EQ(run_item_command(ItemCommand::open_file, context).not_opened, 0);
+  shell.opens = true;
+  context.focused = 1;
+  EXPECT_EQ(run_item_command(ItemCommand::open_file, context).not_opened, 0);
+}
+
 constexpr Status Q = Status::queued, I = Status::idle, N = Status::complete_new,
                  C = Status::complete, X = Status::incomplete, S = Status::no_source,
                  F = Status::open_failed, P = Status::pause_request, D = Status::delete_request;
 
-TEST(Pause, EveryStatusWithoutAWorkerBecomesIdleAndNothingStarts) {
-  const std::vector<Status> before = {Q, I, N, C, X, S, F, P, D};
-  DownloadTable table;
-  for (std::size_t i = 0; i < before.size(); ++i) {
-    const std::string n = std::to_string(i);
-    ASSERT_EQ(table.add_download("http://s/" + n, "/v", n, "mp4", n, 0), AddResult::added);
-    table.at(static_cast<int>(i))->status = before[i];
-  }
-  const CommandResult result = pause_command(table, select_all_rows(table.download_count()));
-  EXPECT_EQ(result.items, static_cast<int>(before.size()));
-  EXPECT_EQ(result.workers_started, 0);
-  for (const auto& item : table.snapshot()) {
-    EXPECT_EQ(item->status.load(), Status::idle) << item->id;
-    std::lock_guard lock(item->io_mutex);
-    EXPECT_EQ(item->active_run, 0u) << item->id;  // no worker took it
+// Each row of a mixed selection as pause, start and restart find it: the command acts on the
+// rows it applies to (counted, a new run asked for) and leaves the others as they are; the menu
+// offers it when it applies to one of them.
+TEST(RowCommands, EachActsOnlyOnTheRowsItAppliesTo) {
+  const Failure refused{.kind = FailureKind::http_status, .http = 404};  // final
+  const Failure cut{.kind = FailureKind::cut_short, .received = 10, .total = 20};  // retried
+  struct Row {
+    const char* name;
+    Status status;
+    bool run;        // a run owns it (starting, receiving)
+    bool stream;     // false: a file found whole, no address
+    Failure failure;
+    bool paused;     // pause applies: idle with no run after it
+    bool started;    // start applies: a new run
+    bool restarted;  // restart applies (a receiving row's worker is asked instead of a new run)
+  } rows[] = {
+      {"queued", Q, false, true, {}, true, true, true},
+      {"starting", I, true, true, {}, true, false, true},
+      {"paused", I, false, true, {}, false, true, true},
+      {"receiving", Status::receiving, true, true, {}, true, false, true},
+      {"complete", C, false, true, {}, false, false, true},
+      {"complete_new", N, false, true, {}, false, false, true},
+      {"found whole, no stream", C, false, false, {}, false, false, false},
+      {"refused", F, false, true, refused, false, true, true},
+      {"cut, its retry waits", X, false, true, cut, true, true, true},
+      {"no source", S, false, true, {.kind = FailureKind::no_stream}, false, true, true},
+      {"pausing", P, false, true, {}, false, false, false},
+      {"deleting", D, true, true, {}, false, false, false},
+  };
+  using Command = CommandResult (*)(const DownloadTable&, const std::vector<int>&, const RetryPolicy*,
+                                    const WorkerStarter&);
+  const struct {
+    ItemCommand command;
+    Command run;
+    bool Row::*applies;
+  } commands[] = {
+      {ItemCommand::pause,
+       [](const DownloadTable& t, const std::vector<int>& r, const RetryPolicy* p, const WorkerStarter&) {
+         return pause_command(t, r, p);
+       },
+       &Row::paused},
+      {ItemCommand::start,
+       [](const DownloadTable& t, const std::vector<int>& r, const RetryPolicy*, const WorkerStarter& s) {
+         return start_command(t, r, s);
+       },
+       &Row::started},
+      {ItemCommand::restart,
+       [](const DownloadTable& t, const std::vector<int>& r, const RetryPolicy*, const WorkerStarter& s) {
+         return restart_command(t, r, s);
+       },
+       &Row::restarted},
+  };
+  for (const auto& command : commands) {
+    SCOPED_TRACE(static_cast<int>(command.command));
+    DownloadTable table;
+    RetryPolicy retries(3);
+    for (const Row& row : rows) {
+      const std::string n = std::to_string(table.download_count());
+      ASSERT_EQ(table.add_download(row.stream ? "http://s/" + n : "", "/nonexistent/v", n, "mp4", n, 0),
+                AddResult::added);
+      const auto item = table.at(table.download_count() - 1);
+      item->status = row.status;
+      item->set_failure(row.failure);
+      if (row.run) claim_run(*item);
+    }
+    retries.step(table.snapshot());
+    std::vector<const Tinetfile*> asked;
+    const WorkerStarter record = [&asked](const std::shared_ptr<Tinetfile>& item) {
+      asked.push_back(item.get());
+      return true;
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+      SCOPED_TRACE(rows[i].name);
+      EXPECT_EQ(offered(command.command, table, {static_cast<int>(i)}, &retries), rows[i].*command.applies);
+    }
+    const CommandResult result = command.run(table, select_all_rows(table.download_count()), &retries, record);
+    int applied = 0;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+      const Row& row = rows[i];
+      SCOPED_TRACE(row.name);
+      const auto item = table.at(static_cast<int>(i));
+      const bool applies = row.*command.applies;
+      applied += applies ? 1 : 0;
+      const bool asked_for = std::find(asked.begin(), asked.end(), item.get()) != asked.end();
+      if (!applies) {
+        EXPECT_EQ(item->status.load(), row.status);
+        EXPECT_FALSE(asked_for);
+        std::lock_guard lock(item->io_mutex);
+        EXPECT_EQ(item->active_run != 0, row.run);  // nobody took its run from it
+      } else if (command.command == ItemCommand::pause) {
+        EXPECT_TRUE(is_paused(*item));
+        EXPECT_FALSE(asked_for);
+      } else if (row.status == Status::receiving && command.command == ItemCommand::restart) {
+        EXPECT_EQ(item->status.load(), D);  // its worker deletes and stops
+        EXPECT_FALSE(asked_for);
+      } else {
+        EXPECT_TRUE(asked_for);
+      }
+    }
+    EXPECT_EQ(result.items, applied);
+    // Nothing at all: the menu leaves the command out.
+    EXPECT_FALSE(offered(command.command, table, {}, &retries));
+    EXPECT_FALSE(offered(command.command, table, {99, -1}, &retries));
   }
 }
 

@@ -188,10 +188,10 @@ TEST_F(CommandWorkers, StartOnSixQueuedRowsStartsSixWorkersAtOnce) {
   }
 }
 
-TEST_F(CommandWorkers, StartGivesEveryStatusButReceivingANewRun) {
-  const std::vector<Status> before = {Status::queued,       Status::idle,          Status::complete,
-                                      Status::complete_new, Status::incomplete,    Status::no_source,
-                                      Status::open_failed,  Status::pause_request, Status::delete_request};
+// The rows start leaves alone are in command_rules_test.cpp.
+TEST_F(CommandWorkers, StartGivesEveryQueuedPausedOrFailedItemANewRun) {
+  const std::vector<Status> before = {Status::queued, Status::idle, Status::incomplete,
+                                      Status::no_source, Status::open_failed};
   for (std::size_t n = 0; n < before.size(); ++n) queue(static_cast<int>(n), false)->status = before[n];
   const CommandResult result = start_command(table, select_all_rows(static_cast<int>(before.size())));
   EXPECT_EQ(result.workers_started, static_cast<int>(before.size()));
@@ -203,9 +203,9 @@ TEST_F(CommandWorkers, StartGivesEveryStatusButReceivingANewRun) {
 }
 
 TEST_F(CommandWorkers, RestartOfEveryStoppedStatusDownloadsFromTheFirstByte) {
-  const std::vector<Status> before = {Status::queued,     Status::idle,      Status::complete,
+  const std::vector<Status> before = {Status::queued,       Status::idle,       Status::complete,
                                       Status::complete_new, Status::incomplete, Status::no_source,
-                                      Status::open_failed, Status::pause_request, Status::delete_request};
+                                      Status::open_failed};
   for (std::size_t n = 0; n < before.size(); ++n) {
     const int i = static_cast<int>(n);
     queue(i, false)->status = before[n];

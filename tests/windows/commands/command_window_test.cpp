@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -39,7 +40,8 @@ const VideoSite kSite{"site.test", "site.test"};
 
 // One window over its own table, configuration folder and download folder.
 struct Window {
-  Window() {
+  // `desktop`: the window opens files with the desktop's own opener, not the recording shell.
+  explicit Window(bool desktop = false) : state{kSite, "http://vendor.invalid", desktop ? static_cast<Shell&>(opener) : shell} {
     // The test drives the list itself: no display tick rebuilds rows or starts queued items.
     form.Timer1->stop();
     form.show();
@@ -109,7 +111,8 @@ struct Window {
   registry_test::TemporaryConfig config;
   testing::TempDir dir;
   RecordingShell shell;
-  mutable AppState state{kSite, "http://vendor.invalid", shell};
+  DesktopShell opener;
+  mutable AppState state;
   mutable TForm1 form{state};
   std::vector<std::shared_ptr<Tinetfile>> items;
 };
@@ -238,7 +241,10 @@ class CommandWindowTest : public QObject {
       QCOMPARE(actions[i], members[static_cast<std::size_t>(i)]);
       QCOMPARE(actions[i]->objectName().toStdString(), std::string(entry.name));
       QCOMPARE(actions[i]->text().toStdString(), std::string(entry.caption));
-      QVERIFY(actions[i]->isEnabled());
+      // Nothing selected: no row to pause, start or restart.
+      const bool row_state = entry.command == ItemCommand::pause || entry.command == ItemCommand::start ||
+                             entry.command == ItemCommand::restart;
+      QCOMPARE(actions[i]->isEnabled(), !row_state);
       QCOMPARE(actions[i]->shortcut().toString(QKeySequence::PortableText),
                QString::fromLatin1(named_keys[i]));
       QVERIFY(!actions[i]->isShortcutVisibleInContextMenu());
@@ -693,6 +699,109 @@ class CommandWindowTest : public QObject {
     QTest::mouseDClick(w_->list()->viewport(), Qt::LeftButton, {}, w_->row_point(2));
     QCOMPARE(w_->list()->currentRow(), 2);
     QCOMPARE(w_->shell.calls, std::vector{call("open", w_->output(2))});
+  }
+
+  // Pause, start and restart as the menu offers them, one row of each kind selected, then the
+  // selection of all of them.
+  void row_commands_are_offered_where_they_apply() {
+    struct Row {
+      const char* name;
+      Status status;
+      bool run;     // a run owns it
+      bool stream;  // false: a file found whole
+      bool pause, start, restart;
+    } rows[] = {
+        {"queued", Status::queued, false, true, true, true, true},
+        {"starting", Status::idle, true, true, true, false, true},
+        {"paused", Status::idle, false, true, false, true, true},
+        {"receiving", Status::receiving, true, true, true, false, true},
+        {"complete", Status::complete, false, true, false, false, true},
+        {"complete, no stream", Status::complete, false, false, false, false, false},
+        {"incomplete", Status::incomplete, false, true, false, true, true},
+        {"no source", Status::no_source, false, true, false, true, true},
+        {"open failed", Status::open_failed, false, true, false, true, true},
+        {"pausing", Status::pause_request, false, true, false, false, false},
+    };
+    for (int n = 0; n < int(std::size(rows)); ++n) {
+      const Row& row = rows[n];
+      if (row.stream) {
+        QVERIFY(w_->add(n, row.status));
+      } else {
+        QVERIFY(w_->table().add_download("", w_->dir.path(), "whole", "mp4", "w", 10) == AddResult::added);
+        w_->items.push_back(w_->table().at(n));
+      }
+      if (row.run) claim_run(*w_->items.back());  // the window's stop at the end lets go
+    }
+    w_->form.update_list();
+    QCOMPARE(w_->list()->count(), int(std::size(rows)));
+    const auto offered = [this] {
+      return std::array{w_->form.pause1->isEnabled(), w_->form.start1->isEnabled(),
+                        w_->form.restart1->isEnabled()};
+    };
+    for (int i = 0; i < int(std::size(rows)); ++i) {
+      const Row& row = rows[i];
+      w_->click(i);
+      QCOMPARE(w_->selected(), QList<int>{i});
+      QVERIFY2((offered() == std::array{row.pause, row.start, row.restart}), row.name);
+    }
+    // Rows 4 and 5, complete: nothing to pause or start; Ctrl+A: each is somewhere.
+    w_->click(4);
+    w_->click(5, Qt::ControlModifier);
+    QVERIFY((offered() == std::array{false, false, true}));
+    QTest::keyClick(w_->list(), Qt::Key_A, Qt::ControlModifier);
+    QVERIFY((offered() == std::array{true, true, true}));
+
+    // A row that ends while it stays selected: the menu, opened, offers what applies now.
+    w_->click(3);
+    QVERIFY(w_->form.pause1->isEnabled());
+    w_->items[3]->status = Status::complete;
+    w_->right_click(w_->row_point(3));
+    QVERIFY(!w_->form.pause1->isEnabled());
+    QVERIFY(!w_->form.start1->isEnabled());
+    w_->form.popup1->hide();
+  }
+
+  // Pause on a complete row changes nothing: the row, its mark and the footer stay complete.
+  void pause_on_a_complete_row_changes_nothing() {
+    const auto item = w_->add(0, Status::complete);
+    item->total = 100;
+    item->received = 100;
+    w_->form.update_list();
+    w_->click(0);
+    w_->form.Timer1Timer();
+    w_->form.Timer1->stop();
+    QCOMPARE(w_->form.Label3->text(), QString("download complete"));
+    w_->form.pause1Click();  // the handler itself, as a stale menu would reach it
+    w_->form.Timer1Timer();
+    w_->form.Timer1->stop();
+    QCOMPARE(item->status.load(), Status::complete);
+    QCOMPARE(w_->form.Label3->text(), QString("download complete"));
+    QVERIFY(w_->list()->row_index(0).data(Qt::AccessibleTextRole).toString().contains("complete"));
+  }
+
+  // No handler runs under the offscreen platform: opening tells so beside Download.
+  void open_file_with_no_handler_says_so_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("menu") << "openfile1" << "No program opens this file.";
+    QTest::newRow("double click") << "" << "No program opens this file.";
+    QTest::newRow("on the site") << "Openonyoutube1" << "No program opens web addresses.";
+  }
+  void open_file_with_no_handler_says_so() {
+    QFETCH(QString, how);
+    QFETCH(QString, note);
+    w_ = std::make_unique<Window>(true);
+    QVERIFY(QTest::qWaitForWindowExposed(&w_->form));
+    w_->add(0, Status::complete, true);
+    w_->form.update_list();
+    w_->click(0);
+    QVERIFY(!w_->form.Label7->isVisible());
+    if (how.isEmpty())
+      QTest::mouseDClick(w_->list()->viewport(), Qt::LeftButton, {}, w_->row_point(0));
+    else
+      w_->action(how.toLatin1().constData())->trigger();
+    QCOMPARE(w_->form.Label7->text(), note);
+    QVERIFY(w_->form.Label7->isVisible());
   }
 
   void pause_start_and_restart_from_the_menu_with_real_workers() {

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "Unit1/download_list_model.h"
+#include "manager/item_commands.h"
+#include "talvik_proc/item_life.h"
 
 namespace zephyra {
 
@@ -40,6 +42,7 @@ class DownloadListModelTest : public QObject {
  private slots:
   void roles_of_each_state_data() {
     QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("run");  // a run owns the item
     QTest::addColumn<qint64>("total");
     QTest::addColumn<qint64>("received");  // at the second refresh; half of it at the first
     QTest::addColumn<int>("kind");  // of the item's failure; a cut at the row's figures
@@ -48,29 +51,32 @@ class DownloadListModelTest : public QObject {
     QTest::addColumn<int>("percent");
     QTest::addColumn<QString>("accessible");  // a pattern
     QTest::addColumn<QString>("tooltip");     // a pattern
-    QTest::newRow("queued") << int(Status::queued) << qint64{0} << qint64{0} << 0 << "" << 0 << 0
+    QTest::newRow("queued") << int(Status::queued) << false << qint64{0} << qint64{0} << 0 << "" << 0 << 0
                             << "^clip\\.mp4, queued, 0%, 0 Mb\\.$" << "^$";
-    QTest::newRow("starting") << int(Status::idle) << 4 * MiB << MiB << 0 << "" << 0 << 25
+    QTest::newRow("starting") << int(Status::idle) << true << 4 * MiB << MiB << 0 << "" << 0 << 25
                               << "^clip\\.mp4, starting, 25%, 1 Mb\\.$" << "^$";
-    QTest::newRow("receiving") << int(Status::receiving) << 4 * MiB << 2 * MiB << 0 << "" << 0 << 50
+    QTest::newRow("paused") << int(Status::idle) << false << 4 * MiB << MiB << 0 << "" << 0 << 25
+                            << "^clip\\.mp4, paused, 25%, 1 Mb\\.$" << "^$";
+    QTest::newRow("receiving") << int(Status::receiving) << true << 4 * MiB << 2 * MiB << 0 << "" << 0 << 50
                                << "^clip\\.mp4, receiving, 50%, 2 Mb\\., [0-9.]+ (B|KB|MB)/s, [0-9]+:[0-9]{2} left$"
                                << "^[0-9.]+ (B|KB|MB)/s, [0-9]+:[0-9]{2} left$";
-    QTest::newRow("complete") << int(Status::complete) << 2 * MiB << 2 * MiB << 0 << "" << 0 << 100
+    QTest::newRow("complete") << int(Status::complete) << false << 2 * MiB << 2 * MiB << 0 << "" << 0 << 100
                               << "^clip\\.mp4, complete, 100%, 2 Mb\\.$" << "^$";
     QTest::newRow("cut short, a retry waits")
-        << int(Status::incomplete) << 4 * MiB << 3 * MiB << int(FailureKind::cut_short)
+        << int(Status::incomplete) << false << 4 * MiB << 3 * MiB << int(FailureKind::cut_short)
         << "connection cut at 3145728 of 4194304 bytes" << 206 << 75
         << "^clip\\.mp4, incomplete, 75%, 3 Mb\\.$"
         << "^connection cut at 3145728 of 4194304 bytes\nretrying in 2 s \\(try 1 of 3\\)$";
     QTest::newRow("refused, no reason given")
-        << int(Status::open_failed) << qint64{0} << qint64{0} << 0 << "" << 404 << 0
+        << int(Status::open_failed) << false << qint64{0} << qint64{0} << 0 << "" << 404 << 0
         << "^clip\\.mp4, can't be opened, 0%, 0 Mb\\.$" << "^failed$";
-    QTest::newRow("no source") << int(Status::no_source) << qint64{0} << qint64{0}
+    QTest::newRow("no source") << int(Status::no_source) << false << qint64{0} << qint64{0}
                                << int(FailureKind::no_stream) << "no stream address" << 0 << 0
                                << "^clip\\.mp4, no source, 0%, 0 Mb\\.$" << "^no stream address$";
   }
   void roles_of_each_state() {
     QFETCH(int, status);
+    QFETCH(bool, run);
     QFETCH(qint64, total);
     QFETCH(qint64, received);
     QFETCH(int, kind);
@@ -86,6 +92,7 @@ class DownloadListModelTest : public QObject {
     const auto item = f.add("clip");
     QVERIFY(item != nullptr);
     item->status = static_cast<Status>(status);
+    if (run) claim_run(*item);
     item->total = total;
     item->received = received / 2;
     item->http_status = http;
@@ -173,6 +180,24 @@ class DownloadListModelTest : public QObject {
     QCOMPARE(changed[0][1].toModelIndex().row(), 3);
     f.model.refresh();
     QCOMPARE(changed.count(), 1);
+  }
+
+  // A starting row paused keeps its status (idle) and its figures, yet reads and looks paused:
+  // it is reported, so the view repaints its mark.
+  void a_paused_starting_row_is_reported() {
+    Fixture f;
+    const auto item = f.add("v");
+    QVERIFY(item != nullptr);
+    item->status = Status::idle;
+    claim_run(*item);
+    f.model.refresh();
+    QVERIFY(!f.model.index(0).data(Model::PausedRole).toBool());
+    QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
+    QCOMPARE(pause_command(f.table, {0}).items, 1);
+    f.model.refresh();
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(f.model.index(0).data(Model::PausedRole).toBool());
+    QCOMPARE(f.model.index(0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("v.mp4, paused, 0%, 0 Mb."));
   }
 };
 

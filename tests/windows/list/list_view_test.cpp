@@ -16,6 +16,7 @@
 #include "Unit1/Unit1.h"
 #include "Unit1/download_list_delegate.h"
 #include "platform/store/registry_support.h"
+#include "talvik_proc/item_life.h"
 
 // A row of the tool tip test carries the failure its item keeps.
 Q_DECLARE_METATYPE(zephyra::Failure)
@@ -172,7 +173,7 @@ class ListViewTest : public QObject {
     QTest::newRow("queued, selected") << -1 << true << white << kSelected;
     QTest::newRow("queued") << -1 << false << white << white;
     QTest::newRow("receiving") << 5 << false << QColor(0, 0, 255) << white;
-    QTest::newRow("idle") << 0 << false << QColor(128, 128, 128) << white;
+    QTest::newRow("starting") << 0 << false << QColor(128, 128, 128) << white;
     QTest::newRow("complete_new") << 125 << false << QColor(0, 128, 0) << white;
     QTest::newRow("complete") << 126 << true << QColor(0, 128, 0) << kSelected;
     QTest::newRow("incomplete") << -2 << false << QColor(255, 0, 0) << white;
@@ -190,6 +191,8 @@ class ListViewTest : public QObject {
     add();
     add();
     set_fields(1, 0, 0, static_cast<Status>(status));
+    // An idle row with no run is paused, with a mark of its own (paused_row_has_its_own_mark).
+    if (status == int(Status::idle)) claim_run(*table().at(1));
     form_->Timer1Timer();
     select(1, selected);
     const QImage image = grab_list();
@@ -201,6 +204,34 @@ class ListViewTest : public QObject {
     QCOMPARE(image.pixelColor(1, top + 7), background);
     QCOMPARE(image.pixelColor(7, top + 1), background);
     QCOMPARE(image.pixelColor(7, top + 13), background);
+  }
+
+  // A paused row (idle, no run) and a starting one (idle, its run owns it) share the grey of
+  // the mark but not its shape: two bars against a disc.
+  void paused_row_has_its_own_mark() {
+    add();
+    add();
+    set_fields(0, 0, 0, Status::idle);
+    claim_run(*table().at(0));
+    set_fields(1, 0, 0, Status::idle);
+    const QImage image = grab_list();
+    const QColor grey(128, 128, 128);
+    const QColor white(Qt::white);
+    struct Point {
+      int x, y;
+      QColor starting, paused;
+    } points[] = {
+        {6, 6, grey, white},    // the disc's middle, between the bars
+        {5, 3, grey, white},
+        {2, 2, white, grey},    // the bars' corners, outside the disc
+        {10, 2, white, grey},
+        {3, 6, grey, grey},     // in a bar and in the disc alike
+        {9, 6, grey, grey},
+    };
+    for (const Point& p : points) {
+      QCOMPARE(image.pixelColor(p.x, p.y), p.starting);
+      QCOMPARE(image.pixelColor(p.x, 18 + p.y), p.paused);
+    }
   }
 
   void column_lines_and_backgrounds() {
