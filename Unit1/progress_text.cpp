@@ -22,19 +22,15 @@ int128 divide_round_even(int128 num, int128 den) {
   return q;
 }
 
-// Under 0.005 MiB: the places up to the first that isn't 0, rounded ("0.004", "0.000001").
+// Under 0.005 MiB: three places ("0.004"), and under half a thousandth "<0.001", so a file of
+// a few bytes never reads as none and its size still fits the column.
 std::string few_bytes_text(int64_t bytes, std::string_view decimal_point) {
   const int128 size = bytes < 0 ? -static_cast<int128>(bytes) : static_cast<int128>(bytes);
-  std::string text = bytes < 0 ? "-0" : "0";
+  const int128 digit = divide_round_even(size * 1000, 1024 * 1024);
+  std::string text = digit == 0 ? (bytes < 0 ? ">-0" : "<0") : (bytes < 0 ? "-0" : "0");
   text += decimal_point;
   text += "00";
-  int128 scale = 1000;
-  int128 digit = 0;
-  while ((digit = divide_round_even(size * scale, 1024 * 1024)) == 0) {
-    scale *= 10;
-    text += '0';
-  }
-  return text + static_cast<char>('0' + static_cast<int>(digit));
+  return text + static_cast<char>('0' + static_cast<int>(digit == 0 ? 1 : digit));
 }
 
 }  // namespace

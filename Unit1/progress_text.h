@@ -11,7 +11,7 @@
 namespace zephyra {
 
 // Bytes as mebibytes rounded to 0.01 (ties to even), shortest form: 1572864 -> "1.5", 0 -> "0";
-// fewer bytes than that rounds to show with their first digit that isn't 0: 4000 -> "0.004".
+// fewer bytes than that show three places (4000 -> "0.004"), and under half a thousandth (524 bytes) "<0.001".
 // `decimal_point` is the user's decimal separator; the windows take it from their locale.
 std::string megabyte_text(int64_t bytes, std::string_view decimal_point = ".");
 

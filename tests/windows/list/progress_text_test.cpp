@@ -20,9 +20,10 @@ TEST(MegabyteText, RoundsToHundredthsTiesToEvenInShortestForm) {
       {10 * MiB, "10"},
       {MiB / 4, "0.25"},
       {MiB / 10, "0.1"},               // 0.09999.. rounds up to 0.10
-      // Under 0.005 MiB: the first place that isn't 0, rounded, never "0" for a file that isn't empty.
-      {1, "0.000001"},                 // 0.00000095
-      {500, "0.0005"},                 // 0.000477
+      // Under 0.005 MiB: three places, never "0" for a file that isn't empty, never wider than the column.
+      {1, "<0.001"},                   // 0.00000095
+      {500, "<0.001"},                 // 0.000477
+      {525, "0.001"},                  // 0.000501
       {1000, "0.001"},                 // 0.000954
       {4000, "0.004"},                 // 0.0038
       {5242, "0.005"},                 // 0.004999 MiB
