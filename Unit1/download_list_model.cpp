@@ -142,7 +142,7 @@ void DownloadListModel::report_changes() {
     if (now_seen.status == Status::receiving)
       row.meter.sample(now_seen.received, now);
     else
-      row.meter = RateMeter();  // a later run's speed is its own
+      row.meter.reset();
     // A receiving row's speed moves at every refresh, whatever its bytes do.
     if (now_seen == row.reported && now_seen.status != Status::receiving) {
       report(i);

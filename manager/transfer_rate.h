@@ -20,6 +20,9 @@ class RateMeter {
   std::optional<double> bytes_per_second() const;
   // Whole seconds until `total` at the current rate; nullopt without a rate or a total.
   std::optional<int64_t> seconds_left(int64_t total) const;
+  // Forgets every sample: a later run's speed is its own. Costs nothing when none is kept, as
+  // for every row that doesn't receive, at every display tick.
+  void reset() { samples_.clear(); }
 
  private:
   struct Sample {
