@@ -314,7 +314,7 @@ class ListViewTest : public QObject {
     QTest::newRow("queued") << qint64{0} << qint64{0} << int(Status::queued) << "0 / 0Mb." << 0;
     QTest::newRow("an empty file, complete") << qint64{0} << qint64{0} << int(Status::complete) << "0 / 0Mb." << 100;
     QTest::newRow("half") << 4 * MiB << 2 * MiB << receiving << "2 / 4Mb." << 50;
-    QTest::newRow("tie to even") << qint64{200} << qint64{5} << receiving << "0.000005 / 0.0002Mb." << 2;
+    QTest::newRow("tie to even") << qint64{200} << qint64{5} << receiving << "<0.001 / <0.001Mb." << 2;
     QTest::newRow("complete") << 2 * MiB << 2 * MiB << receiving << "download complete" << 100;
     QTest::newRow("more than announced") << MiB << 2 * MiB << receiving << "download complete" << 100;
   }
