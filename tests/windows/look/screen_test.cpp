@@ -183,6 +183,12 @@ class DarkPaletteTest : public QObject {
              AddResult::added);
     table.at(0)->total = 100;
     table.at(0)->received = 50;
+    // And a paused one, whose mark is its own.
+    QCOMPARE(table.add_download("http://127.0.0.1:9/w", "/tmp", "Northern Lights", "mp4", "id1", 0),
+             AddResult::added);
+    table.at(1)->status = Status::idle;
+    table.at(1)->total = 4 << 20;
+    table.at(1)->received = 1 << 20;
     for (QWidget* form : forms()) {
       form->show();
       QVERIFY(QTest::qWaitForWindowExposed(form));
