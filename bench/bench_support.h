@@ -5,6 +5,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,9 +53,11 @@ inline std::string private_folder(const char* program, const char* prefix) {
 }
 
 // Runs a program with its standard output on a pipe, calling `line` with each line and the
-// seconds since the start; the exit code, -1 when it could not run.
+// seconds since the start; the exit code, -1 when it could not run. `peak_kib`, when given,
+// receives the program's peak resident size (ru_maxrss of the waited child).
 inline int run_reading_lines(std::vector<std::string> args, const std::vector<std::string>& env,
-                             const std::function<void(const std::string&, double)>& line) {
+                             const std::function<void(const std::string&, double)>& line,
+                             long* peak_kib = nullptr) {
   std::vector<char*> argv, envp;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -89,7 +92,9 @@ inline int run_reading_lines(std::vector<std::string> args, const std::vector<st
   }
   std::fclose(in);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  if (peak_kib) *peak_kib = usage.ru_maxrss;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -1,7 +1,8 @@
 // The main window's queue over many small videos: N videos picked from a listing with a limit
 // of L active downloads, timed from the pick to the last one complete, with the window's real
 // timers running. Two-second ticks alone would take N / L ticks; the runs' ends start the next
-// items at once.
+// items at once. Also the resident size the queue added per item (VmRSS after the picks' end,
+// against before) and when the first transfer began (the first byte on an item).
 //
 //   QT_QPA_PLATFORM=offscreen bench_window_queue [--videos 40] [--limit 5] [--kib 200] [--rounds 5]
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -32,6 +34,23 @@ int int_option(int argc, char** argv, const char* name, int fallback) {
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], name) == 0) return std::atoi(argv[i + 1]);
   return fallback;
+}
+
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long status_kib(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with(field + ":")) return std::atol(line.c_str() + field.size() + 1);
+  return -1;
+}
+
+bool any_received(const DownloadTable& table) {
+  bool found = false;
+  table.walk([&found](int, const Tinetfile& item) {
+    found = item.received.load() > 0;
+    return !found;
+  });
+  return found;
 }
 
 bool all_complete(const DownloadTable& table, int count) {
@@ -64,7 +83,8 @@ int main(int argc, char** argv) {
   const double ticks_alone = 2.0 * ((count + limit - 1) / limit);
 
   RecordingShell shell;
-  std::vector<double> seconds;
+  std::vector<double> seconds, first_transfer;
+  std::vector<long> rss_growth;
   for (int r = 0; r < rounds; ++r) {
     const std::string dir = folder + "/videos" + std::to_string(r);
     // Kept to the end: a resolver thread of the round may still hold them.
@@ -76,15 +96,24 @@ int main(int argc, char** argv) {
     form.Timer1Timer();  // the start-up: loads the settings, starts Timer2
     state.settings.set(Setting::maxdls, limit);
     state.settings.set(Setting::dirtosave, dir);
+    const long rss_before = status_kib("VmRSS");
     QElapsedTimer clock;
     clock.start();
+    double first = -1;
     // As the pick dialog hands the picked videos over.
     std::thread([&state, ids] { start_download_list(state.resolver, ids); }).detach();
-    while (!all_complete(state.table, count)) {
+    // The table is looked through every 10 ms at most: more often, the bench's own walks of
+    // thousands of items would weigh on what it measures.
+    qint64 looked = -10;
+    while (clock.elapsed() - looked < 10 || !all_complete(state.table, count)) {
+      if (clock.elapsed() - looked >= 10) looked = clock.elapsed();
       QApplication::processEvents(QEventLoop::AllEvents, 5);
+      if (first < 0 && any_received(state.table)) first = static_cast<double>(clock.nsecsElapsed()) / 1e9;
       if (clock.elapsed() > 120000) bench::fail_run("bench_window_queue", "the videos never completed");
     }
     seconds.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+    first_transfer.push_back(first);
+    rss_growth.push_back(status_kib("VmRSS") - rss_before);
     while (state.resolving.load() > 0) QApplication::processEvents(QEventLoop::AllEvents, 5);
     form.Timer1->stop();
     form.Timer2->stop();
@@ -94,6 +123,11 @@ int main(int argc, char** argv) {
               "2-second ticks alone: %.0f s; %.3fx of that\n",
               count, kib, limit, median, rounds, *std::min_element(seconds.begin(), seconds.end()),
               *std::max_element(seconds.begin(), seconds.end()), ticks_alone, median / ticks_alone);
+  const long growth = rss_growth.front();
+  std::printf("first round: first transfer at %.3f s, %.3f ms per item; resident size grew %ld KiB, "
+              "%.2f KiB per item (peak %ld KiB)\n",
+              first_transfer.front(), 1000.0 * seconds.front() / count, growth,
+              static_cast<double>(growth) / count, status_kib("VmHWM"));
   std::fflush(stdout);
   // The store's own thread may still write there: what it leaves is left.
   std::error_code ignored;
