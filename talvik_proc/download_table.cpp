@@ -47,10 +47,8 @@ AddResult DownloadTable::add_download(const std::string& url, const std::string&
 
   // The name is chosen under the lock, so two resolutions of one title can't both take it.
   std::lock_guard lock(mutex_);
-  if (!url.empty() && same_stream == SameStream::refused) {
-    for (int i = 0; i < count_; ++i)
-      if (slots_[static_cast<std::size_t>(i)]->url == url) return AddResult::duplicate_url;
-  }
+  if (!url.empty() && same_stream == SameStream::refused && urls_.contains(url))
+    return AddResult::duplicate_url;
   item->name = url.empty() ? title + "." + ext
                            : free_name(dir, folder, safe_file_name(title), ext, own_name);
   if (item->name.empty()) return AddResult::duplicate_path;
@@ -60,16 +58,21 @@ AddResult DownloadTable::add_download(const std::string& url, const std::string&
   if (uses_path(item->path_key)) return AddResult::duplicate_path;
   if (count_ >= kDownloadSlots) return AddResult::table_full;
   slots_[static_cast<std::size_t>(count_++)] = item;
+  if (!url.empty()) ++urls_[url];
+  path_keys_.insert(item->path_key);
   ++version_;
   // Told under the lock, so the listener hears the additions in the table's order.
   if (added_) added_(item);
   return AddResult::added;
 }
 
-bool DownloadTable::uses_path(const std::string& key) const {
-  for (int i = 0; i < count_; ++i)
-    if (slots_[static_cast<std::size_t>(i)]->path_key == key) return true;
-  return false;
+bool DownloadTable::uses_path(const std::string& key) const { return path_keys_.contains(key); }
+
+void DownloadTable::forget(const Tinetfile& item) {
+  path_keys_.erase(item.path_key);
+  if (item.url.empty()) return;
+  const auto found = urls_.find(item.url);
+  if (found != urls_.end() && --found->second == 0) urls_.erase(found);
 }
 
 std::string DownloadTable::free_name(const std::string& dir, const std::string& folder,
@@ -106,6 +109,7 @@ bool DownloadTable::remove(int position) {
   std::lock_guard lock(mutex_);
   if (position < 0 || position >= count_) return false;
   auto first = slots_.begin() + position;
+  forget(**first);
   std::move(first + 1, slots_.begin() + count_, first);
   slots_[static_cast<std::size_t>(--count_)].reset();
   ++version_;

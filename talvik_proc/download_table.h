@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "talvik_proc/tinetfile.h"
@@ -80,9 +82,17 @@ class DownloadTable {
   std::string free_name(const std::string& dir, const std::string& folder, const std::string& title,
                         const std::string& ext, const std::string& own_name) const;
 
-  mutable std::mutex mutex_;  // guards slots_ and count_
+  // Drops a leaving item from the indexes; mutex_ held.
+  void forget(const Tinetfile& item);
+
+  mutable std::mutex mutex_;  // guards slots_, count_, urls_ and path_keys_
   std::array<std::shared_ptr<Tinetfile>, kDownloadSlots> slots_;
   int count_ = 0;
+  // The items' stream addresses (with how many items share each) and path keys, so an addition
+  // checks them at once rather than walking every slot: a listing of thousands would cost the
+  // square of its length.
+  std::unordered_map<std::string, int> urls_;
+  std::unordered_set<std::string> path_keys_;
   std::atomic<uint64_t> version_{0};  // written under mutex_, read without it
   const AddedListener added_;         // fixed at construction
 };

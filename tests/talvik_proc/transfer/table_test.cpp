@@ -67,6 +67,37 @@ TEST(DownloadTable, RemoveMovesLaterItemsDownAndKeepsTheRemovedOneAlive) {
   EXPECT_FALSE(table.remove(-1));
 }
 
+// The address and the name an item holds stay held while any item holds them, and come free
+// with the last one's removal.
+TEST(DownloadTable, ARemovalFreesTheAddressAndNameOnlyWithTheirLastItem) {
+  DownloadTable table;
+  ASSERT_EQ(table.add_download("http://s/a", "/v", "clip", "mp4", "a", 1), AddResult::added);
+  ASSERT_EQ(table.add_download("http://s/a", "/v", "clip", "mp4", "a", 1, {}, {}, SameStream::allowed),
+            AddResult::added);
+  ASSERT_EQ(table.at(1)->name, "clip (2).mp4");
+  struct Row {
+    const char* what;
+    int remove;  // the position removed first, -1 for none
+    AddResult again;
+    const char* name;  // the name the address's next item gets when added
+  } rows[] = {
+      {"both held", -1, AddResult::duplicate_url, ""},
+      {"one of two left", 0, AddResult::duplicate_url, ""},
+      {"the last gone", 0, AddResult::added, "clip.mp4"},
+      {"the name of the item just added is held", -1, AddResult::duplicate_url, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.remove >= 0) ASSERT_TRUE(table.remove(row.remove));
+    EXPECT_EQ(table.add_download("http://s/a", "/v", "clip", "mp4", "a", 1), row.again);
+    if (row.again == AddResult::added) EXPECT_EQ(table.at(table.download_count() - 1)->name, row.name);
+  }
+  // A complete item on a removed item's path is taken; on a held one it is not.
+  EXPECT_EQ(table.add_download("", "/v", "clip", "mp4", "a", 1), AddResult::duplicate_path);
+  ASSERT_TRUE(table.remove(0));
+  EXPECT_EQ(table.add_download("", "/v", "clip", "mp4", "a", 1), AddResult::added);
+}
+
 TEST(DownloadTable, OffersNoSlotBeyondTenThousand) {
   DownloadTable table;
   for (int i = 0; i < kDownloadSlots; ++i)
