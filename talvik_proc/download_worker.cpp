@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "talvik_proc/answer_check.h"
@@ -113,6 +114,10 @@ class Run {
   bool main_open_ = true;  // the main request still brings bytes for the file's end
   // This run has removed the file's side files (a look through its whole folder) and made none.
   bool side_files_removed_ = false;
+  // The run found neither the file nor its sidecar: parts are made after both, so none of
+  // another run lies beside it, and the look through the folder (thousands of names in a
+  // folder of a long queue, for every item) is spared until this run has made its own.
+  bool no_traces_ = false;
   // Last: its connections' threads are joined before anything they use goes.
   std::unique_ptr<Segments> segments_;
 };
@@ -230,6 +235,7 @@ void Run::perform() {
   }
   stored_ = read_sidecar(sidecar_of(item_));
   const int64_t size = files::size_of(item_.path);
+  no_traces_ = size < 0 && !files::is_name_taken(sidecar_of(item_));
   // A size of 0 gives no range worth asking for: such a stream always starts afresh.
   const bool resumable = stored_ && stored_->total > 0 && size >= 0 && size <= stored_->total;
   if (resumable) {
@@ -352,7 +358,7 @@ bool Run::start_output(const Failure& note) {
   }
   if (!keep_sidecar()) return false;
   // The sidecar no longer names them: parts of what the file held before are of no use.
-  remove_side_files(item_.path);
+  if (!std::exchange(no_traces_, false)) remove_side_files(item_.path);
   side_files_removed_ = true;
   return true;
 }

@@ -306,6 +306,37 @@ TEST_F(Segmented, AResumeServedFromANewVersionStartsAgain) {
   }
 }
 
+// Parts of another run beside a fresh start go when anything of that run is left: its file or
+// its sidecar (one this version can't read). Only with neither can no part be there.
+TEST_F(Segmented, AFreshStartRemovesThePartsBesideWhatAnotherRunLeft) {
+  struct Row {
+    const char* what;
+    bool file;
+    const char* sidecar;  // its text, nullptr for none
+  } rows[] = {
+      {"the file alone", true, nullptr},
+      {"a sidecar of another version alone", false, "format 99\n"},
+      {"both", true, "format 99\n"},
+  };
+  use_policy(1);
+  site.add_stream("/v/clip", kSize, {.seed = kSeed, .etag = kEtag});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove(output());
+    std::filesystem::remove(sidecar());
+    if (row.file) write_file(output(), demo::stream_bytes(kSeed + 7, 0, 4096));
+    if (row.sidecar) write_file(sidecar(), row.sidecar);
+    write_file(side_file_path(output(), 2 << 20), demo::stream_bytes(kSeed, 2 << 20, 4096));
+    DownloadTable own;
+    auto item = add_clip(own, site.base_url(), dir.path());
+    ASSERT_TRUE(item);
+    run_once(item);
+    EXPECT_TRUE(is_complete(item->status.load())) << item->reason();
+    EXPECT_TRUE(read_file(output()) == demo::stream_bytes(kSeed, 0, kSize));
+    EXPECT_TRUE(side_files().empty());
+  }
+}
+
 // A killed run whose file was already whole leaves parts the resume never joins (it is
 // answered 416): they go with the end.
 TEST_F(Segmented, AFileFoundWholeTakesTheKilledRunsPartsWithIt) {
