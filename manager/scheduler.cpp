@@ -4,13 +4,18 @@ namespace zephyra {
 
 int scheduler_tick(const DownloadTable& table, const TickInputs& inputs, Candidates& candidates,
                    const PickHandOff& show_pick, Shell& shell, const WorkerStarter& start) {
+  // A snapshot rather than the table's lock: opening a file may take a while, and resolver
+  // threads must be able to append meanwhile. Removals happen on this thread only.
+  return scheduler_tick(table.snapshot(), inputs, candidates, show_pick, shell, start);
+}
+
+int scheduler_tick(const std::vector<std::shared_ptr<Tinetfile>>& items, const TickInputs& inputs,
+                   Candidates& candidates, const PickHandOff& show_pick, Shell& shell,
+                   const WorkerStarter& start) {
   // Without a pick dialog the finds stay for whoever resolves (zephyra-cli takes its own).
   if (show_pick)
     if (auto found = candidates.take_pending()) show_pick(std::move(*found));
 
-  // A snapshot rather than the table's lock: opening a file may take a while, and resolver
-  // threads must be able to append meanwhile. Removals happen on this thread only.
-  const auto items = table.snapshot();
   int active = 0;
   for (const auto& item : items)
     if (is_active(item->status.load())) ++active;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "manager/shell.h"
 #include "resolve/candidates.h"
@@ -25,6 +26,10 @@ struct TickInputs {
 // queue for the next tick (talvik_proc/item_life.h has the rules).
 int scheduler_tick(const DownloadTable& table, const TickInputs& inputs, Candidates& candidates,
                    const PickHandOff& show_pick, Shell& shell,
+                   const WorkerStarter& start = start_worker);
+// The same over a snapshot of the table the caller took (and may use for more of its step).
+int scheduler_tick(const std::vector<std::shared_ptr<Tinetfile>>& items, const TickInputs& inputs,
+                   Candidates& candidates, const PickHandOff& show_pick, Shell& shell,
                    const WorkerStarter& start = start_worker);
 
 // Opens the file of the item at a table position with the desktop's opener; nothing for a

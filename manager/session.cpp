@@ -140,8 +140,11 @@ StepResult Session::step(const PickHandOff& show_pick) {
   apply_changed_settings();
   // First, so an item whose pause is over is started by this very tick. A paused or deleted item
   // is no longer the failed item of the table: its retry never fires.
-  result.retries = retry_.step(table_.snapshot());
-  result.started = scheduler_tick(table_,
+  // One snapshot for both: a step follows every run's end and every addition, and copying the
+  // table twice a step cost more than the rest of it with thousands of items.
+  const auto items = table_.snapshot();
+  result.retries = retry_.step(items);
+  result.started = scheduler_tick(items,
                                   {settings_.number(Setting::maxdls), settings_.flag(Setting::execafterdl)},
                                   candidates_, show_pick, shell_, starter());
   look_back();
