@@ -11,13 +11,16 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace zephyra {
 
 // Runs `resolve(i)` for items 0..count-1 with at most `limit` running at once, and `apply(result)`
 // on the calling thread, item by item in list order, as soon as an item and every item before it
-// are resolved. With a limit of 1 it is the plain one-by-one walk on the calling thread.
+// are resolved. With a limit of 1 it is the plain one-by-one walk on the calling thread. An
+// `apply(result, more)` is told whether the next item's result is already in, so work it does
+// once for many (a save of the whole list) can wait for the last of those that came together.
 //
 // A raised `*stop` ends the walk: no item starts any more, nothing more is applied (results that
 // are in but not yet applied are dropped whole), and the in-flight items are waited for, so no
@@ -28,12 +31,18 @@ template <class Result, class Resolve, class Apply>
 bool walk_in_order(std::size_t count, int limit, const std::atomic<bool>* stop, Resolve&& resolve,
                    Apply&& apply) {
   const auto stopped = [stop] { return stop != nullptr && stop->load(); };
+  const auto apply_one = [&apply](Result& result, bool more) {
+    if constexpr (std::is_invocable_v<Apply&, Result&, bool>)
+      apply(result, more);
+    else
+      apply(result);
+  };
   const auto one_by_one = [&](std::size_t from) {
     for (std::size_t i = from; i < count; ++i) {
       if (stopped()) return false;
       Result result = resolve(i);
       if (stopped()) return false;
-      apply(result);
+      apply_one(result, false);
     }
     return true;
   };
@@ -87,6 +96,7 @@ bool walk_in_order(std::size_t count, int limit, const std::atomic<bool>* stop, 
     const Quit quit{shared};
     for (std::size_t i = 0; i < count; ++i) {
       std::optional<Result> result;
+      bool more = false;
       {
         std::unique_lock lock(shared.mutex);
         // The stop flag has no way to wake us, so the wait looks at it every few milliseconds.
@@ -94,8 +104,9 @@ bool walk_in_order(std::size_t count, int limit, const std::atomic<bool>* stop, 
           shared.resolved.wait_for(lock, std::chrono::milliseconds(20));
         if (stopped()) break;
         result.swap(shared.done[i]);
+        more = i + 1 < count && shared.done[i + 1].has_value();
       }
-      apply(*result);
+      apply_one(*result, more);
       ++applied;
     }
   }

@@ -26,9 +26,24 @@ void resolve_videos_in_order(ResolverContext& context, const std::vector<std::st
       return {};  // the address could not be built: this id yields nothing
     }
   };
-  const auto apply = [&](const Resolved& resolved) {
-    if (!resolved.resolution) return;
-    // The walk saves by itself below, once per id whatever it resolved to.
+  // An id applied and not yet saved: the save waits for the last of the results that came in
+  // together, since each save writes the whole list (once per id, 10000 ids wrote 50 million ids).
+  bool owed = false;
+  const auto save = [&] {
+    owed = false;
+    try {
+      context.save_download_list();
+    } catch (...) {
+      log::swallowed("video walk: saving the list");
+      // The walk goes on with the next id whatever happened to this one.
+    }
+  };
+  const auto apply = [&](const Resolved& resolved, bool more) {
+    if (!resolved.resolution) {
+      if (owed && !more) save();
+      return;
+    }
+    // The walk saves by itself below, whatever the id resolved to.
     const Resolution result = apply_resolution(context, *resolved.resolution, false);
     if (context.on_resolved) {
       try {
@@ -39,15 +54,12 @@ void resolve_videos_in_order(ResolverContext& context, const std::vector<std::st
       }
     }
     if (!save_after_each || !context.save_download_list) return;
-    try {
-      context.save_download_list();
-    } catch (...) {
-      log::swallowed("video walk: saving the list");
-      // The walk goes on with the next id whatever happened to this one.
-    }
+    owed = true;
+    if (!more) save();
   };
-  walk_in_order<Resolved>(ids.size(), context.in_flight.videos, context.stop,
-                                           resolve, apply);
+  walk_in_order<Resolved>(ids.size(), context.in_flight.videos, context.stop, resolve, apply);
+  // A stop may come between ids that came in together.
+  if (owed) save();
 }
 
 }  // namespace zephyra

@@ -3,6 +3,7 @@
 // and a stop leaves no item half-added and no thread behind.
 #include <dirent.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -103,7 +104,14 @@ TEST_F(ParallelWalk, PickedVideosAreQueuedInListOrderWhenTheSiteAnswersInReverse
   start_download_list(reference.context, kList);
   EXPECT_EQ(ids_of(reference.table), (std::vector<std::string>{"w0", "w1", "w2", "w3", "done", "w4", "w5", "w6", "w7"}));
   EXPECT_EQ(items_of(table), items_of(reference.table));
-  EXPECT_EQ(saves, reference.saves);
+  // The ids that came in behind the slow first one are saved together, in one save of the whole
+  // list, not one each: every save is one the walk one by one makes, and the last is its last.
+  ASSERT_FALSE(saves.empty());
+  EXPECT_LT(saves.size(), reference.saves.size());
+  EXPECT_TRUE(std::is_sorted(saves.begin(), saves.end()));
+  for (const int save : saves)
+    EXPECT_NE(std::find(reference.saves.begin(), reference.saves.end(), save), reference.saves.end()) << save;
+  EXPECT_EQ(saves.back(), reference.saves.back());
   EXPECT_FALSE(candidates.pick_pending());
 }
 
@@ -129,9 +137,11 @@ TEST_F(ParallelWalk, StopLeavesWholeItemsOnlyAndNoThreadBehind) {
   for (int round = 0; round < 3; ++round)
     for (int i = 0; i < 8; ++i) ids.push_back("w" + std::to_string(i));
   // Ctrl-C right after the second video is queued, while later ones are in flight.
-  context.save_download_list = [&] {
+  std::vector<int> saved;
+  context.on_resolved = [&](const std::string&, const Resolution&) {
     if (table.download_count() == 2) stop = true;
   };
+  context.save_download_list = [&] { saved.push_back(table.download_count()); };
   // The site starts its workers once it listens: after one answer they are all there.
   ASSERT_EQ(probe_size(url("/s/w0")), 100);
   const int threads_before = thread_count();
@@ -140,6 +150,9 @@ TEST_F(ParallelWalk, StopLeavesWholeItemsOnlyAndNoThreadBehind) {
   EXPECT_EQ(thread_count(), threads_before);
 
   EXPECT_EQ(ids_of(table), (std::vector<std::string>{"w0", "w1"}));
+  // Both are in the stored list, even where they came in together and the stop came between.
+  ASSERT_FALSE(saved.empty());
+  EXPECT_EQ(saved.back(), 2);
   for (const auto& item : table.snapshot()) {
     EXPECT_EQ(item->name, "Video " + item->id + ".mp4");
     EXPECT_EQ(item->path, dir.path() + "/" + item->name);

@@ -1,5 +1,6 @@
 // The pick thread's and the restore thread's work: ids resolved in order, with the listing
-// fallback off, the list saved after each picked id and never during the restore.
+// fallback off, the list saved after each picked id (one by one: a parallel walk saves once for
+// the ids that came in together) and never during the restore.
 #include <thread>
 
 #include "resolve/restore.h"
@@ -19,6 +20,7 @@ class PickAndRestore : public ResolveTest {
  protected:
   void SetUp() override {
     ResolveTest::SetUp();
+    context.in_flight.videos = 1;
     for (const std::string id : {"v1", "v2", "v3", "v4", "v5"})
       serve_watch(id, "Video " + id, {{{"url", stream_url("/s/" + id, 100)}, {"type", "video/mp4"}}});
     // A listing page where a watch page is expected: the fallback is off, so it yields nothing.
