@@ -1,0 +1,133 @@
+// The main window's start over a stored queue of N ids: the time to the window shown and its
+// first display tick done (the start-up reads the store and hands the ids to the restore
+// thread), then, while the restore resolves them in the background, the display ticks, the
+// first transfer, all N back in the table and all N complete, and the resident size per item.
+//
+//   QT_QPA_PLATFORM=offscreen bench_window_restore [--videos 10000] [--limit 8] [--kib 4]
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "Unit1/Unit1.h"
+#include "bench_support.h"
+#include "demo_site/video_pages.h"
+#include "manager/settings_store.h"
+
+using namespace zephyra;
+
+namespace {
+
+constexpr const char* kProgram = "bench_window_restore";
+
+int int_option(int argc, char** argv, const char* name, int fallback) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], name) == 0) return std::atoi(argv[i + 1]);
+  return fallback;
+}
+
+long status_kib(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with(field + ":")) return std::atol(line.c_str() + field.size() + 1);
+  return -1;
+}
+
+double seconds(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e9; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int count = int_option(argc, argv, "--videos", 10000);
+  const int limit = int_option(argc, argv, "--limit", 8);
+  const int kib = int_option(argc, argv, "--kib", 4);
+  const std::string folder = bench::private_folder(kProgram, "zephyra-bench-restore");
+  // The default save folder is $HOME/Videos: the restored items go there, in the private folder.
+  setenv("HOME", folder.c_str(), 1);
+
+  QApplication app(argc, argv);
+  std::vector<demo::DemoVideo> videos;
+  for (int i = 0; i < count; ++i)
+    videos.push_back({"rst-" + std::to_string(100000 + i), "Restored clip " + std::to_string(100000 + i),
+                      {{"medium", "video/mp4", int64_t{kib} * 1024, static_cast<uint32_t>(5000 + i)}}});
+  demo::DemoSite site;
+  demo::add_video_site(site, videos);
+  if (!site.start()) bench::fail_run(kProgram, "the site can't listen");
+  const std::string host = "127.0.0.1:" + std::to_string(site.port());
+  {
+    // The queue as a window that ended with these items stored it.
+    DownloadTable stored;
+    for (const auto& video : videos)
+      stored.add_download("", folder + "/old", video.title, "mp4", video.id, 1);
+    if (!save_download_list(stored)) bench::fail_run(kProgram, "the queue can't be stored");
+  }
+
+  RecordingShell shell;
+  const long rss_before = status_kib("VmRSS");
+  QElapsedTimer clock;
+  clock.start();
+  AppState state(VideoSite{host, host}, "http://vendor.invalid", shell);
+  TForm1 form(state);
+  form.show();
+  QApplication::processEvents();
+  form.Timer1Timer();  // the start-up: reads the store, starts the restore and Timer2
+  const double shown = seconds(clock);
+  state.settings.set(Setting::maxdls, limit);
+
+  double first_transfer = -1, all_back = -1;
+  std::vector<double> tick_ms;
+  qint64 looked = -10, ticked = 0;
+  for (;;) {
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (clock.elapsed() - ticked >= 300) {
+      // The display tick as its timer runs it, timed: with rows coming in and their transfers.
+      ticked = clock.elapsed();
+      QElapsedTimer tick;
+      tick.start();
+      form.Timer1Timer();
+      tick_ms.push_back(static_cast<double>(tick.nsecsElapsed()) / 1e6);
+    }
+    if (clock.elapsed() - looked < 10) continue;
+    looked = clock.elapsed();
+    int in_table = 0, complete = 0;
+    bool received = false;
+    state.table.walk([&](int, const Tinetfile& item) {
+      ++in_table;
+      received = received || item.received.load() > 0;
+      complete += is_complete(item.status.load()) ? 1 : 0;
+      return true;
+    });
+    if (first_transfer < 0 && received) first_transfer = seconds(clock);
+    if (all_back < 0 && in_table == count && state.resolving.load() == 0) all_back = seconds(clock);
+    if (complete == count) break;
+    if (clock.elapsed() > 600000) bench::fail_run(kProgram, "the restored videos never completed");
+  }
+  const double all_complete = seconds(clock);
+  const long growth = status_kib("VmRSS") - rss_before;
+  std::sort(tick_ms.begin(), tick_ms.end());
+  double sum = 0;
+  for (double t : tick_ms) sum += t;
+  std::printf("%d stored ids, %d x %d KiB, limit %d: window shown and first tick done at %.3f s; "
+              "first transfer at %.3f s; all back in the table at %.3f s; all complete at %.3f s\n",
+              count, count, kib, limit, shown, first_transfer, all_back, all_complete);
+  std::printf("display ticks meanwhile: %zu, mean %.3f ms, p95 %.3f ms, max %.3f ms; resident size grew "
+              "%ld KiB, %.2f KiB per item (peak %ld KiB)\n",
+              tick_ms.size(), tick_ms.empty() ? 0 : sum / static_cast<double>(tick_ms.size()),
+              tick_ms.empty() ? 0 : tick_ms[tick_ms.size() * 95 / 100], tick_ms.empty() ? 0 : tick_ms.back(),
+              growth, static_cast<double>(growth) / count, status_kib("VmHWM"));
+  std::fflush(stdout);
+  form.Timer1->stop();
+  form.Timer2->stop();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  // Like the program, end without tearing down state that threads may still use.
+  std::_Exit(0);
+}
