@@ -1,6 +1,6 @@
-// What the benchmarks share: the median of a series, a failure that ends the forked site child
-// first, so no child outlives a benchmark that gave up, a private folder for the store, and a
-// program run with its output read line by line.
+// What the benchmarks share: their options, the process's resident size, the median of a
+// series, a failure that ends the forked site child first, so no child outlives a benchmark that
+// gave up, a private folder for the store, and a program run with its output read line by line.
 #pragma once
 
 #include <signal.h>
@@ -14,8 +14,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,29 @@ namespace zephyra::bench {
 inline double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The number after option `name`, `fallback` without one.
+inline int int_option(int argc, char** argv, const char* name, int fallback) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], name) == 0) return std::atoi(argv[i + 1]);
+  return fallback;
+}
+
+// "1,5,20" as numbers.
+inline std::vector<int> numbers(const std::string& list) {
+  std::vector<int> out;
+  std::stringstream in(list);
+  for (std::string n; std::getline(in, n, ',');) out.push_back(std::atoi(n.c_str()));
+  return out;
+}
+
+// A field of this process's /proc/self/status in KiB ("VmRSS", "VmHWM"), -1 when absent.
+inline long status_kib(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with(field + ":")) return std::atol(line.c_str() + field.size() + 1);
+  return -1;
 }
 
 // The site child of the running benchmark; 0 while none runs.

@@ -46,12 +46,6 @@ Run run_cli(const std::vector<std::string>& args, const std::vector<std::string>
   return run;
 }
 
-std::vector<int> numbers(const std::string& list) {
-  std::vector<int> out;
-  std::stringstream in(list);
-  for (std::string n; std::getline(in, n, ',');) out.push_back(std::atoi(n.c_str()));
-  return out;
-}
 
 }  // namespace
 
@@ -66,7 +60,7 @@ int main(int argc, char** argv) {
     else if (arg == "--max") max = std::atoi(argv[i + 1]);
     else if (arg == "--dir") dir = argv[i + 1];
   }
-  const std::vector<int> all = numbers(counts);
+  const std::vector<int> all = zephyra::bench::numbers(counts);
   int most = 0;
   for (int n : all) most = std::max(most, n);
   // Titles "Scale clip 10000"..: the search "clip 1A" finds the thousand of thousands digit A.

@@ -70,12 +70,6 @@ void check_files(const std::string& dir, const std::vector<zephyra::demo::DemoVi
   }
 }
 
-std::vector<int> numbers(const std::string& list) {
-  std::vector<int> out;
-  std::stringstream in(list);
-  for (std::string n; std::getline(in, n, ',');) out.push_back(std::atoi(n.c_str()));
-  return out;
-}
 
 }  // namespace
 
@@ -113,7 +107,7 @@ int main(int argc, char** argv) {
   const std::string jobs = std::to_string(max);
 
   std::printf("%d x %d KiB, %d at once, medians of %d rounds\n", videos_count, kib, max, rounds);
-  for (const int delay : numbers(delays)) {
+  for (const int delay : zephyra::bench::numbers(delays)) {
     site.set_delay(delay);
     std::vector<double> ours, theirs, first_started, last_complete;
     for (int r = 0; r < rounds; ++r) {

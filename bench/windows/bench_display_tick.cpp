@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Unit1/Unit1.h"
+#include "bench_support.h"
 
 using namespace zephyra;
 
@@ -37,17 +38,11 @@ double ms_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-int int_option(int argc, char** argv, const char* name, int fallback) {
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], name) == 0) return std::atoi(argv[i + 1]);
-  return fallback;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int ticks = int_option(argc, argv, "--ticks", 200);
-  const int idle_seconds = int_option(argc, argv, "--idle-seconds", 60);
+  const int ticks = bench::int_option(argc, argv, "--ticks", 200);
+  const int idle_seconds = bench::int_option(argc, argv, "--idle-seconds", 60);
 
   // The main window writes the registry at start: keep it away from the user's.
   std::string config = (std::filesystem::temp_directory_path() / "zephyra-bench-XXXXXX").string();

@@ -30,20 +30,6 @@ using namespace zephyra;
 
 namespace {
 
-int int_option(int argc, char** argv, const char* name, int fallback) {
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], name) == 0) return std::atoi(argv[i + 1]);
-  return fallback;
-}
-
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
-long status_kib(const std::string& field) {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.starts_with(field + ":")) return std::atol(line.c_str() + field.size() + 1);
-  return -1;
-}
-
 bool any_received(const DownloadTable& table) {
   bool found = false;
   table.walk([&found](int, const Tinetfile& item) {
@@ -62,10 +48,10 @@ bool all_complete(const DownloadTable& table, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int count = int_option(argc, argv, "--videos", 40);
-  const int limit = int_option(argc, argv, "--limit", 5);
-  const int kib = int_option(argc, argv, "--kib", 200);
-  const int rounds = int_option(argc, argv, "--rounds", 5);
+  const int count = bench::int_option(argc, argv, "--videos", 40);
+  const int limit = bench::int_option(argc, argv, "--limit", 5);
+  const int kib = bench::int_option(argc, argv, "--kib", 200);
+  const int rounds = bench::int_option(argc, argv, "--rounds", 5);
   const std::string folder = bench::private_folder("bench_window_queue", "zephyra-bench-window");
 
   QApplication app(argc, argv);
@@ -96,7 +82,7 @@ int main(int argc, char** argv) {
     form.Timer1Timer();  // the start-up: loads the settings, starts Timer2
     state.settings.set(Setting::maxdls, limit);
     state.settings.set(Setting::dirtosave, dir);
-    const long rss_before = status_kib("VmRSS");
+    const long rss_before = bench::status_kib("VmRSS");
     QElapsedTimer clock;
     clock.start();
     double first = -1;
@@ -113,7 +99,7 @@ int main(int argc, char** argv) {
     }
     seconds.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e9);
     first_transfer.push_back(first);
-    rss_growth.push_back(status_kib("VmRSS") - rss_before);
+    rss_growth.push_back(bench::status_kib("VmRSS") - rss_before);
     while (state.resolving.load() > 0) QApplication::processEvents(QEventLoop::AllEvents, 5);
     form.Timer1->stop();
     form.Timer2->stop();
@@ -127,7 +113,7 @@ int main(int argc, char** argv) {
   std::printf("first round: first transfer at %.3f s, %.3f ms per item; resident size grew %ld KiB, "
               "%.2f KiB per item (peak %ld KiB)\n",
               first_transfer.front(), 1000.0 * seconds.front() / count, growth,
-              static_cast<double>(growth) / count, status_kib("VmHWM"));
+              static_cast<double>(growth) / count, bench::status_kib("VmHWM"));
   std::fflush(stdout);
   // The store's own thread may still write there: what it leaves is left.
   std::error_code ignored;

@@ -28,27 +28,14 @@ namespace {
 
 constexpr const char* kProgram = "bench_window_restore";
 
-int int_option(int argc, char** argv, const char* name, int fallback) {
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], name) == 0) return std::atoi(argv[i + 1]);
-  return fallback;
-}
-
-long status_kib(const std::string& field) {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.starts_with(field + ":")) return std::atol(line.c_str() + field.size() + 1);
-  return -1;
-}
-
 double seconds(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e9; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int count = int_option(argc, argv, "--videos", 10000);
-  const int limit = int_option(argc, argv, "--limit", 8);
-  const int kib = int_option(argc, argv, "--kib", 4);
+  const int count = bench::int_option(argc, argv, "--videos", 10000);
+  const int limit = bench::int_option(argc, argv, "--limit", 8);
+  const int kib = bench::int_option(argc, argv, "--kib", 4);
   const std::string folder = bench::private_folder(kProgram, "zephyra-bench-restore");
   // The default save folder is $HOME/Videos: the restored items go there, in the private folder.
   setenv("HOME", folder.c_str(), 1);
@@ -71,7 +58,7 @@ int main(int argc, char** argv) {
   }
 
   RecordingShell shell;
-  const long rss_before = status_kib("VmRSS");
+  const long rss_before = bench::status_kib("VmRSS");
   QElapsedTimer clock;
   clock.start();
   AppState state(VideoSite{host, host}, "http://vendor.invalid", shell);
@@ -111,7 +98,7 @@ int main(int argc, char** argv) {
     if (clock.elapsed() > 600000) bench::fail_run(kProgram, "the restored videos never completed");
   }
   const double all_complete = seconds(clock);
-  const long growth = status_kib("VmRSS") - rss_before;
+  const long growth = bench::status_kib("VmRSS") - rss_before;
   std::sort(tick_ms.begin(), tick_ms.end());
   double sum = 0;
   for (double t : tick_ms) sum += t;
@@ -122,7 +109,7 @@ int main(int argc, char** argv) {
               "%ld KiB, %.2f KiB per item (peak %ld KiB)\n",
               tick_ms.size(), tick_ms.empty() ? 0 : sum / static_cast<double>(tick_ms.size()),
               tick_ms.empty() ? 0 : tick_ms[tick_ms.size() * 95 / 100], tick_ms.empty() ? 0 : tick_ms.back(),
-              growth, static_cast<double>(growth) / count, status_kib("VmHWM"));
+              growth, static_cast<double>(growth) / count, bench::status_kib("VmHWM"));
   std::fflush(stdout);
   form.Timer1->stop();
   form.Timer2->stop();
