@@ -5,7 +5,6 @@
 
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,9 +43,10 @@ inline std::vector<int> numbers(const std::string& list) {
   return out;
 }
 
-// A field of this process's /proc/self/status in KiB ("VmRSS", "VmHWM"), -1 when absent.
-inline long status_kib(const std::string& field) {
-  std::ifstream in("/proc/self/status");
+// A field of a process's /proc status in KiB ("VmRSS", "VmHWM"), -1 when absent; this
+// process's without a pid.
+inline long status_kib(const std::string& field, pid_t pid = 0) {
+  std::ifstream in(pid > 0 ? "/proc/" + std::to_string(pid) + "/status" : std::string("/proc/self/status"));
   for (std::string line; std::getline(in, line);)
     if (line.starts_with(field + ":")) return std::atol(line.c_str() + field.size() + 1);
   return -1;
@@ -80,7 +80,8 @@ inline std::string private_folder(const char* program, const char* prefix) {
 
 // Runs a program with its standard output on a pipe, calling `line` with each line and the
 // seconds since the start; the exit code, -1 when it could not run. `peak_kib`, when given,
-// receives the program's peak resident size (ru_maxrss of the waited child).
+// receives the program's peak resident size as its VmHWM showed it, read every 32 lines and at
+// its last (ru_maxrss is no use: a spawn's exec folds this process's own peak into it).
 inline int run_reading_lines(std::vector<std::string> args, const std::vector<std::string>& env,
                              const std::function<void(const std::string&, double)>& line,
                              long* peak_kib = nullptr) {
@@ -108,6 +109,8 @@ inline int run_reading_lines(std::vector<std::string> args, const std::vector<st
   }
   FILE* in = fdopen(out[0], "r");
   std::string text;
+  long lines = 0;
+  if (peak_kib) *peak_kib = 0;
   for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in)) {
     if (c != '\n') {
       text += static_cast<char>(c);
@@ -115,12 +118,13 @@ inline int run_reading_lines(std::vector<std::string> args, const std::vector<st
     }
     line(text, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     text.clear();
+    if (peak_kib && ++lines % 32 == 1) *peak_kib = std::max(*peak_kib, status_kib("VmHWM", pid));
   }
   std::fclose(in);
+  // The output's end: the program is exiting, and its status may still be there to read.
+  if (peak_kib) *peak_kib = std::max(*peak_kib, status_kib("VmHWM", pid));
   int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  if (peak_kib) *peak_kib = usage.ru_maxrss;
+  waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -1,6 +1,7 @@
 // zephyra-cli over listings of many small videos, at growing counts, so what grows faster than
 // the item count shows: the run's peak resident size and its size per item above an idle run's,
-// the first transfer's start and the whole run. The site serves the videos as searches of up to
+// the first transfer's start and the whole run. A search takes every thousand begun, so a count
+// that is no multiple of a thousand is rounded up. The site serves the videos as searches of up to
 // 1000 each (a listing page lists 1001), all passed in one run.
 //
 //   bench_item_scale [--counts 1000,10000] [--kib 4] [--max 8]
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
     for (int thousand = 0; thousand * 1000 < count; ++thousand)
       searches.push_back("clip " + std::to_string(100 + thousand));
     const Run run = round(searches);
-    if (run.complete != (count + 999) / 1000 * 1000)
+    if (run.complete != std::min(most, (count + 999) / 1000 * 1000))
       std::fprintf(stderr, "%s: %d of %d complete\n", kProgram, run.complete, count);
     std::printf("%5d x %d KiB, --max %d: peak %ld KiB, %.2f KiB per item above one video; first transfer at "
                 "%.3f s, all in %.3f s (%.3f ms per item)\n",
