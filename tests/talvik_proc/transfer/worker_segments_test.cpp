@@ -8,6 +8,7 @@
 #include "support/stream_on_disk.h"
 #include "support/wait.h"
 #include "talvik_proc/segment_policy.h"
+#include "talvik_proc/server_needs.h"
 #include "talvik_proc/side_files.h"
 #include "talvik_proc/sidecar.h"
 #include "transfer_fixture.h"
@@ -30,6 +31,7 @@ class Segmented : public TransferTest {
     segments.min_left = 512 << 10;
     segments.min_part = 128 << 10;
     segments.measure = std::chrono::milliseconds(100);
+    segments.first_measure = std::chrono::milliseconds(50);
     segments.soon = std::chrono::milliseconds(400);
   }
 
@@ -101,6 +103,77 @@ TEST_F(Segmented, AThrottledStreamGetsSeveralConnectionsAndEndsExact) {
     if (c.connections == 1) {
       EXPECT_EQ(site.requests_for("/v/clip").size(), 1u);
     }
+  }
+}
+
+struct Early {
+  const char* name;
+  demo::StreamOptions stream;
+  std::chrono::milliseconds measure;  // the windows after the first
+  int least_at_once;
+  int most_at_once;
+  int needed;  // what the server is remembered to need; 0: nothing learnt
+};
+
+// The second connection is tried after the first connection's short window, without waiting for
+// a whole measure: with measures longer than the file takes, a throttled file still gets it. A
+// fast connection is left alone, and a server that shares one rate costs one connection more.
+TEST_F(Segmented, TheSecondConnectionIsTriedEarlyAndKeptOnlyWhereItHelps) {
+  const Early cases[] = {
+      {"each connection held to a rate", {.seed = kSeed, .drip_bytes_per_second = kRate, .etag = kEtag},
+       std::chrono::seconds(100), 2, 2, 0},
+      {"one fast connection", {.seed = kSeed, .drip_bytes_per_second = 32 * kRate, .etag = kEtag},
+       std::chrono::milliseconds(100), 1, 1, 0},
+      {"one rate shared by all", {.seed = kSeed, .shared_drip_bytes_per_second = 2 * kRate, .etag = kEtag},
+       std::chrono::milliseconds(100), 2, 2, 1},
+  };
+  for (const Early& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(output());
+    std::filesystem::remove(sidecar());
+    site.clear_requests();
+    use_policy(0);
+    policy.segments.measure = c.measure;
+    policy.server_needs = std::make_shared<ServerNeeds>();
+    site.add_stream("/v/clip", kSize, c.stream);
+    DownloadTable own;
+    auto item = add_clip(own, site.base_url(), dir.path());
+    ASSERT_TRUE(item);
+    run_once(item);
+    EXPECT_EQ(item->status.load(), Status::complete_new) << item->reason();
+    expect_exact_and_clean();
+    EXPECT_GE(site.most_answers_at_once("/v/clip"), c.least_at_once);
+    EXPECT_LE(site.most_answers_at_once("/v/clip"), c.most_at_once);
+    EXPECT_EQ(policy.server_needs->connections_for(host_of(site.base_url())), c.needed);
+  }
+}
+
+// A server found to hold each connection to a rate: its next file starts with the connections
+// the last one settled on, at once, where measures longer than the file leave a file of a
+// server not known at one or two.
+TEST_F(Segmented, TheNextFileFromAThrottlingServerStartsWithWhatItNeeded) {
+  policy.server_needs = std::make_shared<ServerNeeds>();
+  const struct {
+    const char* name;
+    std::chrono::milliseconds measure;
+  } files[] = {{"the first file finds the connections", std::chrono::milliseconds(100)},
+               {"the next one starts with them", std::chrono::seconds(100)}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    std::filesystem::remove(output());
+    std::filesystem::remove(sidecar());
+    site.clear_requests();
+    use_policy(0);
+    policy.segments.measure = f.measure;
+    site.add_stream("/v/clip", kSize, {.seed = kSeed, .drip_bytes_per_second = kRate, .etag = kEtag});
+    DownloadTable own;
+    auto item = add_clip(own, site.base_url(), dir.path());
+    ASSERT_TRUE(item);
+    run_once(item);
+    EXPECT_EQ(item->status.load(), Status::complete_new) << item->reason();
+    expect_exact_and_clean();
+    EXPECT_GE(site.most_answers_at_once("/v/clip"), 4);
+    EXPECT_GE(policy.server_needs->connections_for(host_of(site.base_url())), 4);
   }
 }
 
