@@ -58,6 +58,27 @@ class Segmented : public TransferTest {
     return found;
   }
 
+  // A fresh download of `stream` on `connections`, windows after the first of `measure`:
+  // complete, exact and clean.
+  void fetch_whole(const demo::StreamOptions& stream, std::chrono::milliseconds measure, int connections = 0) {
+    std::filesystem::remove(output());
+    std::filesystem::remove(sidecar());
+    use_policy(connections);
+    policy.segments.measure = measure;
+    site.add_stream("/v/clip", kSize, stream);  // counts the answers at once afresh
+    run_clip_whole();
+  }
+
+  // The clip in a table of the test's own, run to its end: complete, exact and clean.
+  void run_clip_whole() {
+    DownloadTable own;
+    auto item = add_clip(own, site.base_url(), dir.path());
+    ASSERT_TRUE(item);
+    run_once(item);
+    EXPECT_EQ(item->status.load(), Status::complete_new) << item->reason();
+    expect_exact_and_clean();
+  }
+
   void expect_exact_and_clean(int64_t size = kSize) {
     EXPECT_TRUE(read_file(output()) == demo::stream_bytes(kSeed, 0, size));
     EXPECT_TRUE(side_files().empty());
@@ -83,18 +104,9 @@ TEST_F(Segmented, AThrottledStreamGetsSeveralConnectionsAndEndsExact) {
   };
   for (const Throttled& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(output());
-    std::filesystem::remove(sidecar());
     site.clear_requests();
-    use_policy(c.connections);
-    site.add_stream("/v/clip", kSize, {.seed = kSeed, .drip_bytes_per_second = c.connections == 1 ? 8 * kRate : kRate,
-                                       .etag = kEtag});
-    DownloadTable own;
-    auto item = add_clip(own, site.base_url(), dir.path());
-    ASSERT_TRUE(item);
-    run_once(item);
-    EXPECT_EQ(item->status.load(), Status::complete_new) << item->reason();
-    expect_exact_and_clean();
+    fetch_whole({.seed = kSeed, .drip_bytes_per_second = c.connections == 1 ? 8 * kRate : kRate, .etag = kEtag},
+                std::chrono::milliseconds(100), c.connections);
     EXPECT_GE(site.most_answers_at_once("/v/clip"), c.least_at_once);
     // A part that ended is replaced at once, while its answer may still be winding down at the
     // site (a trickling answer notices its client gone at its next write).
@@ -129,19 +141,8 @@ TEST_F(Segmented, TheSecondConnectionIsTriedEarlyAndKeptOnlyWhereItHelps) {
   };
   for (const Early& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(output());
-    std::filesystem::remove(sidecar());
-    site.clear_requests();
-    use_policy(0);
-    policy.segments.measure = c.measure;
     policy.server_needs = std::make_shared<ServerNeeds>();
-    site.add_stream("/v/clip", kSize, c.stream);
-    DownloadTable own;
-    auto item = add_clip(own, site.base_url(), dir.path());
-    ASSERT_TRUE(item);
-    run_once(item);
-    EXPECT_EQ(item->status.load(), Status::complete_new) << item->reason();
-    expect_exact_and_clean();
+    fetch_whole(c.stream, c.measure);
     EXPECT_GE(site.most_answers_at_once("/v/clip"), c.least_at_once);
     EXPECT_LE(site.most_answers_at_once("/v/clip"), c.most_at_once);
     EXPECT_EQ(policy.server_needs->connections_for(host_of(site.base_url())), c.needed);
@@ -160,18 +161,7 @@ TEST_F(Segmented, TheNextFileFromAThrottlingServerStartsWithWhatItNeeded) {
                {"the next one starts with them", std::chrono::seconds(100)}};
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
-    std::filesystem::remove(output());
-    std::filesystem::remove(sidecar());
-    site.clear_requests();
-    use_policy(0);
-    policy.segments.measure = f.measure;
-    site.add_stream("/v/clip", kSize, {.seed = kSeed, .drip_bytes_per_second = kRate, .etag = kEtag});
-    DownloadTable own;
-    auto item = add_clip(own, site.base_url(), dir.path());
-    ASSERT_TRUE(item);
-    run_once(item);
-    EXPECT_EQ(item->status.load(), Status::complete_new) << item->reason();
-    expect_exact_and_clean();
+    fetch_whole({.seed = kSeed, .drip_bytes_per_second = kRate, .etag = kEtag}, f.measure);
     EXPECT_GE(site.most_answers_at_once("/v/clip"), 4);
     EXPECT_GE(policy.server_needs->connections_for(host_of(site.base_url())), 4);
   }
@@ -336,12 +326,7 @@ TEST_F(Segmented, ARunAfterAKillReusesThePartsOnDisk) {
     SidecarInfo info{kSize, output(), "clip", "mp4", c.etag, {{part, c.held}}};
     ASSERT_TRUE(write_sidecar(sidecar(), info));
     ASSERT_EQ(read_sidecar(sidecar())->segments.size(), 1u);
-    DownloadTable own;
-    auto item = add_clip(own, site.base_url(), dir.path());
-    ASSERT_TRUE(item);
-    run_once(item);
-    EXPECT_EQ(item->status.load(), Status::complete_new) << item->reason();
-    expect_exact_and_clean();
+    run_clip_whole();
     // A part reused is not asked for again: the requests skip its bytes.
     const std::string skip = "bytes=" + std::to_string(part + c.side_bytes) + "-";
     bool skipped = false;
