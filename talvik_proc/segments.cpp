@@ -302,12 +302,14 @@ void Segments::step(const Lock& lock, int64_t position, Later& later) {
   window_start_ = now;
   window_bytes_ = moved;
   const int open = open_connections(lock);
-  const int step = steps_.window(rate, open, context_.total - position, now);
-  const auto verdict = steps_.verdict();
-  if (verdict == ConnectionSteps::Verdict::second_look || verdict == ConnectionSteps::Verdict::stopped)
+  double added_each = 0;
+  for (const auto& lane : stepped_) added_each += static_cast<double>(lane->done);
+  if (!stepped_.empty()) added_each /= static_cast<double>(stepped_.size()) * seconds;
+  stepped_.clear();
+  const int step = steps_.window(rate, added_each, open, context_.total - position);
+  if (steps_.verdict() == ConnectionSteps::Verdict::stopped)
     later.notes.push_back(std::to_string(steps_.judged()) + " connection(s) more did not raise the rate of " +
-                          context_.item->name + " enough: " + std::to_string(open) + " open" +
-                          (verdict == ConnectionSteps::Verdict::second_look ? ", one more once it settles" : ""));
+                          context_.item->name + " enough: " + std::to_string(open) + " open");
   int added = 0;
   while (added < step && add_connection(lock)) ++added;
   steps_.added(added, open);
@@ -456,6 +458,7 @@ void Segments::lane_transfer(const std::shared_ptr<Lane>& lane, int64_t from, bo
     window_bytes_ = moved_.load();
     lane->state = Lane::State::running;
     lane->request = request;
+    if (fresh && steps_.judging()) stepped_.push_back(lane);
     if (fresh) named = record(lock);
   }
   // Before its side file exists.

@@ -155,6 +155,7 @@ class Segments {
   int64_t window_bytes_ = 0;
   ConnectionSteps steps_;  // plan_mutex_: how many connections each window adds
   bool told_ = false;      // plan_mutex_: needs_ heard what the steps settled on
+  std::vector<std::shared_ptr<Lane>> stepped_;  // plan_mutex_: the answered ones the last step added
 
   // Added connections open their own requests on this service; stop() closes it, so an answer
   // that never comes holds no stop.

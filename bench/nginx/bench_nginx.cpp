@@ -202,7 +202,8 @@ int main(int argc, char** argv) {
         double seconds = 0;
         if (who == "zephyra-cli" || who == again) {
           seconds = timed([&] {
-            return run({ZEPHYRA_CLI, "--quiet", "--retries", "0", "--dir", out, base + "/watch?v=" + video.id},
+            // --force: the history holds the video once the run before took it.
+            return run({ZEPHYRA_CLI, "--quiet", "--retries", "0", "--force", "--dir", out, base + "/watch?v=" + video.id},
                        {"ZEPHYRA_SITE=127.0.0.1:" + std::to_string(c.port)});
           }, code);
           for (const auto& e : fs::directory_iterator(out))

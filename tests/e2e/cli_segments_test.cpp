@@ -113,14 +113,14 @@ TEST_F(CliSegments, ConnectionsOptionChoosesHowManyOpen) {
 }
 
 // What a throttling server needed is stored: the next program's file from it starts with that
-// many at once, where measures longer than the file would leave it at one or two (and the size
-// probe's answer winding down).
+// many at once, where windows longer than the file would leave it at one (and the size probe's
+// answer winding down).
 TEST_F(CliSegments, AServersNeedOutlivesTheProgram) {
   const struct {
     const char* name;
     std::string thresholds;
   } runs[] = {{"the first program finds the connections", kThresholds},
-              {"the next starts with them", "ZEPHYRA_SEGMENT_THRESHOLDS=524288,131072,100000"}};
+              {"the next starts with them", "ZEPHYRA_SEGMENT_THRESHOLDS=524288,131072,100000,100000"}};
   for (const auto& r : runs) {
     SCOPED_TRACE(r.name);
     std::filesystem::remove_all(videos);

@@ -58,13 +58,15 @@ class Segmented : public TransferTest {
     return found;
   }
 
-  // A fresh download of `stream` on `connections`, windows after the first of `measure`:
-  // complete, exact and clean.
-  void fetch_whole(const demo::StreamOptions& stream, std::chrono::milliseconds measure, int connections = 0) {
+  // A fresh download of `stream` on `connections`, the rate's windows of `measure` and a
+  // connection's first one of `first` (at most `measure`): complete, exact and clean.
+  void fetch_whole(const demo::StreamOptions& stream, std::chrono::milliseconds measure, int connections = 0,
+                   std::chrono::milliseconds first = std::chrono::milliseconds(50)) {
     std::filesystem::remove(output());
     std::filesystem::remove(sidecar());
     use_policy(connections);
     policy.segments.measure = measure;
+    policy.segments.first_measure = first;
     site.add_stream("/v/clip", kSize, stream);  // counts the answers at once afresh
     run_clip_whole();
   }
@@ -124,20 +126,22 @@ struct Early {
   std::chrono::milliseconds measure;  // the windows after the first
   int least_at_once;
   int most_at_once;
-  int needed;  // what the server is remembered to need; 0: nothing learnt
+  int least_needed;  // what the server is remembered to need; 0: nothing learnt
+  int most_needed;
 };
 
-// The second connection is tried after the first connection's short window, without waiting for
-// a whole measure: with measures longer than the file takes, a throttled file still gets it. A
-// fast connection is left alone, and a server that shares one rate costs one connection more.
+// The second connection is tried after the first connection's short window, and each step is
+// judged over the new connections' own short windows, without waiting for a whole measure: with
+// measures longer than the file takes, a throttled file still gets its connections. A fast
+// connection is left alone, and a server that shares one rate costs one connection more.
 TEST_F(Segmented, TheSecondConnectionIsTriedEarlyAndKeptOnlyWhereItHelps) {
   const Early cases[] = {
       {"each connection held to a rate", {.seed = kSeed, .drip_bytes_per_second = kRate, .etag = kEtag},
-       std::chrono::seconds(100), 2, 2, 0},
+       std::chrono::seconds(100), 4, kMaxConnectionsPerFile + 1, 4, kMaxConnectionsPerFile},
       {"one fast connection", {.seed = kSeed, .drip_bytes_per_second = 32 * kRate, .etag = kEtag},
-       std::chrono::milliseconds(100), 1, 1, 0},
+       std::chrono::milliseconds(100), 1, 1, 0, 0},
       {"one rate shared by all", {.seed = kSeed, .shared_drip_bytes_per_second = 2 * kRate, .etag = kEtag},
-       std::chrono::milliseconds(100), 2, 2, 1},
+       std::chrono::milliseconds(100), 2, 2, 1, 1},
   };
   for (const Early& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,23 +149,25 @@ TEST_F(Segmented, TheSecondConnectionIsTriedEarlyAndKeptOnlyWhereItHelps) {
     fetch_whole(c.stream, c.measure);
     EXPECT_GE(site.most_answers_at_once("/v/clip"), c.least_at_once);
     EXPECT_LE(site.most_answers_at_once("/v/clip"), c.most_at_once);
-    EXPECT_EQ(policy.server_needs->connections_for(host_of(site.base_url())), c.needed);
+    const int needed = policy.server_needs->connections_for(host_of(site.base_url()));
+    EXPECT_GE(needed, c.least_needed);
+    EXPECT_LE(needed, c.most_needed);
   }
 }
 
 // A server found to hold each connection to a rate: its next file starts with the connections
-// the last one settled on, at once, where measures longer than the file leave a file of a
-// server not known at one or two.
+// the last one settled on, at once, where windows longer than the file leave a file of a server
+// not known at one.
 TEST_F(Segmented, TheNextFileFromAThrottlingServerStartsWithWhatItNeeded) {
   policy.server_needs = std::make_shared<ServerNeeds>();
   const struct {
     const char* name;
     std::chrono::milliseconds measure;
-  } files[] = {{"the first file finds the connections", std::chrono::milliseconds(100)},
+  } files[] = {{"the first file finds the connections", std::chrono::milliseconds(50)},
                {"the next one starts with them", std::chrono::seconds(100)}};
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
-    fetch_whole({.seed = kSeed, .drip_bytes_per_second = kRate, .etag = kEtag}, f.measure);
+    fetch_whole({.seed = kSeed, .drip_bytes_per_second = kRate, .etag = kEtag}, f.measure, 0, f.measure);
     EXPECT_GE(site.most_answers_at_once("/v/clip"), 4);
     EXPECT_GE(policy.server_needs->connections_for(host_of(site.base_url())), 4);
   }
