@@ -20,7 +20,7 @@ int ConnectionSteps::window(double rate, double added_each, int open, int64_t le
   // Only "as many as help" asks whether the last step helped; a number the user chose is used.
   if (added_ > 0 && policy_.connections == 0) {
     judged_ = added_;
-    if (added_each < alone_ * (1.0 - policy_.gain_percent / 100.0)) {
+    if (added_each < alone_ * policy_.each_percent / 100.0) {
       // A share of one rate: those open stay, adding stops.
       needed_ = needed_ > 0 ? std::min(needed_, before_) : before_;
       added_ = 0;
@@ -34,9 +34,13 @@ int ConnectionSteps::window(double rate, double added_each, int open, int64_t le
   }
   if (added_ > 0) kept_ = before_ + added_;
   added_ = 0;
-  // A file done soon gains nothing from another connection's round trips.
+  // A file done soon gains nothing from another connection's round trips; right after a step
+  // that helped, the rate is the new connections' first bursts, which make any file look soon
+  // done (nginx's limit_rate sends each one's first second at once): the doubling goes on.
   if (left < policy_.min_left) return 0;
-  if (rate > 0 && static_cast<double>(left) / rate < std::chrono::duration<double>(policy_.soon).count()) return 0;
+  if (verdict_ != Verdict::helped && rate > 0 &&
+      static_cast<double>(left) / rate < std::chrono::duration<double>(policy_.soon).count())
+    return 0;
   if (policy_.connections != 0) return std::max(most_ - open, 0);
   // Doubling: a server that holds each connection to a rate is met at full speed within a
   // few short windows.

@@ -30,10 +30,10 @@ struct SegmentPolicy {
   // Nothing is added to a file that would be done within this time at its rate.
   std::chrono::milliseconds soon{500};
   // Connections are added in steps (one to two, then doubling); adding goes on only while each
-  // added connection moves, in its first window, within this many percent of what the first
-  // moved alone in its own (a server that holds each connection to a rate gives it all, one
-  // that shares a fixed rate among them a share).
-  int gain_percent = 25;
+  // added connection moves, in its first window, at least this many percent of what the first
+  // moved alone in its own (a server that holds each connection to a rate gives it about all,
+  // one that shares a fixed rate among them half or less).
+  int each_percent = 60;
 };
 
 // The "host:port" an address leads to, the scheme's port filled in ("http://A.b/x" -> "a.b:80");

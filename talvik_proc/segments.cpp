@@ -1,6 +1,7 @@
 #include "talvik_proc/segments.h"
 
 #include <algorithm>
+#include <limits>
 #include <system_error>
 #include <vector>
 
@@ -302,9 +303,16 @@ void Segments::step(const Lock& lock, int64_t position, Later& later) {
   window_start_ = now;
   window_bytes_ = moved;
   const int open = open_connections(lock);
+  // A new part fetched whole within the window was as quick as its length let it be: only those
+  // still running tell a rate, and none left running means the step was no slower than the first.
   double added_each = 0;
-  for (const auto& lane : stepped_) added_each += static_cast<double>(lane->done);
-  if (!stepped_.empty()) added_each /= static_cast<double>(stepped_.size()) * seconds;
+  int running = 0, whole = 0;
+  for (const auto& lane : stepped_) {
+    if (lane->state == Lane::State::running) added_each += static_cast<double>(lane->done), ++running;
+    if (lane->state == Lane::State::finished) ++whole;
+  }
+  if (running > 0) added_each /= running * seconds;
+  else if (whole > 0) added_each = std::numeric_limits<double>::infinity();
   stepped_.clear();
   const int step = steps_.window(rate, added_each, open, context_.total - position);
   if (steps_.verdict() == ConnectionSteps::Verdict::stopped)
