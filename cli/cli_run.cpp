@@ -60,21 +60,21 @@ class TextView : public RunView {
   ProgressView view_;
 };
 
-// ZEPHYRA_SEGMENT_THRESHOLDS ("MIN_LEFT,MIN_PART,MEASURE_MS") lowers when parts are tried, for
-// tests and benchmarks; a file is "done soon" within four measures then, and a second look waits
-// four measures.
+// ZEPHYRA_SEGMENT_THRESHOLDS ("MIN_LEFT,MIN_PART,MEASURE_MS[,FIRST_MS]") lowers when parts are
+// tried, for tests and benchmarks; a file is "done soon" within four measures then, and a
+// connection's first window is FIRST_MS (else the usual, at most a measure).
 std::optional<SegmentPolicy> thresholds_from_environment() {
   const char* text = std::getenv("ZEPHYRA_SEGMENT_THRESHOLDS");
   if (!text) return std::nullopt;
-  long long left = 0, part = 0, ms = 0;
-  if (std::sscanf(text, "%lld,%lld,%lld", &left, &part, &ms) != 3 || left <= 0 || part <= 0 || ms <= 0)
-    return std::nullopt;
+  long long left = 0, part = 0, ms = 0, first = 0;
+  const int read = std::sscanf(text, "%lld,%lld,%lld,%lld", &left, &part, &ms, &first);
+  if (read < 3 || left <= 0 || part <= 0 || ms <= 0 || (read == 4 && first <= 0)) return std::nullopt;
   SegmentPolicy policy;
   policy.min_left = left;
   policy.min_part = part;
   policy.measure = std::chrono::milliseconds(ms);
   policy.soon = 4 * policy.measure;
-  policy.settle = 4 * policy.measure;
+  if (read == 4) policy.first_measure = std::chrono::milliseconds(first);
   return policy;
 }
 

@@ -58,6 +58,12 @@ struct StreamRoute {
   // Answers being sent now, and the most there were at once.
   std::shared_ptr<std::atomic<int>> sending = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<std::atomic<int>> most_sending = std::make_shared<std::atomic<int>>(0);
+  // When the next piece of a shared drip may go, whichever answer sends it.
+  struct SharedDrip {
+    std::mutex mutex;
+    std::chrono::steady_clock::time_point next;  // mutex
+  };
+  std::shared_ptr<SharedDrip> shared_drip = std::make_shared<SharedDrip>();
 };
 struct PageRoute {
   std::string body;
@@ -329,7 +335,7 @@ class StreamBody {
   StreamBody(const SiteState& site, const StreamOptions& options, int64_t first, int64_t count,
              const StreamRoute& route, std::string path, std::string agent)
       : site_(site), options_(options), first_(first), count_(count), counted_(route.sent), ended_(route.ended),
-        sending_(route.sending), log_(site.answer_log()) {
+        sending_(route.sending), shared_drip_(route.shared_drip), log_(site.answer_log()) {
     const int now = ++*sending_;
     for (int most = route.most_sending->load(); now > most && !route.most_sending->compare_exchange_weak(most, now);) {
     }
@@ -367,7 +373,19 @@ class StreamBody {
       const auto due = started_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
                                       static_cast<double>(sent_) / static_cast<double>(options_.drip_bytes_per_second)));
       if (!site_.sleep_until(due)) return false;
-      piece = std::clamp<int64_t>(options_.drip_bytes_per_second / 10, 1, kMaxDripPiece);
+      // Small pieces, so a rate measured over a tenth of a second is the rate.
+      piece = std::clamp<int64_t>(options_.drip_bytes_per_second / 100, 1, kMaxDripPiece);
+    }
+    if (options_.shared_drip_bytes_per_second > 0) {
+      piece = std::clamp<int64_t>(options_.shared_drip_bytes_per_second / 100, 1, kMaxDripPiece);
+      Clock::time_point due;
+      {
+        std::lock_guard lock(shared_drip_->mutex);
+        due = std::max(Clock::now(), shared_drip_->next);
+        shared_drip_->next = due + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                                       static_cast<double>(piece) / static_cast<double>(options_.shared_drip_bytes_per_second)));
+      }
+      if (!site_.sleep_until(due)) return false;
     }
     piece = std::min(piece, count_ - sent_);
     if (options_.cut_after >= 0) piece = std::min(piece, options_.cut_after - sent_);
@@ -393,6 +411,7 @@ class StreamBody {
   std::shared_ptr<std::atomic<int64_t>> counted_;
   std::shared_ptr<std::atomic<int>> ended_;
   std::shared_ptr<std::atomic<int>> sending_;
+  std::shared_ptr<StreamRoute::SharedDrip> shared_drip_;
   std::shared_ptr<AnswerLog> log_;
   StreamAnswer record_;
   Clock::time_point started_;

@@ -31,6 +31,9 @@ struct StreamOptions {
   // > 0: the body trickles at about this rate, each answer (each connection) on its own, as a
   // server that holds every connection to a rate does.
   int64_t drip_bytes_per_second = 0;
+  // > 0: every answer of the stream together trickles at about this rate, as a server that
+  // shares one rate among all connections does.
+  int64_t shared_drip_bytes_per_second = 0;
   int status = 200;               // not 200: answers this status with a short error-page body
   // Validators sent with every answer when not empty. A Range with an If-Range that names
   // neither is answered with the whole body (200), as a server whose resource changed does.

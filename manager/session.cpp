@@ -5,6 +5,7 @@
 
 #include "manager/history_record.h"
 #include "platform/log/log.h"
+#include "platform/store/server_needs.h"
 
 namespace zephyra {
 
@@ -17,6 +18,15 @@ Session::Session(SettingsModel& settings, Candidates& candidates, Shell& shell)
     : settings_(settings),
       candidates_(candidates),
       shell_(shell),
+      server_needs_(std::make_shared<ServerNeeds>(
+          server_needs::read_all(),
+          // Told on a run's thread; the store's write waits on no run.
+          [&settings](const std::string& host, int connections) {
+            settings.run_on_store_thread([host, connections] {
+              if (!server_needs::record(host, connections))
+                log::warn("session", "the connections " + host + " needed could not be stored");
+            });
+          })),
       retry_(settings.number(Setting::retries)),
       history_([&settings](std::vector<HistoryEntry> entries) {
         record_completions_later(settings, std::move(entries));
@@ -115,7 +125,7 @@ int Session::runs_to_tell() const {
 
 RunPolicy Session::run_policy() const {
   std::lock_guard lock(policy_mutex_);
-  return {segments_, receive_limit_};
+  return {segments_, receive_limit_, server_needs_};
 }
 
 WorkerStarter Session::starter() {

@@ -136,6 +136,9 @@ class Session {
   mutable std::mutex policy_mutex_;
   SegmentPolicy segments_;  // policy_mutex_
   const std::shared_ptr<inet::ReceiveLimit> receive_limit_ = std::make_shared<inet::ReceiveLimit>();
+  // What each server needed last time: read from the store at the start, shared by the runs
+  // (guarded inside), each change written on the settings model's store thread.
+  const std::shared_ptr<ServerNeeds> server_needs_;
 
   RetryPolicy retry_;  // stepping thread
   std::map<int, EventObserver> observers_;  // stepping thread

@@ -4,52 +4,52 @@
 
 namespace zephyra {
 
-ConnectionSteps::ConnectionSteps(const SegmentPolicy& policy, int most, bool adding)
-    : policy_(policy), most_(most), adding_(adding && most > 1) {}
+ConnectionSteps::ConnectionSteps(const SegmentPolicy& policy, int most, bool adding, int start)
+    : policy_(policy), most_(most), adding_(adding && most > 1), kept_(adding_ ? std::clamp(start, 1, most) : 1) {}
 
-int ConnectionSteps::window(double rate, int open, int64_t left, Clock::time_point now) {
+std::chrono::milliseconds ConnectionSteps::next_window() const {
+  return alone_ == 0 || added_ > 0 ? std::min(policy_.first_measure, policy_.measure) : policy_.measure;
+}
+
+int ConnectionSteps::window(double rate, double added_each, int open, int64_t left) {
   verdict_ = Verdict::none;
   if (!adding_) return 0;
+  // The first window: one connection's own, or, for a server known to need several, theirs
+  // shared out.
+  if (alone_ == 0) alone_ = rate / std::max(open, 1);
   // Only "as many as help" asks whether the last step helped; a number the user chose is used.
   if (added_ > 0 && policy_.connections == 0) {
-    const double wanted = baseline_ * (1.0 + policy_.gain_percent / 100.0 * added_ / std::max(before_, 1));
-    if (rate < wanted) {
-      judged_ = added_;
+    judged_ = added_;
+    if (added_each < alone_ * policy_.each_percent / 100.0) {
+      // A share of one rate: those open stay, adding stops.
+      needed_ = needed_ > 0 ? std::min(needed_, before_) : before_;
       added_ = 0;
-      // Those open stay (a burst may have misled the measure); only adding stops or waits.
       kept_ = open;
-      if (!second_look_left_) {
-        adding_ = false;
-        verdict_ = Verdict::stopped;
-        return 0;
-      }
-      second_look_left_ = false;
-      one_more_ = true;
-      settled_at_ = now + policy_.settle;
-      verdict_ = Verdict::second_look;
+      adding_ = false;
+      verdict_ = Verdict::stopped;
       return 0;
     }
-    judged_ = added_;
+    needed_ = before_ + added_;
     verdict_ = Verdict::helped;
   }
   if (added_ > 0) kept_ = before_ + added_;
   added_ = 0;
-  baseline_ = rate;
-  if (now < settled_at_) return 0;
-  // A file done soon gains nothing from another connection's round trips.
+  // A file done soon gains nothing from another connection's round trips; right after a step
+  // that helped, the rate is the new connections' first bursts, which make any file look soon
+  // done (nginx's limit_rate sends each one's first second at once): the doubling goes on.
   if (left < policy_.min_left) return 0;
-  if (rate > 0 && static_cast<double>(left) / rate < std::chrono::duration<double>(policy_.soon).count()) return 0;
+  if (verdict_ != Verdict::helped && rate > 0 &&
+      static_cast<double>(left) / rate < std::chrono::duration<double>(policy_.soon).count())
+    return 0;
   if (policy_.connections != 0) return std::max(most_ - open, 0);
-  if (one_more_) return std::min(1, std::max(most_ - open, 0));
-  // From one straight to four, then doubling: a server that holds each connection to a rate is
-  // met at full speed within two spans.
-  return std::max(std::min(open == 1 ? 3 : open, most_ - open), 0);
+  // Doubling: a server that holds each connection to a rate is met at full speed within a
+  // few short windows.
+  return std::max(std::min(open, most_ - open), 0);
 }
 
 void ConnectionSteps::added(int count, int open) {
   added_ = count;
   before_ = open;
-  if (count > 0) one_more_ = false;
   // A number the user chose needs no judging.
   if (policy_.connections != 0) kept_ = open + count;
 }

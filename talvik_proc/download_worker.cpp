@@ -261,7 +261,7 @@ void Run::start_segments() {
   }
   SidecarInfo base = stored_ ? *stored_ : SidecarInfo{total, item_.path, item_.name, extension_of(item_.path), validator_};
   segments_ = std::make_unique<Segments>(SegmentContext{keep_, id_, service_, total, validator_, std::move(base)},
-                                         policy, may_add);
+                                         policy, may_add, policy_.server_needs);
   segments_->set_main_open(true);
   if (stored_parts) {
     segments_->restore(stored_->segments, item_.in_file);

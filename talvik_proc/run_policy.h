@@ -8,12 +8,15 @@
 
 #include "platform/net/receive_share.h"
 #include "talvik_proc/segment_policy.h"
+#include "talvik_proc/server_needs.h"
 
 namespace zephyra {
 
 struct RunPolicy {
   SegmentPolicy segments;
   std::shared_ptr<inet::ReceiveLimit> receive_limit;  // null: the run's requests are not limited
+  // What each server needed last time, shared by the session's runs; null: nothing is remembered.
+  std::shared_ptr<ServerNeeds> server_needs;
 };
 
 // The user's choice of connections per file, within what a file may have.

@@ -24,15 +24,16 @@ struct SegmentPolicy {
   // connection's share in bursts once a second (nginx's limit_rate) sends a new connection's
   // first share at once, and a window starts afresh when one answers.
   std::chrono::milliseconds measure{250};
+  // A connection's first window, the first connection's alone and each added one's: this long,
+  // so a short file behind a throttle has its connections before it is over.
+  std::chrono::milliseconds first_measure{100};
   // Nothing is added to a file that would be done within this time at its rate.
-  std::chrono::milliseconds soon{4000};
-  // After a step that seemed not to help, the rate settles this long before a second look.
-  std::chrono::milliseconds settle{1000};
-  // Connections are added in steps (one to four, then doubling); adding goes on only when each
-  // added connection raised the file's rate by at least this many percent of what one connection
-  // brought before it (a server that holds each connection to a rate gains 100 %, one that
-  // shares a fixed rate among them about 0).
-  int gain_percent = 25;
+  std::chrono::milliseconds soon{500};
+  // Connections are added in steps (one to two, then doubling); adding goes on only while each
+  // added connection moves, in its first window, at least this many percent of what the first
+  // moved alone in its own (a server that holds each connection to a rate gives it about all,
+  // one that shares a fixed rate among them half or less).
+  int each_percent = 60;
 };
 
 // The "host:port" an address leads to, the scheme's port filled in ("http://A.b/x" -> "a.b:80");

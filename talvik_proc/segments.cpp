@@ -1,6 +1,7 @@
 #include "talvik_proc/segments.h"
 
 #include <algorithm>
+#include <limits>
 #include <system_error>
 #include <vector>
 
@@ -35,14 +36,26 @@ struct Segments::Lane {
   std::shared_ptr<files::OutputFile> file;    // plan_mutex_: set once, then kept
 };
 
-Segments::Segments(SegmentContext context, SegmentPolicy policy, bool may_add)
+namespace {
+
+// A file large enough for parts from a server that needed several connections last time starts
+// with as many; a number the user chose is used as it stands.
+int connections_to_start(const SegmentPolicy& policy, int64_t total, const ServerNeeds* needs, const std::string& host) {
+  if (policy.connections != 0 || needs == nullptr || total < policy.min_left) return 1;
+  return std::max(needs->connections_for(host), 1);
+}
+
+}  // namespace
+
+Segments::Segments(SegmentContext context, SegmentPolicy policy, bool may_add, std::shared_ptr<ServerNeeds> needs)
     : context_(std::move(context)),
       policy_(policy),
       host_(host_of(context_.item->url)),
       sidecar_path_(sidecar_path(folder_of(context_.item->path), context_.item->id)),
       most_(policy.connections == 0 ? kMaxConnectionsPerFile : policy.connections),
+      needs_(std::move(needs)),
       window_start_(Clock::now()),
-      steps_(policy, most_, may_add),
+      steps_(policy, most_, may_add, connections_to_start(policy, context_.total, needs_.get(), host_)),
       service_(std::make_shared<inet::Service>(context_.service ? context_.service->agent() : std::string())) {
   // The file's bytes are the main connection's: a resumed file's, before it writes any more.
   main_reserved_ = context_.item->in_file.load();
@@ -61,7 +74,7 @@ void Segments::measure_thread() noexcept {
   try {
     Lock lock(plan_mutex_);
     while (!stopping_) {
-      measure_wake_.wait_for(lock, policy_.measure / 2);
+      measure_wake_.wait_for(lock, steps_.next_window() / 2);
       if (stopping_) break;
       Later later;
       step(lock, context_.item->in_file.load(), later);
@@ -275,23 +288,36 @@ void Segments::step(const Lock& lock, int64_t position, Later& later) {
     }
   }
   // A part that ended leaves its connection's place to the largest stretch left: the number
-  // found to help stays until the end.
-  if (open_connections(lock) < steps_.kept() && add_connection(lock)) return;
+  // found to help stays until the end. The number a server needed last time is opened at once.
+  if (open_connections(lock) < steps_.kept() && add_connection(lock)) {
+    while (open_connections(lock) < steps_.kept() && add_connection(lock)) {
+    }
+    return;
+  }
   const auto now = Clock::now();
   const auto span = now - window_start_;
-  if (span < policy_.measure) return;
+  if (span < steps_.next_window()) return;
   const double seconds = std::chrono::duration<double>(span).count();
   const int64_t moved = moved_.load();
   const double rate = static_cast<double>(moved - window_bytes_) / seconds;
   window_start_ = now;
   window_bytes_ = moved;
   const int open = open_connections(lock);
-  const int step = steps_.window(rate, open, context_.total - position, now);
-  const auto verdict = steps_.verdict();
-  if (verdict == ConnectionSteps::Verdict::second_look || verdict == ConnectionSteps::Verdict::stopped)
+  // A new part fetched whole within the window was as quick as its length let it be: only those
+  // still running tell a rate, and none left running means the step was no slower than the first.
+  double added_each = 0;
+  int running = 0, whole = 0;
+  for (const auto& lane : stepped_) {
+    if (lane->state == Lane::State::running) added_each += static_cast<double>(lane->done), ++running;
+    if (lane->state == Lane::State::finished) ++whole;
+  }
+  if (running > 0) added_each /= running * seconds;
+  else if (whole > 0) added_each = std::numeric_limits<double>::infinity();
+  stepped_.clear();
+  const int step = steps_.window(rate, added_each, open, context_.total - position);
+  if (steps_.verdict() == ConnectionSteps::Verdict::stopped)
     later.notes.push_back(std::to_string(steps_.judged()) + " connection(s) more did not raise the rate of " +
-                          context_.item->name + " enough: " + std::to_string(open) + " open" +
-                          (verdict == ConnectionSteps::Verdict::second_look ? ", one more once it settles" : ""));
+                          context_.item->name + " enough: " + std::to_string(open) + " open");
   int added = 0;
   while (added < step && add_connection(lock)) ++added;
   steps_.added(added, open);
@@ -440,6 +466,7 @@ void Segments::lane_transfer(const std::shared_ptr<Lane>& lane, int64_t from, bo
     window_bytes_ = moved_.load();
     lane->state = Lane::State::running;
     lane->request = request;
+    if (fresh && steps_.judging()) stepped_.push_back(lane);
     if (fresh) named = record(lock);
   }
   // Before its side file exists.
@@ -497,8 +524,11 @@ bool Segments::read_part(const std::shared_ptr<Lane>& lane, inet::Request& reque
 }
 
 void Segments::stop() {
+  int needed = 0;
   {
     Lock lock(plan_mutex_);
+    if (!told_ && policy_.connections == 0) needed = steps_.needed();
+    told_ = true;
     stopping_ = true;
     service_->close();
     for (const auto& part : parts_)
@@ -510,6 +540,7 @@ void Segments::stop() {
   for (std::thread& thread : threads_)
     if (thread.joinable()) thread.join();
   threads_.clear();
+  if (needs_ && needed > 0) needs_->record(host_, needed);
 }
 
 }  // namespace zephyra

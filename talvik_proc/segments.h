@@ -26,6 +26,7 @@
 
 #include "talvik_proc/connection_steps.h"
 #include "talvik_proc/segment_policy.h"
+#include "talvik_proc/server_needs.h"
 #include "talvik_proc/sidecar.h"
 #include "talvik_proc/tinetfile.h"
 
@@ -49,8 +50,10 @@ class Segments {
     failed,      // the file could not be written (`error` holds errno) or the run lost the item
   };
 
-  // `may_add`: connections may be added (else the parts found on disk are only taken in).
-  Segments(SegmentContext context, SegmentPolicy policy, bool may_add);
+  // `may_add`: connections may be added (else the parts found on disk are only taken in);
+  // `needs`: what each server needed last time, told what this file's steps settled on (may be
+  // null).
+  Segments(SegmentContext context, SegmentPolicy policy, bool may_add, std::shared_ptr<ServerNeeds> needs = nullptr);
   ~Segments();
   Segments(const Segments&) = delete;
   Segments& operator=(const Segments&) = delete;
@@ -124,6 +127,7 @@ class Segments {
   const std::string host_;
   const std::string sidecar_path_;
   const int most_;  // connections allowed for this file
+  const std::shared_ptr<ServerNeeds> needs_;
 
   // Lock order: plan_mutex_, then the item's write_mutex, then its io_mutex; neither item lock
   // is held when plan_mutex_ is taken. sidecar_mutex_ is taken without plan_mutex_, then the
@@ -150,6 +154,8 @@ class Segments {
   Clock::time_point window_start_;
   int64_t window_bytes_ = 0;
   ConnectionSteps steps_;  // plan_mutex_: how many connections each window adds
+  bool told_ = false;      // plan_mutex_: needs_ heard what the steps settled on
+  std::vector<std::shared_ptr<Lane>> stepped_;  // plan_mutex_: the answered ones the last step added
 
   // Added connections open their own requests on this service; stop() closes it, so an answer
   // that never comes holds no stop.

@@ -1,7 +1,8 @@
 // zephyra-cli against nginx on loopback, beside aria2c -x8 -s8 and curl fetching the same file:
 // 200 MiB behind `limit_rate 4m` (per connection), behind `limit_rate_after 10m; limit_rate 1m`,
 // and 1 GiB without a limit. Medians of every program's runs, side by side, and how many
-// connections zephyra-cli opened (nginx's access log). The benchmark starts its own nginx with a
+// connections zephyra-cli opened (nginx's access log); "zephyra-cli again" runs on the store the run before it left,
+// so it starts with what the server needed. The benchmark starts its own nginx with a
 // configuration of its own (scripts/install-bench-deps installs it, never as a service).
 //
 //   bench_nginx [--runs 5] [--throttled-mib 200] [--whole-mib 1024] [--dir /dev/shm/zephyra-bench-nginx]
@@ -181,28 +182,34 @@ int main(int argc, char** argv) {
     const std::string out = dir + "/out";
     std::map<std::string, Series> series;
     std::vector<int> zephyra_connections;
-    std::vector<std::string> order = {"zephyra-cli", "aria2c -x8 -s8", "curl"};
+    // "again": the same program started again on the store the first run left, which holds what
+    // the server needed.
+    const std::string again = "zephyra-cli again";
+    std::vector<std::string> order = {"zephyra-cli", again, "aria2c -x8 -s8", "curl"};
     if (!c.whole && !curl_throttled) order.pop_back();
-    if (c.key == "after") order = {"zephyra-cli", "aria2c -x8 -s8"};
+    if (c.key == "after") order = {"zephyra-cli", again, "aria2c -x8 -s8"};
     for (int r = 0; r < runs; ++r) {
       for (const std::string& who : order) {
         fs::remove_all(out);
         fs::create_directories(out);
-        fs::remove_all(dir + "/config");
-        fs::create_directories(dir + "/config");
+        if (who != again) {
+          fs::remove_all(dir + "/config");
+          fs::create_directories(dir + "/config");
+        }
         const int before = log_lines(dir + "/logs/" + c.key + ".log");
         int code = 0;
         std::string file = out + "/file.bin";
         double seconds = 0;
-        if (who == "zephyra-cli") {
+        if (who == "zephyra-cli" || who == again) {
           seconds = timed([&] {
-            return run({ZEPHYRA_CLI, "--quiet", "--retries", "0", "--dir", out, base + "/watch?v=" + video.id},
+            // --force: the history holds the video once the run before took it.
+            return run({ZEPHYRA_CLI, "--quiet", "--retries", "0", "--force", "--dir", out, base + "/watch?v=" + video.id},
                        {"ZEPHYRA_SITE=127.0.0.1:" + std::to_string(c.port)});
           }, code);
           for (const auto& e : fs::directory_iterator(out))
             if (e.path().extension() != ".info") file = e.path().string();
           // The size probe is one request; every other is a connection of the transfer.
-          zephyra_connections.push_back(log_lines(dir + "/logs/" + c.key + ".log") - before - 1);
+          if (who != again) zephyra_connections.push_back(log_lines(dir + "/logs/" + c.key + ".log") - before - 1);
         } else if (who == "curl") {
           seconds = timed([&] { return run({"curl", "-s", "-o", file, url}); }, code);
         } else {

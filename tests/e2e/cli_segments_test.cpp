@@ -36,11 +36,11 @@ class CliSegments : public ::testing::Test {
 
   std::string stream() const { return demo::stream_path(catalog[0], 0); }
 
-  pid_t spawn(std::vector<std::string> args) {
+  pid_t spawn(std::vector<std::string> args, const std::string& thresholds = kThresholds) {
     const pid_t pid = spawn_program(
         ZEPHYRA_CLI, std::move(args),
         {"ZEPHYRA_SITE=127.0.0.1:" + std::to_string(site.port()), "XDG_CONFIG_HOME=" + home.file("config"),
-         "HOME=" + home.path(), "PATH=/usr/bin:/bin", kThresholds},
+         "HOME=" + home.path(), "PATH=/usr/bin:/bin", thresholds},
         home.file("out.txt"), O_APPEND);
     EXPECT_NE(pid, -1);
     return pid;
@@ -109,6 +109,28 @@ TEST_F(CliSegments, ConnectionsOptionChoosesHowManyOpen) {
     if (!c.parts) {
       EXPECT_EQ(site.requests_for(stream()).size(), 2u);
     }
+  }
+}
+
+// What a throttling server needed is stored: the next program's file from it starts with that
+// many at once, where windows longer than the file would leave it at one (and the size probe's
+// answer winding down).
+TEST_F(CliSegments, AServersNeedOutlivesTheProgram) {
+  const struct {
+    const char* name;
+    std::string thresholds;
+  } runs[] = {{"the first program finds the connections", kThresholds},
+              {"the next starts with them", "ZEPHYRA_SEGMENT_THRESHOLDS=524288,131072,100000,100000"}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.name);
+    std::filesystem::remove_all(videos);
+    pace(1 << 20);  // counts the answers at once afresh
+    const pid_t run = spawn({"--dir", videos, "--force", "anything"}, r.thresholds);
+    ASSERT_EQ(exit_code(run), 0) << read_file(home.file("out.txt"));
+    const auto done = files_in(false);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_TRUE(read_file(done[0]) == demo::stream_bytes(kSeed, 0, kSize));
+    EXPECT_GE(site.most_answers_at_once(stream()), 4);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "support/stream_on_disk.h"
 #include "support/wait.h"
 #include "talvik_proc/segment_policy.h"
+#include "talvik_proc/server_needs.h"
 #include "talvik_proc/side_files.h"
 #include "talvik_proc/sidecar.h"
 #include "transfer_fixture.h"
@@ -30,6 +31,7 @@ class Segmented : public TransferTest {
     segments.min_left = 512 << 10;
     segments.min_part = 128 << 10;
     segments.measure = std::chrono::milliseconds(100);
+    segments.first_measure = std::chrono::milliseconds(50);
     segments.soon = std::chrono::milliseconds(400);
   }
 
@@ -54,6 +56,29 @@ class Segmented : public TransferTest {
       if (entry.path().filename().string().find(".part-") != std::string::npos)
         found.push_back(entry.path().filename().string());
     return found;
+  }
+
+  // A fresh download of `stream` on `connections`, the rate's windows of `measure` and a
+  // connection's first one of `first` (at most `measure`): complete, exact and clean.
+  void fetch_whole(const demo::StreamOptions& stream, std::chrono::milliseconds measure, int connections = 0,
+                   std::chrono::milliseconds first = std::chrono::milliseconds(50)) {
+    std::filesystem::remove(output());
+    std::filesystem::remove(sidecar());
+    use_policy(connections);
+    policy.segments.measure = measure;
+    policy.segments.first_measure = first;
+    site.add_stream("/v/clip", kSize, stream);  // counts the answers at once afresh
+    run_clip_whole();
+  }
+
+  // The clip in a table of the test's own, run to its end: complete, exact and clean.
+  void run_clip_whole() {
+    DownloadTable own;
+    auto item = add_clip(own, site.base_url(), dir.path());
+    ASSERT_TRUE(item);
+    run_once(item);
+    EXPECT_EQ(item->status.load(), Status::complete_new) << item->reason();
+    expect_exact_and_clean();
   }
 
   void expect_exact_and_clean(int64_t size = kSize) {
@@ -81,18 +106,9 @@ TEST_F(Segmented, AThrottledStreamGetsSeveralConnectionsAndEndsExact) {
   };
   for (const Throttled& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(output());
-    std::filesystem::remove(sidecar());
     site.clear_requests();
-    use_policy(c.connections);
-    site.add_stream("/v/clip", kSize, {.seed = kSeed, .drip_bytes_per_second = c.connections == 1 ? 8 * kRate : kRate,
-                                       .etag = kEtag});
-    DownloadTable own;
-    auto item = add_clip(own, site.base_url(), dir.path());
-    ASSERT_TRUE(item);
-    run_once(item);
-    EXPECT_EQ(item->status.load(), Status::complete_new) << item->reason();
-    expect_exact_and_clean();
+    fetch_whole({.seed = kSeed, .drip_bytes_per_second = c.connections == 1 ? 8 * kRate : kRate, .etag = kEtag},
+                std::chrono::milliseconds(100), c.connections);
     EXPECT_GE(site.most_answers_at_once("/v/clip"), c.least_at_once);
     // A part that ended is replaced at once, while its answer may still be winding down at the
     // site (a trickling answer notices its client gone at its next write).
@@ -101,6 +117,59 @@ TEST_F(Segmented, AThrottledStreamGetsSeveralConnectionsAndEndsExact) {
     if (c.connections == 1) {
       EXPECT_EQ(site.requests_for("/v/clip").size(), 1u);
     }
+  }
+}
+
+struct Early {
+  const char* name;
+  demo::StreamOptions stream;
+  std::chrono::milliseconds measure;  // the windows after the first
+  int least_at_once;
+  int most_at_once;
+  int least_needed;  // what the server is remembered to need; 0: nothing learnt
+  int most_needed;
+};
+
+// The second connection is tried after the first connection's short window, and each step is
+// judged over the new connections' own short windows, without waiting for a whole measure: with
+// measures longer than the file takes, a throttled file still gets its connections. A fast
+// connection is left alone, and a server that shares one rate costs one connection more.
+TEST_F(Segmented, TheSecondConnectionIsTriedEarlyAndKeptOnlyWhereItHelps) {
+  const Early cases[] = {
+      {"each connection held to a rate", {.seed = kSeed, .drip_bytes_per_second = kRate, .etag = kEtag},
+       std::chrono::seconds(100), 4, kMaxConnectionsPerFile + 1, 4, kMaxConnectionsPerFile},
+      {"one fast connection", {.seed = kSeed, .drip_bytes_per_second = 32 * kRate, .etag = kEtag},
+       std::chrono::milliseconds(100), 1, 1, 0, 0},
+      {"one rate shared by all", {.seed = kSeed, .shared_drip_bytes_per_second = 2 * kRate, .etag = kEtag},
+       std::chrono::milliseconds(100), 2, 2, 1, 1},
+  };
+  for (const Early& c : cases) {
+    SCOPED_TRACE(c.name);
+    policy.server_needs = std::make_shared<ServerNeeds>();
+    fetch_whole(c.stream, c.measure);
+    EXPECT_GE(site.most_answers_at_once("/v/clip"), c.least_at_once);
+    EXPECT_LE(site.most_answers_at_once("/v/clip"), c.most_at_once);
+    const int needed = policy.server_needs->connections_for(host_of(site.base_url()));
+    EXPECT_GE(needed, c.least_needed);
+    EXPECT_LE(needed, c.most_needed);
+  }
+}
+
+// A server found to hold each connection to a rate: its next file starts with the connections
+// the last one settled on, at once, where windows longer than the file leave a file of a server
+// not known at one.
+TEST_F(Segmented, TheNextFileFromAThrottlingServerStartsWithWhatItNeeded) {
+  policy.server_needs = std::make_shared<ServerNeeds>();
+  const struct {
+    const char* name;
+    std::chrono::milliseconds measure;
+  } files[] = {{"the first file finds the connections", std::chrono::milliseconds(50)},
+               {"the next one starts with them", std::chrono::seconds(100)}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    fetch_whole({.seed = kSeed, .drip_bytes_per_second = kRate, .etag = kEtag}, f.measure, 0, f.measure);
+    EXPECT_GE(site.most_answers_at_once("/v/clip"), 4);
+    EXPECT_GE(policy.server_needs->connections_for(host_of(site.base_url())), 4);
   }
 }
 
@@ -263,12 +332,7 @@ TEST_F(Segmented, ARunAfterAKillReusesThePartsOnDisk) {
     SidecarInfo info{kSize, output(), "clip", "mp4", c.etag, {{part, c.held}}};
     ASSERT_TRUE(write_sidecar(sidecar(), info));
     ASSERT_EQ(read_sidecar(sidecar())->segments.size(), 1u);
-    DownloadTable own;
-    auto item = add_clip(own, site.base_url(), dir.path());
-    ASSERT_TRUE(item);
-    run_once(item);
-    EXPECT_EQ(item->status.load(), Status::complete_new) << item->reason();
-    expect_exact_and_clean();
+    run_clip_whole();
     // A part reused is not asked for again: the requests skip its bytes.
     const std::string skip = "bytes=" + std::to_string(part + c.side_bytes) + "-";
     bool skipped = false;
