@@ -10,6 +10,7 @@
 #include "platform/files/files.h"
 #include "platform/net/inet.h"
 #include "talvik_proc/failure.h"
+#include "talvik_proc/part_plan.h"
 #include "talvik_proc/status.h"
 
 namespace zephyra {
@@ -57,6 +58,9 @@ struct Tinetfile {
   std::string title;
   std::string stream_type;  // the chosen stream's media type
   std::string quality;      // the chosen stream's quality word, empty when the page gave none
+  // A stream of parts (HLS, DASH), or a file to keep only the audio of: its parts and how they
+  // are joined; null for a plain download of `url` into `path`.
+  std::shared_ptr<const PartPlan> plan;
   // Raised by the one that records the item's completion in the history: once per item.
   std::atomic<bool> recorded{false};
 
@@ -71,6 +75,10 @@ struct Tinetfile {
   // Bytes this process's runs of the item wrote to its file, added up over every run: what moved
   // in this session, unlike `received`, which counts the bytes already on disk too.
   std::atomic<int64_t> fetched{0};
+  // A stream of parts: how many parts the plan holds and how many are whole on disk; 0 and 0
+  // for a plain download. The row shows them while the total is unknown.
+  std::atomic<int64_t> parts_total{0};
+  std::atomic<int64_t> parts_done{0};
   // Written by the worker, the scheduler, the item commands, the table and the CLI's stop and
   // retries, only through item_life.h, which says who may make which step; read by any thread.
   std::atomic<Status> status{Status::queued};
