@@ -82,6 +82,7 @@ class SettingsModel final : public ResolverSettings {
 
   int32_t qualitytosave() const override { return number(Setting::qualitytosave); }
   std::string dirtosave() const override { return text(Setting::dirtosave); }
+  bool audio_only() const override { return flag(Setting::audioonly); }
 
   // Reads the settings key into the values, in table order, after every write asked for before;
   // absent values take their defaults. Nothing is written, defaults included. Load observers are

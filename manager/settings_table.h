@@ -25,6 +25,7 @@ enum class Setting : std::size_t {
   retries,          // how often a failed download is queued again (manager/retry_policy.h)
   notify,           // a desktop notification when a download ends while the window is inactive
   connections,      // connections per file: 0 as many as help, 1 one, N up to N
+  audioonly,        // keep only the audio track of every video, remuxed without re-encoding
 };
 
 struct SettingEntry {
@@ -39,7 +40,7 @@ struct SettingEntry {
   int32_t initial_number;
 };
 
-inline constexpr std::array<SettingEntry, 11> kSettingTable{{
+inline constexpr std::array<SettingEntry, 12> kSettingTable{{
     {Setting::qualitytosave, "qualitytosave", RegistryType::kInteger, 0, 0},
     {Setting::infoforeachfile, "infoforeachfile", RegistryType::kInteger, 0, 0},
     {Setting::execafterdl, "execafterdl", RegistryType::kInteger, 0, 0},
@@ -51,6 +52,7 @@ inline constexpr std::array<SettingEntry, 11> kSettingTable{{
     {Setting::retries, "retries", RegistryType::kInteger, 3, 3},
     {Setting::notify, "notify", RegistryType::kInteger, 1, 1},
     {Setting::connections, "connections", RegistryType::kInteger, 0, 0},
+    {Setting::audioonly, "audioonly", RegistryType::kInteger, 0, 0},
 }};
 
 inline constexpr std::size_t index_of(Setting setting) { return static_cast<std::size_t>(setting); }

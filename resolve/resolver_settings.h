@@ -15,6 +15,8 @@ class ResolverSettings {
   virtual int32_t qualitytosave() const = 0;
   // The download folder, as typed.
   virtual std::string dirtosave() const = 0;
+  // Only the audio track of each video is kept (remuxed, never re-encoded).
+  virtual bool audio_only() const { return false; }
 };
 
 }  // namespace zephyra
