@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -36,7 +38,6 @@ using httplib::Request;
 using httplib::Response;
 
 constexpr const char* kHost = "127.0.0.1";
-constexpr const char* kStreamType = "video/mp4";
 constexpr const char* kHtmlType = "text/html; charset=utf-8";
 constexpr int64_t kBlockBytes = 256 * 1024;       // one write of a fast stream
 constexpr int64_t kMaxDripPiece = 64 * 1024;
@@ -390,7 +391,13 @@ class StreamBody {
     piece = std::min(piece, count_ - sent_);
     if (options_.cut_after >= 0) piece = std::min(piece, options_.cut_after - sent_);
     buffer_.resize(static_cast<size_t>(std::max<int64_t>(piece, static_cast<int64_t>(buffer_.size()))));
-    fill_stream_bytes(options_.seed, first_ + sent_, buffer_.data(), static_cast<size_t>(piece));
+    if (options_.content) {
+      // Bytes past the file (extra_bytes) are zeros.
+      const auto at = static_cast<size_t>(first_ + sent_);
+      const size_t copied = at < options_.content->size() ? options_.content->copy(buffer_.data(), static_cast<size_t>(piece), at) : 0;
+      std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(copied), buffer_.begin() + piece, '\0');
+    } else
+      fill_stream_bytes(options_.seed, first_ + sent_, buffer_.data(), static_cast<size_t>(piece));
     // Stamped before the last bytes go out, so before the client can have them: a run that
     // follows this one is stamped later.
     const bool last = sent_ + piece == count_;
@@ -492,9 +499,9 @@ void answer_stream(const SiteState& site, const Request& req, Response& res, con
   auto provider = [body](size_t, DataSink& sink) { return body->next(sink); };
   if (o.content_length) {
     res.set_header("Content-Length", std::to_string(count));
-    res.set_content_provider(kStreamType, provider);
+    res.set_content_provider(o.content_type, provider);
   } else {
-    res.set_chunked_content_provider(kStreamType, provider);
+    res.set_chunked_content_provider(o.content_type, provider);
   }
 }
 
@@ -718,6 +725,17 @@ int DemoSite::stream_answers_ended(const std::string& path) const {
   const auto route = impl_->site.find_route(path);
   const auto* stream = route ? std::get_if<StreamRoute>(&*route) : nullptr;
   return stream ? stream->ended->load() : 0;
+}
+
+bool DemoSite::add_file(const std::string& path, const std::string& file, StreamOptions options) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return false;
+  const auto size = static_cast<int64_t>(bytes.size());
+  options.content = std::make_shared<const std::string>(std::move(bytes));
+  add_stream(path, size, std::move(options));
+  return true;
 }
 
 void DemoSite::add_page(const std::string& path, std::string body, int status, std::string content_type) {

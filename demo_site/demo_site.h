@@ -56,6 +56,9 @@ struct StreamOptions {
   bool part_from_start = false;
   // The body goes on for this many bytes past the stream's size (chunked, or without length).
   int64_t extra_bytes = 0;
+  // Not null: the stream's bytes are these (a real media file's, add_file), not the seed's.
+  std::shared_ptr<const std::string> content;
+  std::string content_type = "video/mp4";
 };
 
 // One answer of a stream route, with its place among the site's other stream answers: `began`
@@ -110,6 +113,9 @@ class DemoSite {
   // Routes may be added before or after start(); `path` is matched exactly (query included when
   // it holds one, else the path alone).
   void add_stream(const std::string& path, int64_t size, StreamOptions options = {});
+  // A stream route whose bytes are the file's at `file` (read once, now), with every behaviour
+  // of a stream; false when the file can't be read.
+  bool add_file(const std::string& path, const std::string& file, StreamOptions options = {});
   void add_page(const std::string& path, std::string body, int status = 200,
                 std::string content_type = "text/html; charset=utf-8");
   void add_redirect(const std::string& path, const std::string& location, int status = 302);

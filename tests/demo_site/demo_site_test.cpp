@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <fstream>
 #include <chrono>
 #include <memory>
 #include <ostream>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "demo_site/demo_site.h"
+#include "tests/support/temp_dir.h"
 
 namespace zephyra::demo {
 namespace {
@@ -196,6 +198,33 @@ INSTANTIATE_TEST_SUITE_P(Ranges, RangeTest, ::testing::Combine(::testing::Values
                            return std::string(std::get<0>(info.param).name) +
                                   (std::get<1>(info.param) ? "_with_length" : "_chunked");
                          });
+
+// A file's route serves the file's own bytes with a stream's behaviours: its ranges, its type, its
+// cut; past the file's end nothing but the announced bytes.
+TEST_F(SiteTest, AFileRouteServesTheFileWithAStreamsBehaviours) {
+  zephyra::testing::TempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 300000; ++i) bytes.push_back(static_cast<char>((static_cast<int64_t>(i) * 7919) >> 3));
+  std::ofstream(dir.file("clip.ts"), std::ios::binary) << bytes;
+  StreamOptions options;
+  options.content_type = "video/mp2t";
+  ASSERT_TRUE(site.add_file("/clip.ts", dir.file("clip.ts"), options));
+  options.cut_after = 1000;
+  ASSERT_TRUE(site.add_file("/cut.ts", dir.file("clip.ts"), options));
+  EXPECT_FALSE(site.add_file("/missing.ts", dir.file("missing.ts")));
+
+  const Answer whole = get(url("/clip.ts"));
+  EXPECT_EQ(whole.status, 200);
+  EXPECT_EQ(whole.header("Content-Type"), "video/mp2t");
+  EXPECT_TRUE(same_bytes(whole.body, bytes));
+  const Answer part = get(url("/clip.ts"), {"Range: bytes=100000-"});
+  EXPECT_EQ(part.status, 206);
+  EXPECT_TRUE(same_bytes(part.body, bytes.substr(100000)));
+  const Answer cut = get(url("/cut.ts"));
+  EXPECT_NE(cut.result, CURLE_OK);
+  EXPECT_TRUE(same_bytes(cut.body, bytes.substr(0, 1000)));
+  EXPECT_EQ(get(url("/missing.ts")).status, 404);
+}
 
 // A HEAD gives the headers of the GET without its body, also for sizes past 4 GiB.
 TEST_F(SiteTest, HeadAndRangesOfAStreamPastFourGiB) {
