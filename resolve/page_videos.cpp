@@ -106,8 +106,8 @@ Tag read_tag(std::string_view page, std::size_t at) {
   return tag;
 }
 
-std::string clean_title(std::string_view text) {
-  std::string title = decode_html_entities(strip_tags(text));
+// Blanks and control characters as single spaces, trimmed and cut.
+std::string clean_title(std::string_view title) {
   std::string spaced;
   spaced.reserve(title.size());
   for (char c : title) {
@@ -209,7 +209,8 @@ class PageScanner {
         link_end_ = end == npos ? page_.size() : end - 3;
       }
       const std::size_t length = std::min(link_end_ - tag.end, kMaxLinkTextBytes);
-      title = clean_title(utf8_cut_bytes(page_.substr(tag.end, length), length));
+      title = clean_title(
+          decode_html_entities(strip_tags(utf8_cut_bytes(page_.substr(tag.end, length), length))));
     }
     add_resolved(url, std::move(title));
   }
