@@ -7,14 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using zephyra::fuzz::require;
-  // The first byte chooses, so the seeds' texts start where the readers look.
-  zephyra::MediaChoice choice;
-  if (size > 0) {
-    choice.quality = data[0] % 4;
-    choice.audio_only = (data[0] & 4) != 0;
-    ++data;
-    --size;
-  }
+  const zephyra::MediaChoice choice = zephyra::fuzz::choice_from_first_byte(data, size);
   FuzzedDataProvider input(data, size);
   const std::string first = input.ConsumeRandomLengthString(8192);
   const std::string second = input.ConsumeRandomLengthString(8192);

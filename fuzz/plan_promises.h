@@ -8,6 +8,18 @@
 
 namespace zephyra::fuzz {
 
+// The first byte of the input chooses, so the seeds' texts start where the readers look.
+inline MediaChoice choice_from_first_byte(const uint8_t*& data, size_t& size) {
+  MediaChoice choice;
+  if (size > 0) {
+    choice.quality = data[0] % 4;
+    choice.audio_only = (data[0] & 4) != 0;
+    ++data;
+    --size;
+  }
+  return choice;
+}
+
 inline void require_part(const MediaPart& part) {
   require(is_web_address(part.url), "a part's address is http(s)");
   require((part.offset == -1 && part.length == -1) || (part.offset >= 0 && part.length > 0),

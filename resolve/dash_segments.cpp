@@ -63,7 +63,8 @@ class SegmentReader {
   // An attribute of SegmentTemplate at the most specific level that sets it.
   std::optional<std::string> template_attribute(const char* name) const {
     for (auto node = levels_.nodes.rbegin(); node != levels_.nodes.rend(); ++node)
-      if (std::optional<std::string> value = xml_attribute(xml_child(*node, "SegmentTemplate"), name))
+      if (std::optional<std::string> value =
+              xml_attribute(xml_child(*node, "SegmentTemplate"), name))
         return value;
     return std::nullopt;
   }
@@ -75,7 +76,8 @@ class SegmentReader {
 
   const xmlNode* innermost_timeline() const {
     for (auto node = levels_.nodes.rbegin(); node != levels_.nodes.rend(); ++node)
-      if (const xmlNode* timeline = xml_child(xml_child(*node, "SegmentTemplate"), "SegmentTimeline"))
+      if (const xmlNode* timeline =
+              xml_child(xml_child(*node, "SegmentTemplate"), "SegmentTimeline"))
         return timeline;
     return nullptr;
   }
@@ -149,8 +151,9 @@ class SegmentReader {
     const std::optional<int64_t> duration = template_number("duration");
     if (!duration || *duration <= 0) return refuse("a segment template has no segment duration");
     if (levels_.period_seconds < 0) return refuse("the manifest gives no duration");
-    const double count =
-        std::ceil(levels_.period_seconds * static_cast<double>(timescale) / static_cast<double>(*duration) - 1e-9);
+    // The last segment may be cut short by the period's end; a rounding error adds none.
+    const double units = levels_.period_seconds * static_cast<double>(timescale);
+    const double count = std::ceil(units / static_cast<double>(*duration) - 1e-9);
     if (!(count <= static_cast<double>(kMaxTrackParts))) return refuse(kTooMany);
     for (int64_t index = 0; index < static_cast<int64_t>(count); ++index)
       if (!add_templated(*media, start_number + index, index * *duration)) return std::move(out_);

@@ -185,7 +185,8 @@ class PageScanner {
   }
 
   void meta(const Tag& tag) {
-    const std::string key = ascii_lowered(tag.has("property") ? tag.value("property") : tag.value("name"));
+    const std::string key =
+        ascii_lowered(tag.has("property") ? tag.value("property") : tag.value("name"));
     if (key == "og:title") {
       if (og_title_.empty()) og_title_ = tag.value("content");
       return;

@@ -10,12 +10,6 @@
 namespace zephyra {
 namespace {
 
-PlanRead refused(std::string reason) {
-  PlanRead read;
-  read.reason = std::move(reason);
-  return read;
-}
-
 // A playlist a master playlist names, fetched and read as a media playlist.
 class PlaylistFetches {
  public:
@@ -28,7 +22,11 @@ class PlaylistFetches {
       playlist.reason = "the master playlist names itself as its " + std::string(what);
       return playlist;
     }
-    if (fetches_ >= kMaxPlaylistFetches || !fetch_) {
+    if (!fetch_) {
+      playlist.reason = "the master playlist's " + std::string(what) + " can't be fetched here";
+      return playlist;
+    }
+    if (fetches_ >= kMaxPlaylistFetches) {
       playlist.reason = "the master playlist needs more fetches than allowed";
       return playlist;
     }
@@ -87,7 +85,7 @@ PlanRead from_master(const std::string& address, const HlsPlaylist& master,
   plan.audio_only = choice.audio_only;
   if (!(choice.audio_only && separate_audio)) {
     HlsPlaylist video = fetches.media(variant.url, "variant playlist");
-    if (!video.reason.empty()) return refused(std::move(video.reason));
+    if (!video.reason.empty()) return refused_plan(std::move(video.reason));
     take_live(plan, video, variant.url);
     MediaTrack track = std::move(video.track);
     track.role = separate_audio ? TrackRole::video : TrackRole::muxed;
@@ -96,9 +94,9 @@ PlanRead from_master(const std::string& address, const HlsPlaylist& master,
   }
   if (separate_audio) {
     HlsPlaylist sound = fetches.media(audio->url, "audio playlist");
-    if (!sound.reason.empty()) return refused(std::move(sound.reason));
+    if (!sound.reason.empty()) return refused_plan(std::move(sound.reason));
     if (!plan.tracks.empty() && (plan.live || !sound.ended))
-      return refused("a live stream with separate audio is not supported");
+      return refused_plan("a live stream with separate audio is not supported");
     take_live(plan, sound, audio->url);
     MediaTrack track = std::move(sound.track);
     track.role = TrackRole::audio;
@@ -115,7 +113,7 @@ PlanRead from_master(const std::string& address, const HlsPlaylist& master,
 PlanRead read_hls(const std::string& address, const std::string& text, const MediaChoice& choice,
                   const PageFetch& fetch) {
   HlsPlaylist playlist = parse_hls_playlist(address, text);
-  if (!playlist.reason.empty()) return refused(std::move(playlist.reason));
+  if (!playlist.reason.empty()) return refused_plan(std::move(playlist.reason));
   if (playlist.is_master) return from_master(address, playlist, choice, fetch);
   PartPlan plan;
   plan.audio_only = choice.audio_only;

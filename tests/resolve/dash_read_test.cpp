@@ -12,8 +12,9 @@ namespace {
 
 const std::string kAddress = "https://cdn.example/show/ep1/manifest.mpd";
 
-std::string mpd(const std::string& period, const std::string& attributes =
-                                               "type=\"static\" mediaPresentationDuration=\"PT8S\"") {
+std::string mpd(
+    const std::string& period,
+    const std::string& attributes = "type=\"static\" mediaPresentationDuration=\"PT8S\"") {
   return "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" " + attributes +
          ">\n" + period + "</MPD>\n";
 }
@@ -62,7 +63,8 @@ TEST(DashManifest, EveryWayOfListingSegments) {
       {"a timeline with times, repeats and a repeat to the period's end",
        mpd("<Period><AdaptationSet mimeType=\"video/mp4\">"
            "<SegmentTemplate timescale=\"10\" media=\"t$Time$.m4s\" initialization=\"i.mp4\">"
-           "<SegmentTimeline><S t=\"0\" d=\"20\" r=\"1\"/><S d=\"15\"/><S t=\"60\" d=\"10\" r=\"-1\"/>"
+           "<SegmentTimeline><S t=\"0\" d=\"20\" r=\"1\"/><S d=\"15\"/><S t=\"60\" d=\"10\" "
+           "r=\"-1\"/>"
            "</SegmentTimeline></SegmentTemplate>"
            "<Representation id=\"r\" bandwidth=\"1\"/></AdaptationSet></Period>"),
        {"init https://cdn.example/show/ep1/i.mp4", "https://cdn.example/show/ep1/t0.m4s",
@@ -73,7 +75,8 @@ TEST(DashManifest, EveryWayOfListingSegments) {
        mpd("<Period duration=\"PT100S\"><AdaptationSet contentType=\"video\">"
            "<SegmentTemplate media=\"ignored-$Number$.m4s\"/>"
            "<Representation id=\"r\" bandwidth=\"1\"><SegmentTemplate startNumber=\"0\" "
-           "media=\"n$Number$.m4s\"><SegmentTimeline><S t=\"0\" d=\"4\" r=\"-1\"/><S t=\"10\" d=\"5\"/>"
+           "media=\"n$Number$.m4s\"><SegmentTimeline><S t=\"0\" d=\"4\" r=\"-1\"/><S t=\"10\" "
+           "d=\"5\"/>"
            "</SegmentTimeline></SegmentTemplate></Representation></AdaptationSet></Period>"),
        {"https://cdn.example/show/ep1/n0.m4s", "https://cdn.example/show/ep1/n1.m4s",
         "https://cdn.example/show/ep1/n2.m4s", "https://cdn.example/show/ep1/n3.m4s"},
@@ -90,7 +93,8 @@ TEST(DashManifest, EveryWayOfListingSegments) {
       {"a SegmentBase file is one part",
        mpd("<Period><AdaptationSet contentType=\"video\"><Representation id=\"r\" bandwidth=\"1\">"
            "<BaseURL>video_720.mp4</BaseURL><SegmentBase indexRange=\"800-1000\">"
-           "<Initialization range=\"0-799\"/></SegmentBase></Representation></AdaptationSet></Period>"),
+           "<Initialization "
+           "range=\"0-799\"/></SegmentBase></Representation></AdaptationSet></Period>"),
        {"https://cdn.example/show/ep1/video_720.mp4"},
        {0}},
   };
@@ -111,7 +115,8 @@ TEST(DashManifest, ListRangesAreFirstToLastInclusive) {
   const PlanRead read = read_dash(
       kAddress,
       mpd("<Period><AdaptationSet contentType=\"video\"><Representation id=\"r\" bandwidth=\"1\">"
-          "<BaseURL>c.mp4</BaseURL><SegmentList><Initialization sourceURL=\"i.mp4\" range=\"0-799\"/>"
+          "<BaseURL>c.mp4</BaseURL><SegmentList><Initialization sourceURL=\"i.mp4\" "
+          "range=\"0-799\"/>"
           "<SegmentURL mediaRange=\"800-1799\"/><SegmentURL mediaRange=\"1800-1800\"/>"
           "<SegmentURL/></SegmentList></Representation></AdaptationSet></Period>"),
       {});
@@ -122,21 +127,22 @@ TEST(DashManifest, ListRangesAreFirstToLastInclusive) {
 }
 
 // Three video representations out of order and two audio ones.
-const std::string kOffers = mpd(
-    "<ProgramInformation><Title>Episode One</Title></ProgramInformation>"
-    "<Period><AdaptationSet contentType=\"video\" codecs=\"avc1.4d401f\">"
-    "<SegmentTemplate media=\"$RepresentationID$-$Number$.m4s\" duration=\"4\" "
-    "initialization=\"$RepresentationID$-init.mp4\"/>"
-    "<Representation id=\"v720\" bandwidth=\"2000000\"/>"
-    "<Representation id=\"v1080\" bandwidth=\"5000000\" codecs=\"avc1.640028\"/>"
-    "<Representation id=\"v180\" bandwidth=\"200000\" codecs=\"avc1.42c00d\"/>"
-    "</AdaptationSet><AdaptationSet mimeType=\"audio/mp4\">"
-    "<SegmentTemplate media=\"$RepresentationID$-$Number$.m4s\" duration=\"4\" "
-    "initialization=\"$RepresentationID$-init.mp4\"/>"
-    "<Representation id=\"a64\" bandwidth=\"64000\" codecs=\"mp4a.40.5\"/>"
-    "<Representation id=\"a128\" bandwidth=\"128000\" codecs=\"mp4a.40.2\"/>"
-    "</AdaptationSet><AdaptationSet contentType=\"text\"><Representation id=\"subs\" bandwidth=\"1\">"
-    "<BaseURL>subs.vtt</BaseURL></Representation></AdaptationSet></Period>");
+const std::string kOffers =
+    mpd("<ProgramInformation><Title>Episode One</Title></ProgramInformation>"
+        "<Period><AdaptationSet contentType=\"video\" codecs=\"avc1.4d401f\">"
+        "<SegmentTemplate media=\"$RepresentationID$-$Number$.m4s\" duration=\"4\" "
+        "initialization=\"$RepresentationID$-init.mp4\"/>"
+        "<Representation id=\"v720\" bandwidth=\"2000000\"/>"
+        "<Representation id=\"v1080\" bandwidth=\"5000000\" codecs=\"avc1.640028\"/>"
+        "<Representation id=\"v180\" bandwidth=\"200000\" codecs=\"avc1.42c00d\"/>"
+        "</AdaptationSet><AdaptationSet mimeType=\"audio/mp4\">"
+        "<SegmentTemplate media=\"$RepresentationID$-$Number$.m4s\" duration=\"4\" "
+        "initialization=\"$RepresentationID$-init.mp4\"/>"
+        "<Representation id=\"a64\" bandwidth=\"64000\" codecs=\"mp4a.40.5\"/>"
+        "<Representation id=\"a128\" bandwidth=\"128000\" codecs=\"mp4a.40.2\"/>"
+        "</AdaptationSet><AdaptationSet contentType=\"text\"><Representation id=\"subs\" "
+        "bandwidth=\"1\">"
+        "<BaseURL>subs.vtt</BaseURL></Representation></AdaptationSet></Period>");
 
 TEST(DashManifest, TheQualityPicksVideoAndAudio) {
   struct Shape {
@@ -183,10 +189,13 @@ TEST(DashManifest, TheQualityPicksVideoAndAudio) {
 }
 
 std::string timeline_repeat(const std::string& repeat) {
-  return mpd("<Period><AdaptationSet contentType=\"video\"><SegmentTemplate media=\"$Number$.m4s\">"
-             "<SegmentTimeline><S t=\"0\" d=\"1\" r=\"" + repeat + "\"/></SegmentTimeline>"
-             "</SegmentTemplate><Representation id=\"r\" bandwidth=\"1\"/></AdaptationSet></Period>",
-             "type=\"static\" mediaPresentationDuration=\"PT1000000S\"");
+  return mpd(
+      "<Period><AdaptationSet contentType=\"video\"><SegmentTemplate media=\"$Number$.m4s\">"
+      "<SegmentTimeline><S t=\"0\" d=\"1\" r=\"" +
+          repeat +
+          "\"/></SegmentTimeline>"
+          "</SegmentTemplate><Representation id=\"r\" bandwidth=\"1\"/></AdaptationSet></Period>",
+      "type=\"static\" mediaPresentationDuration=\"PT1000000S\"");
 }
 
 std::string numbered(const std::string& duration, const std::string& media = "$Number$.m4s") {
@@ -199,8 +208,10 @@ std::string numbered(const std::string& duration, const std::string& media = "$N
 TEST(DashManifest, RefusedWithTheirReason) {
   std::string large = mpd("<!--" + std::string(10 * 1000 * 1000, 'x') + "--><Period/>");
   const std::string laughs =
-      "<?xml version=\"1.0\"?><!DOCTYPE MPD [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
-      "<MPD type=\"static\"><Period><AdaptationSet contentType=\"video\"><Representation id=\"&b;\" "
+      "<?xml version=\"1.0\"?><!DOCTYPE MPD [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+      "\"&a;&a;&a;&a;\">]>"
+      "<MPD type=\"static\"><Period><AdaptationSet contentType=\"video\"><Representation "
+      "id=\"&b;\" "
       "bandwidth=\"1\"><BaseURL>v.mp4</BaseURL></Representation></AdaptationSet></Period></MPD>";
   const std::string external =
       "<?xml version=\"1.0\"?><!DOCTYPE MPD SYSTEM \"http://evil.example/x.dtd\"><MPD/>";
@@ -217,7 +228,8 @@ TEST(DashManifest, RefusedWithTheirReason) {
       {"an external DTD", external, "not a DASH manifest"},
       {"no period", mpd(""), "no period"},
       {"no video or audio",
-       mpd("<Period><AdaptationSet contentType=\"text\"><Representation id=\"s\"/></AdaptationSet></Period>"),
+       mpd("<Period><AdaptationSet contentType=\"text\"><Representation "
+           "id=\"s\"/></AdaptationSet></Period>"),
        "no video or audio"},
       {"protected",
        mpd("<Period><AdaptationSet contentType=\"video\"><ContentProtection schemeIdUri=\"urn:x\"/>"

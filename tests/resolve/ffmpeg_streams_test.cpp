@@ -45,7 +45,8 @@ void run_ffmpeg(const TempDir& dir, std::vector<std::string> output_args) {
   const pid_t pid = spawn_program(program, args, {}, dir.file("ffmpeg.out"), O_TRUNC,
                                   dir.file("ffmpeg.err"));
   ASSERT_GT(pid, 0);
-  ASSERT_EQ(exit_code_within(pid, std::chrono::seconds(120)), 0) << read_file(dir.file("ffmpeg.err"));
+  ASSERT_EQ(exit_code_within(pid, std::chrono::seconds(120)), 0)
+      << read_file(dir.file("ffmpeg.err"));
 }
 
 // The files ffmpeg wrote but for its playlists, manifest and logs.
@@ -102,7 +103,8 @@ void expect_ranges_tile(const TempDir& dir, const MediaTrack& track) {
     ASSERT_GT(piece->length, 0);
     next = piece->offset + piece->length;
   }
-  EXPECT_EQ(next, static_cast<int64_t>(std::filesystem::file_size(dir.file(local_name(track.init->url)))));
+  EXPECT_EQ(next, static_cast<int64_t>(
+                      std::filesystem::file_size(dir.file(local_name(track.init->url)))));
 }
 
 TEST(FfmpegStreams, HlsSegmentsOfAMediaPlaylist) {
@@ -199,7 +201,8 @@ TEST(FfmpegStreams, DashTemplatesWithAndWithoutATimeline) {
     run_ffmpeg(dir, {"-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-g", "25", "-c:a", "aac",
                      "-f", "dash", "-seg_duration", "2", "-use_template", "1", "-use_timeline",
                      timeline, dir.file("manifest.mpd")});
-    const PlanRead read = read_dash(kSite + "manifest.mpd", read_file(dir.file("manifest.mpd")), {});
+    const PlanRead read =
+        read_dash(kSite + "manifest.mpd", read_file(dir.file("manifest.mpd")), {});
     ASSERT_TRUE(read.plan) << read.reason;
     ASSERT_EQ(read.plan->tracks.size(), 2u);
     EXPECT_EQ(read.plan->tracks[0].role, TrackRole::video);
@@ -223,7 +226,8 @@ TEST(FfmpegStreams, DashOneFilePerStreamInRanges) {
     SCOPED_TRACE(track.codecs);
     expect_ranges_tile(dir, track);
   }
-  const PlanRead audio = read_dash(kSite + "manifest.mpd", read_file(dir.file("manifest.mpd")), {0, true});
+  const PlanRead audio =
+      read_dash(kSite + "manifest.mpd", read_file(dir.file("manifest.mpd")), {0, true});
   ASSERT_TRUE(audio.plan) << audio.reason;
   ASSERT_EQ(audio.plan->tracks.size(), 1u);
   EXPECT_EQ(audio.plan->tracks[0].codecs, "mp4a.40.2");

@@ -30,7 +30,8 @@ PlanRead read_media(const std::string& text, const MediaChoice& choice = {}) {
 }
 
 TEST(HlsMediaPlaylist, SegmentsRangesMapsAndKeys) {
-  const std::string iv = std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f", 16);
+  const std::string iv =
+      std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f", 16);
   struct Row {
     const char* name;
     std::string text;
@@ -130,7 +131,8 @@ TEST(HlsMediaPlaylist, RefusedWithTheirReason) {
       {"a short IV", "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"k\",IV=0x0102\n#EXTINF:2,\na.ts\n",
        "IV"},
       {"an implied range of another file",
-       "#EXTM3U\n#EXT-X-BYTERANGE:10@0\n#EXTINF:2,\na.mp4\n#EXT-X-BYTERANGE:10\n#EXTINF:2,\nb.mp4\n",
+       "#EXTM3U\n#EXT-X-BYTERANGE:10@0\n#EXTINF:2,\na.mp4\n"
+       "#EXT-X-BYTERANGE:10\n#EXTINF:2,\nb.mp4\n",
        "no offset"},
       {"an implied range first", "#EXTM3U\n#EXT-X-BYTERANGE:10\n#EXTINF:2,\na.mp4\n", "no offset"},
       {"a segment elsewhere than the web", "#EXTM3U\n#EXTINF:2,\nfile:///etc/passwd\n",
@@ -142,8 +144,8 @@ TEST(HlsMediaPlaylist, RefusedWithTheirReason) {
       {"an ended playlist of nothing", "#EXTM3U\n#EXT-X-ENDLIST\n", "no segments"},
       {"more segments than a track may hold", segments(100000), "more than 50000 segments"},
       {"too large a text", "#EXTM3U\n" + std::string(5 * 1024 * 1024, '#'), "larger than 4 MiB"},
-      {"variants and segments in one", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nv.m3u8\n#EXTINF:2,\na.ts\n",
-       "mixes"},
+      {"variants and segments in one",
+       "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nv.m3u8\n#EXTINF:2,\na.ts\n", "mixes"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -195,16 +197,20 @@ std::string media_of(const std::string& name) {
 // Three variants listed out of order, two audio groups; the rendition with a URI is separate.
 const std::string kMasterText =
     "#EXTM3U\n"
-    "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aac\",NAME=\"English\",LANGUAGE=\"en\",URI=\"audio/en.m3u8\"\n"
+    "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aac\",NAME=\"English\",LANGUAGE=\"en\",URI=\"audio/"
+    "en.m3u8\"\n"
     "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aac\",NAME=\"Deutsch\",DEFAULT=YES,URI=\"audio/de.m3u8\"\n"
     "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"in\",NAME=\"main\",DEFAULT=YES\n"
     "#EXT-X-MEDIA:TYPE=SUBTITLES,GROUP-ID=\"subs\",NAME=\"en\",URI=\"subs.m3u8\"\n"
     "#EXT-X-I-FRAME-STREAM-INF:BANDWIDTH=90000,URI=\"iframes.m3u8\"\n"
-    "#EXT-X-STREAM-INF:BANDWIDTH=1280000,CODECS=\"avc1.4d401f,mp4a.40.2\",RESOLUTION=1280x720,AUDIO=\"aac\"\n"
+    "#EXT-X-STREAM-INF:BANDWIDTH=1280000,CODECS=\"avc1.4d401f,mp4a.40.2\",RESOLUTION=1280x720,"
+    "AUDIO=\"aac\"\n"
     "mid/index.m3u8\n"
-    "#EXT-X-STREAM-INF:BANDWIDTH=5000000,CODECS=\"avc1.640028,mp4a.40.2\",RESOLUTION=1920x1080,AUDIO=\"aac\"\n"
+    "#EXT-X-STREAM-INF:BANDWIDTH=5000000,CODECS=\"avc1.640028,mp4a.40.2\",RESOLUTION=1920x1080,"
+    "AUDIO=\"aac\"\n"
     "high/index.m3u8\n"
-    "#EXT-X-STREAM-INF:BANDWIDTH=300000,CODECS=\"avc1.42c00d,mp4a.40.5\",RESOLUTION=320x180,AUDIO=\"in\"\n"
+    "#EXT-X-STREAM-INF:BANDWIDTH=300000,CODECS=\"avc1.42c00d,mp4a.40.5\",RESOLUTION=320x180,AUDIO="
+    "\"in\"\n"
     "low/index.m3u8\n";
 
 Served master_site() {
@@ -305,11 +311,17 @@ TEST(HlsMasterPlaylist, RefusedWithTheirReason) {
        {{"https://cdn.example/m/v.m3u8", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nw.m3u8\n"}},
        "itself a master playlist"},
       {"a variant that is the master itself",
-       "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nmaster.m3u8\n", {}, "names itself"},
-      {"a variant that can't be fetched", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\ngone.m3u8\n",
-       {}, "could not be fetched: HTTP 404"},
-      {"a broken variant", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nv.m3u8\n",
-       {{"https://cdn.example/m/v.m3u8", "#EXTM3U\n#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"k\"\n#EXTINF:2,\na.ts\n"}},
+       "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nmaster.m3u8\n",
+       {},
+       "names itself"},
+      {"a variant that can't be fetched",
+       "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\ngone.m3u8\n",
+       {},
+       "could not be fetched: HTTP 404"},
+      {"a broken variant",
+       "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nv.m3u8\n",
+       {{"https://cdn.example/m/v.m3u8",
+         "#EXTM3U\n#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"k\"\n#EXTINF:2,\na.ts\n"}},
        "variant playlist: the stream is encrypted with SAMPLE-AES"},
       {"a live variant with separate audio",
        "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",URI=\"a.m3u8\"\n"
@@ -317,7 +329,9 @@ TEST(HlsMasterPlaylist, RefusedWithTheirReason) {
        {{"https://cdn.example/m/v.m3u8", "#EXTM3U\n#EXTINF:2,\nv0.ts\n"},
         {"https://cdn.example/m/a.m3u8", "#EXTM3U\n#EXTINF:2,\na0.ts\n"}},
        "live stream with separate audio"},
-      {"no variants", "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",URI=\"a.m3u8\"\n", {},
+      {"no variants",
+       "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",URI=\"a.m3u8\"\n",
+       {},
        "lists no streams"},
   };
   for (const Row& row : rows) {

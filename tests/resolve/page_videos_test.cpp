@@ -18,7 +18,9 @@ struct Found {
   bool operator==(const Found&) const = default;
 };
 
-void PrintTo(const Found& video, std::ostream* out) { *out << video.url << " \"" << video.title << "\""; }
+void PrintTo(const Found& video, std::ostream* out) {
+  *out << video.url << " \"" << video.title << "\"";
+}
 
 std::vector<Found> found(const std::string& page, std::size_t most = 100,
                          std::size_t* left_out = nullptr) {
@@ -34,13 +36,15 @@ TEST(PageVideos, WhatCountsAsAVideo) {
     std::string page;
     std::vector<Found> videos;
   } rows[] = {
-      {"a video's src and title", "<video src=\"clip.mp4\" title=\"My clip\" poster=\"p.jpg\"></video>",
+      {"a video's src and title",
+       "<video src=\"clip.mp4\" title=\"My clip\" poster=\"p.jpg\"></video>",
        {{"https://site.example/blog/clip.mp4", "My clip"}}},
       {"a poster alone is no video", "<video poster=\"poster.mp4\"></video>", {}},
       {"sources inside video and audio, not elsewhere",
        "<VIDEO title='Two'><Source src='/a.webm' type='video/webm'><source src=\"b.mp4\"></VIDEO>"
        "<picture><source src=\"pic.mp4\"></picture><audio><source src=\"s.ogg\"></audio>",
-       {{"https://site.example/a.webm", "Two"}, {"https://site.example/blog/b.mp4", "Two"},
+       {{"https://site.example/a.webm", "Two"},
+        {"https://site.example/blog/b.mp4", "Two"},
         {"https://site.example/blog/s.ogg", ""}}},
       {"og:video and its kin, titled by og:title wherever it stands",
        "<meta property=\"og:video\" content=\"https://cdn.example/v.mp4\">"
@@ -48,7 +52,8 @@ TEST(PageVideos, WhatCountsAsAVideo) {
        "<meta name=\"twitter:player:stream\" content=\"//cdn.example/t.m3u8\">"
        "<meta property=\"og:video:url\" content=\"https://cdn.example/v.mp4\">"
        "<meta property=\"og:title\" content=\"Big &amp; Small\">",
-       {{"https://cdn.example/v.mp4", "Big & Small"}, {"https://cdn.example/v2.mp4", "Big & Small"},
+       {{"https://cdn.example/v.mp4", "Big & Small"},
+        {"https://cdn.example/v2.mp4", "Big & Small"},
         {"https://cdn.example/t.m3u8", "Big & Small"}}},
       {"links to media files by their path's extension",
        "<a href=\"a.MP4?sig=1#t=3\">First <b>one</b>\n  here</a> <a href=\"page.html\">no</a>"
@@ -56,25 +61,33 @@ TEST(PageVideos, WhatCountsAsAVideo) {
        "<a href=\"m.mpd\"><img src=\"t.jpg\"></a><a href=\"dir.mp4/\">no</a>"
        "<a href=\"x.php?f=y.mp4\">no</a>",
        {{"https://site.example/blog/a.MP4?sig=1", "First one here"},
-        {"https://site.example/blog/b.mp3", "Song"}, {"https://site.example/live/x.m3u8", "Live"},
+        {"https://site.example/blog/b.mp3", "Song"},
+        {"https://site.example/live/x.m3u8", "Live"},
         {"https://site.example/blog/m.mpd", ""}}},
       {"every listed extension",
        "<a href=1.mp4>a</a><a href=2.m4v>b</a><a href=3.mov>c</a><a href=4.webm>d</a>"
        "<a href=5.mkv>e</a><a href=6.ogv>f</a><a href=7.mp3>g</a><a href=8.m4a>h</a>"
        "<a href=9.ogg>i</a><a href=10.opus>j</a><a href=11.m3u8>k</a><a href=12.mpd>l</a>"
        "<a href=13.avi>no</a>",
-       {{"https://site.example/blog/1.mp4", "a"}, {"https://site.example/blog/2.m4v", "b"},
-        {"https://site.example/blog/3.mov", "c"}, {"https://site.example/blog/4.webm", "d"},
-        {"https://site.example/blog/5.mkv", "e"}, {"https://site.example/blog/6.ogv", "f"},
-        {"https://site.example/blog/7.mp3", "g"}, {"https://site.example/blog/8.m4a", "h"},
-        {"https://site.example/blog/9.ogg", "i"}, {"https://site.example/blog/10.opus", "j"},
-        {"https://site.example/blog/11.m3u8", "k"}, {"https://site.example/blog/12.mpd", "l"}}},
+       {{"https://site.example/blog/1.mp4", "a"},
+        {"https://site.example/blog/2.m4v", "b"},
+        {"https://site.example/blog/3.mov", "c"},
+        {"https://site.example/blog/4.webm", "d"},
+        {"https://site.example/blog/5.mkv", "e"},
+        {"https://site.example/blog/6.ogv", "f"},
+        {"https://site.example/blog/7.mp3", "g"},
+        {"https://site.example/blog/8.m4a", "h"},
+        {"https://site.example/blog/9.ogg", "i"},
+        {"https://site.example/blog/10.opus", "j"},
+        {"https://site.example/blog/11.m3u8", "k"},
+        {"https://site.example/blog/12.mpd", "l"}}},
       {"a base address",
        "<head><base href=\"https://media.example/files/\"></head><video src=\"v.mp4\"></video>"
        "<a href=\"../a.mp4\">A</a>",
        {{"https://media.example/files/v.mp4", ""}, {"https://media.example/a.mp4", "A"}}},
       {"entities in attributes",
-       "<video src=\"v.mp4?a=1&amp;b=2&#38;c=&#x33;\" title=\"&quot;Q&quot; &#39;s&#39; &lt;3\"></video>",
+       "<video src=\"v.mp4?a=1&amp;b=2&#38;c=&#x33;\" title=\"&quot;Q&quot; &#39;s&#39; "
+       "&lt;3\"></video>",
        {{"https://site.example/blog/v.mp4?a=1&b=2&c=3", "\"Q\" 's' <3"}}},
       {"each address once, its first title kept, in page order",
        "<a href=\"b.mp4\">B</a><video src=\"a.mp4\"></video><a href=\"./b.mp4\">again</a>"
@@ -92,9 +105,11 @@ TEST(PageVideos, WhatCountsAsAVideo) {
        {{"https://site.example/blog/real.mp4", ""}}},
       {"unquoted and single-quoted attributes, spaces around",
        "<video  SRC = 'one.mp4' ></video><video src=two.mp4></video><video src=\"  three.mp4 \">",
-       {{"https://site.example/blog/one.mp4", ""}, {"https://site.example/blog/two.mp4", ""},
+       {{"https://site.example/blog/one.mp4", ""},
+        {"https://site.example/blog/two.mp4", ""},
         {"https://site.example/blog/three.mp4", ""}}},
-      {"a page cut inside a tag", "<video src=\"a.mp4\"></video><video src=\"b.mp4", 
+      {"a page cut inside a tag",
+       "<video src=\"a.mp4\"></video><video src=\"b.mp4",
        {{"https://site.example/blog/a.mp4", ""}}},
   };
   for (const Row& row : rows) {
