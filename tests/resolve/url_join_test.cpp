@@ -71,6 +71,9 @@ TEST(UrlJoin, BasesOfEveryShape) {
        "https://cdn.example/a/v/index.m3u8"},
       {"https://cdn.example:8443/a/b.mpd", "//other.example/x.mp4", "https://other.example/x.mp4"},
       {"no scheme here", "x.ts", ""},
+      {"https://cdn.example/a/", "my clip.mp4?t=a b", "https://cdn.example/a/my%20clip.mp4?t=a%20b"},
+      {"https://cdn.example/a/", "caf\xC3\xA9/%C3%A9.mp4", "https://cdn.example/a/caf%C3%A9/%C3%A9.mp4"},
+      {"https://cdn.example/a/", "\n  long/\r\n\tname.mp4", "https://cdn.example/a/long/name.mp4"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.base) + " + " + row.reference);
