@@ -188,6 +188,35 @@ TEST(DashManifest, TheQualityPicksVideoAndAudio) {
   }
 }
 
+TEST(DashManifest, OneSetAloneForEitherChoice) {
+  const std::string muxed =
+      mpd("<Period><AdaptationSet mimeType=\"video/mp4\" codecs=\"avc1.4d401f,mp4a.40.2\">"
+          "<Representation id=\"m\" bandwidth=\"1\"><BaseURL>m.mp4</BaseURL></Representation>"
+          "</AdaptationSet></Period>");
+  const std::string sound =
+      mpd("<Period><AdaptationSet codecs=\"opus\"><Representation id=\"a\" bandwidth=\"1\">"
+          "<BaseURL>a.webm</BaseURL></Representation></AdaptationSet></Period>");
+  struct Row {
+    const char* name;
+    const std::string& manifest;
+    bool audio_only;
+    TrackRole role;
+  } rows[] = {
+      {"muxed", muxed, false, TrackRole::muxed},
+      {"muxed, audio only: the join drops the video", muxed, true, TrackRole::muxed},
+      {"audio alone, known by its codec", sound, false, TrackRole::audio},
+      {"audio alone, audio only", sound, true, TrackRole::audio},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const PlanRead read = read_dash(kAddress, row.manifest, {0, row.audio_only});
+    ASSERT_TRUE(read.plan) << read.reason;
+    ASSERT_EQ(read.plan->tracks.size(), 1u);
+    EXPECT_EQ(read.plan->tracks[0].role, row.role);
+    EXPECT_EQ(read.plan->audio_only, row.audio_only);
+  }
+}
+
 std::string timeline_repeat(const std::string& repeat) {
   return mpd(
       "<Period><AdaptationSet contentType=\"video\"><SegmentTemplate media=\"$Number$.m4s\">"

@@ -106,6 +106,15 @@ TEST(HlsMediaPlaylist, WithoutAnEndListItIsLive) {
             std::vector<MediaPart>{part("https://cdn.example/v/live100.ts", 100)});
 }
 
+TEST(HlsMediaPlaylist, AudioOnlyKeepsTheStreamForTheJoinToDropItsVideo) {
+  const PlanRead read =
+      read_media("#EXTM3U\n#EXTINF:2,\na.ts\n#EXT-X-ENDLIST\n", {.quality = 0, .audio_only = true});
+  ASSERT_TRUE(read.plan) << read.reason;
+  EXPECT_TRUE(read.plan->audio_only);
+  ASSERT_EQ(read.plan->tracks.size(), 1u);
+  EXPECT_EQ(read.plan->tracks[0].role, TrackRole::muxed);
+}
+
 std::string segments(int count) {
   std::string text = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
   for (int i = 0; i < count; ++i) text += "#EXTINF:2.000,\ns" + std::to_string(i) + ".ts\n";
