@@ -78,7 +78,8 @@ PlanRead from_master(const std::string& address, const HlsPlaylist& master,
   for (const HlsVariant& variant : master.variants) bandwidths.push_back(variant.bandwidth);
   const HlsVariant& variant = master.variants[choose_by_bandwidth(bandwidths, choice.quality)];
   const HlsRendition* audio = audio_of(master.audio, variant);
-  const bool separate_audio = audio && !audio->url.empty();
+  // A rendition that names the variant's own playlist is the audio the variant carries.
+  const bool separate_audio = audio && !audio->url.empty() && audio->url != variant.url;
   const CodecSplit codecs = split_codecs(variant.codecs);
   PlaylistFetches fetches(address, fetch);
   PartPlan plan;

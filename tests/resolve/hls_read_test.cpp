@@ -237,6 +237,10 @@ struct TrackShape {
   bool operator==(const TrackShape&) const = default;
 };
 
+void PrintTo(const TrackShape& shape, std::ostream* out) {
+  *out << static_cast<int>(shape.role) << " " << shape.first_part << " " << shape.codecs;
+}
+
 std::vector<TrackShape> shapes(const PartPlan& plan) {
   std::vector<TrackShape> out;
   for (const MediaTrack& track : plan.tracks)
@@ -305,6 +309,23 @@ TEST(HlsMasterPlaylist, TheFirstRenditionWithoutADefaultAndVariantsOfEqualBandwi
     ASSERT_TRUE(read.plan) << read.reason;
     EXPECT_EQ(site.asked, (std::vector<std::string>{"https://cdn.example/m/mid/index.m3u8",
                                                     "https://cdn.example/m/audio/en.m3u8"}));
+  }
+}
+
+TEST(HlsMasterPlaylist, AnAudioRenditionThatIsTheVariantItselfIsInIt) {
+  const std::string text =
+      "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",DEFAULT=YES,URI=\"high/index.m3u8\"\n"
+      "#EXT-X-STREAM-INF:BANDWIDTH=100,CODECS=\"avc1.4d401f,mp4a.40.2\",AUDIO=\"a\"\n"
+      "high/index.m3u8\n";
+  for (const bool audio_only : {false, true}) {
+    SCOPED_TRACE(audio_only);
+    Served site = master_site();
+    const PlanRead read = read_hls(kMaster, text, {0, audio_only}, site.fetch());
+    ASSERT_TRUE(read.plan) << read.reason;
+    EXPECT_EQ(shapes(*read.plan),
+              (std::vector<TrackShape>{{TrackRole::muxed, "https://cdn.example/m/high/high0.ts",
+                                        "avc1.4d401f,mp4a.40.2"}}));
+    EXPECT_EQ(site.asked, std::vector<std::string>{"https://cdn.example/m/high/index.m3u8"});
   }
 }
 
