@@ -37,8 +37,13 @@ class SegmentReader {
   explicit SegmentReader(const DashLevels& levels) : levels_(levels) {}
 
   DashTrackRead read() {
-    if (const xmlNode* list = innermost("SegmentList")) return from_list(list);
-    if (innermost("SegmentTemplate")) return from_template();
+    // The most specific level that says how its segments are listed decides; attributes of a
+    // template may still come from the levels around it.
+    for (auto node = levels_.nodes.rbegin(); node != levels_.nodes.rend(); ++node) {
+      if (const xmlNode* list = xml_child(*node, "SegmentList")) return from_list(list);
+      if (xml_child(*node, "SegmentTemplate")) return from_template();
+      if (xml_child(*node, "SegmentBase")) break;
+    }
     // A SegmentBase resource, or a bare BaseURL, is itself a whole file.
     MediaPart whole;
     whole.url = levels_.base_url;
@@ -52,12 +57,6 @@ class SegmentReader {
     DashTrackRead refused;
     refused.reason = std::move(reason);
     return refused;
-  }
-
-  const xmlNode* innermost(std::string_view name) const {
-    for (auto node = levels_.nodes.rbegin(); node != levels_.nodes.rend(); ++node)
-      if (const xmlNode* found = xml_child(*node, name)) return found;
-    return nullptr;
   }
 
   // An attribute of SegmentTemplate at the most specific level that sets it.

@@ -111,6 +111,32 @@ TEST(DashManifest, EveryWayOfListingSegments) {
   }
 }
 
+TEST(DashManifest, TheRepresentationsOwnWayOfListingWins) {
+  struct Row {
+    const char* name;
+    std::string manifest;
+    std::vector<std::string> urls;
+  } rows[] = {
+      {"its SegmentBase over the set's template",
+       mpd("<Period><AdaptationSet contentType=\"video\"><SegmentTemplate media=\"$Number$.m4s\" "
+           "duration=\"2\"/><Representation id=\"r\" bandwidth=\"1\"><BaseURL>whole.mp4</BaseURL>"
+           "<SegmentBase><Initialization range=\"0-99\"/></SegmentBase></Representation>"
+           "</AdaptationSet></Period>"),
+       {"https://cdn.example/show/ep1/whole.mp4"}},
+      {"its template over the set's list",
+       mpd("<Period><AdaptationSet contentType=\"video\"><SegmentList><SegmentURL media=\"l.mp4\"/>"
+           "</SegmentList><Representation id=\"r\" bandwidth=\"1\"><SegmentTemplate "
+           "media=\"t$Number$.m4s\" duration=\"4\"/></Representation></AdaptationSet></Period>"),
+       {"https://cdn.example/show/ep1/t1.m4s", "https://cdn.example/show/ep1/t2.m4s"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const PlanRead read = read_dash(kAddress, row.manifest, {});
+    ASSERT_TRUE(read.plan) << read.reason;
+    EXPECT_EQ(urls(read.plan->tracks[0]), row.urls);
+  }
+}
+
 TEST(DashManifest, ListRangesAreFirstToLastInclusive) {
   const PlanRead read = read_dash(
       kAddress,
