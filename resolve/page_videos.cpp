@@ -122,7 +122,7 @@ std::string clean_title(std::string_view title) {
 class PageScanner {
  public:
   PageScanner(const std::string& address, std::string_view page, std::size_t most)
-      : page_(page), base_(address), most_(most) {}
+      : page_(page), page_url_(join_url(address, "")), base_(address), most_(most) {}
 
   std::vector<PageVideo> scan(std::size_t* left_out) {
     std::size_t at = 0;
@@ -218,11 +218,15 @@ class PageScanner {
 
   // Where the video was placed in found_; npos when it was not.
   std::size_t add(const std::string& raw, std::string title) {
-    return add_resolved(join_url(base_, trimmed(raw)), std::move(title));
+    const std::string reference = trimmed(raw);
+    // Against a <base>, these would name the base's folder.
+    if (reference.empty() || reference[0] == '#') return npos;
+    return add_resolved(join_url(base_, reference), std::move(title));
   }
 
   std::size_t add_resolved(std::string url, std::string title) {
-    if (!is_web_address(url)) return npos;
+    // An empty address, or one of the page's own parts, names the page again.
+    if (!is_web_address(url) || url == page_url_) return npos;
     const auto [known, added] = index_of_.try_emplace(url, found_.size());
     if (!added) {
       if (known->second < found_.size()) {
@@ -242,6 +246,7 @@ class PageScanner {
   }
 
   std::string_view page_;
+  std::string page_url_;  // the page's own address, its fragment dropped
   std::string base_;
   bool base_set_ = false;
   std::size_t most_;

@@ -83,7 +83,7 @@ TEST(PageVideos, WhatCountsAsAVideo) {
         {"https://site.example/blog/12.mpd", "l"}}},
       {"a base address",
        "<head><base href=\"https://media.example/files/\"></head><video src=\"v.mp4\"></video>"
-       "<a href=\"../a.mp4\">A</a>",
+       "<a href=\"../a.mp4\">A</a><video src=\"\"><source src=\"#x\"></video>",
        {{"https://media.example/files/v.mp4", ""}, {"https://media.example/a.mp4", "A"}}},
       {"entities in attributes",
        "<video src=\"v.mp4?a=1&amp;b=2&#38;c=&#x33;\" title=\"&quot;Q&quot; &#39;s&#39; "
@@ -108,6 +108,10 @@ TEST(PageVideos, WhatCountsAsAVideo) {
        {{"https://site.example/blog/one.mp4", ""},
         {"https://site.example/blog/two.mp4", ""},
         {"https://site.example/blog/three.mp4", ""}}},
+      {"empty addresses and the page itself are no video",
+       "<video src=\"\"></video><video src=\" #top \"></video><meta property=\"og:video\" "
+       "content=\"\"><a href=\"?id=3\">self</a><video src=\"?id=4\"></video>",
+       {{"https://site.example/blog/post.html?id=4", ""}}},
       {"a page cut inside a tag",
        "<video src=\"a.mp4\"></video><video src=\"b.mp4",
        {{"https://site.example/blog/a.mp4", ""}}},
