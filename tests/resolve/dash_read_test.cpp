@@ -62,14 +62,15 @@ TEST(DashManifest, EveryWayOfListingSegments) {
        {3, 4, 5, 6}},
       {"a timeline with times, repeats and a repeat to the period's end",
        mpd("<Period><AdaptationSet mimeType=\"video/mp4\">"
-           "<SegmentTemplate timescale=\"10\" media=\"t$Time$.m4s\" initialization=\"i.mp4\">"
+           "<SegmentTemplate timescale=\"10\" media=\"t$Time$.m4s?k=&quot;v&amp;\" "
+           "initialization=\"i.mp4\">"
            "<SegmentTimeline><S t=\"0\" d=\"20\" r=\"1\"/><S d=\"15\"/><S t=\"60\" d=\"10\" "
            "r=\"-1\"/>"
            "</SegmentTimeline></SegmentTemplate>"
            "<Representation id=\"r\" bandwidth=\"1\"/></AdaptationSet></Period>"),
-       {"init https://cdn.example/show/ep1/i.mp4", "https://cdn.example/show/ep1/t0.m4s",
-        "https://cdn.example/show/ep1/t20.m4s", "https://cdn.example/show/ep1/t40.m4s",
-        "https://cdn.example/show/ep1/t60.m4s", "https://cdn.example/show/ep1/t70.m4s"},
+       {"init https://cdn.example/show/ep1/i.mp4", "https://cdn.example/show/ep1/t0.m4s?k=\"v&",
+        "https://cdn.example/show/ep1/t20.m4s?k=\"v&", "https://cdn.example/show/ep1/t40.m4s?k=\"v&",
+        "https://cdn.example/show/ep1/t60.m4s?k=\"v&", "https://cdn.example/show/ep1/t70.m4s?k=\"v&"},
        {1, 2, 3, 4, 5}},
       {"a repeat up to the next entry's time, the template on the representation",
        mpd("<Period duration=\"PT100S\"><AdaptationSet contentType=\"video\">"
@@ -92,10 +93,10 @@ TEST(DashManifest, EveryWayOfListingSegments) {
        {1, 2}},
       {"a SegmentBase file is one part",
        mpd("<Period><AdaptationSet contentType=\"video\"><Representation id=\"r\" bandwidth=\"1\">"
-           "<BaseURL>video_720.mp4</BaseURL><SegmentBase indexRange=\"800-1000\">"
+           "<BaseURL>video_720.mp4?a=1&amp;b=&#50;</BaseURL><SegmentBase indexRange=\"800-1000\">"
            "<Initialization "
            "range=\"0-799\"/></SegmentBase></Representation></AdaptationSet></Period>"),
-       {"https://cdn.example/show/ep1/video_720.mp4"},
+       {"https://cdn.example/show/ep1/video_720.mp4?a=1&b=2"},
        {0}},
   };
   for (const Row& row : rows) {
