@@ -184,6 +184,18 @@ class PageScanner {
     return marker_end(page_, marker, true, false, from);
   }
 
+  // Where the first "</a>" (not "</abbr>", "</audio>") at or behind `from` starts; the page's
+  // end when there is none.
+  std::size_t link_end_from(std::size_t from) const {
+    for (;;) {
+      const std::size_t behind = marker_end(page_, "</a", true, false, from);
+      if (behind == npos) return page_.size();
+      if (behind == page_.size() || page_[behind] == '>' || is_space(page_[behind]))
+        return behind - 3;
+      from = behind;
+    }
+  }
+
   void meta(const Tag& tag) {
     const std::string key =
         ascii_lowered(tag.has("property") ? tag.value("property") : tag.value("name"));
@@ -205,10 +217,7 @@ class PageScanner {
     std::string title = clean_title(tag.value("title"));
     if (title.empty() && found_.size() < most_) {
       // The text up to the next "</a", found once for all the links in front of it.
-      if (link_end_ == npos || link_end_ < tag.end) {
-        const std::size_t end = marker_end(page_, "</a", true, false, tag.end);
-        link_end_ = end == npos ? page_.size() : end - 3;
-      }
+      if (link_end_ == npos || link_end_ < tag.end) link_end_ = link_end_from(tag.end);
       const std::size_t length = std::min(link_end_ - tag.end, kMaxLinkTextBytes);
       title = clean_title(
           decode_html_entities(strip_tags(utf8_cut_bytes(page_.substr(tag.end, length), length))));

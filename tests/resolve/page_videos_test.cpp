@@ -64,6 +64,9 @@ TEST(PageVideos, WhatCountsAsAVideo) {
         {"https://site.example/blog/b.mp3", "Song"},
         {"https://site.example/live/x.m3u8", "Live"},
         {"https://site.example/blog/m.mpd", ""}}},
+      {"a link's text runs to its own end tag, not one of a longer name",
+       "<a href=\"hd.mp4\"><abbr>HD</abbr> <audio></audio>Movie</A ><p>after</p>",
+       {{"https://site.example/blog/hd.mp4", "HD Movie"}}},
       {"every listed extension",
        "<a href=1.mp4>a</a><a href=2.m4v>b</a><a href=3.mov>c</a><a href=4.webm>d</a>"
        "<a href=5.mkv>e</a><a href=6.ogv>f</a><a href=7.mp3>g</a><a href=8.m4a>h</a>"
