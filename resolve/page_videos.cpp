@@ -215,7 +215,7 @@ class PageScanner {
     const std::string url = join_url(base_, trimmed(tag.value("href")));
     if (!links_media(url)) return;
     std::string title = clean_title(tag.value("title"));
-    if (title.empty() && found_.size() < most_) {
+    if (title.empty() && wants_title(url)) {
       // The text up to the next "</a", found once for all the links in front of it.
       if (link_end_ == npos || link_end_ < tag.end) link_end_ = link_end_from(tag.end);
       const std::size_t length = std::min(link_end_ - tag.end, kMaxLinkTextBytes);
@@ -223,6 +223,14 @@ class PageScanner {
           decode_html_entities(strip_tags(utf8_cut_bytes(page_.substr(tag.end, length), length))));
     }
     add_resolved(url, std::move(title));
+  }
+
+  // A link's text is read only for a video listed without a title, or one still to be listed:
+  // a page repeating one link reads its text once.
+  bool wants_title(const std::string& url) const {
+    const auto known = index_of_.find(url);
+    if (known == index_of_.end()) return found_.size() < most_;
+    return known->second != npos && found_[known->second].title.empty();
   }
 
   // Where the video was placed in found_; npos when it was not.
