@@ -37,7 +37,7 @@ class SegmentReader {
   explicit SegmentReader(const DashLevels& levels) : levels_(levels) {}
 
   DashTrackRead read() {
-    // The most specific level that says how its segments are listed decides; attributes of a
+    // The innermost level that says how its segments are listed decides; attributes of a
     // template may still come from the levels around it.
     for (auto node = levels_.nodes.rbegin(); node != levels_.nodes.rend(); ++node) {
       if (const xmlNode* list = xml_child(*node, "SegmentList")) return from_list(list);
@@ -59,7 +59,7 @@ class SegmentReader {
     return refused;
   }
 
-  // An attribute of SegmentTemplate at the most specific level that sets it.
+  // An attribute of SegmentTemplate at the innermost level that sets it.
   std::optional<std::string> template_attribute(const char* name) const {
     for (auto node = levels_.nodes.rbegin(); node != levels_.nodes.rend(); ++node)
       if (std::optional<std::string> value =
