@@ -72,14 +72,31 @@ const HlsRendition* audio_of(const std::vector<HlsRendition>& audio, const HlsVa
   return first;
 }
 
+bool holds_audio_alone(const HlsVariant& variant) {
+  const CodecSplit codecs = split_codecs(variant.codecs);
+  return codecs.video.empty() && !codecs.audio.empty();
+}
+
+const HlsVariant& chosen(const std::vector<const HlsVariant*>& variants, int32_t quality) {
+  std::vector<int64_t> bandwidths;
+  for (const HlsVariant* variant : variants) bandwidths.push_back(variant->bandwidth);
+  return *variants[choose_by_bandwidth(bandwidths, quality)];
+}
+
 PlanRead from_master(const std::string& address, const HlsPlaylist& master,
                      const MediaChoice& choice, const PageFetch& fetch) {
-  std::vector<int64_t> bandwidths;
-  for (const HlsVariant& variant : master.variants) bandwidths.push_back(variant.bandwidth);
-  const HlsVariant& variant = master.variants[choose_by_bandwidth(bandwidths, choice.quality)];
-  const HlsRendition* audio = audio_of(master.audio, variant);
+  // Masters often list a variant of audio alone: never the video's choice, the first choice of
+  // the audio alone when no rendition of the video's group is separate.
+  std::vector<const HlsVariant*> videos;
+  std::vector<const HlsVariant*> sounds;
+  for (const HlsVariant& variant : master.variants)
+    (holds_audio_alone(variant) ? sounds : videos).push_back(&variant);
+  const HlsVariant& video_variant = chosen(videos.empty() ? sounds : videos, choice.quality);
+  const HlsRendition* audio = audio_of(master.audio, video_variant);
   // A rendition that names the variant's own playlist is the audio the variant carries.
-  const bool separate_audio = audio && !audio->url.empty() && audio->url != variant.url;
+  const bool separate_audio = audio && !audio->url.empty() && audio->url != video_variant.url;
+  const bool sound_variant = choice.audio_only && !separate_audio && !sounds.empty();
+  const HlsVariant& variant = sound_variant ? chosen(sounds, choice.quality) : video_variant;
   const CodecSplit codecs = split_codecs(variant.codecs);
   PlaylistFetches fetches(address, fetch);
   PartPlan plan;
@@ -89,7 +106,9 @@ PlanRead from_master(const std::string& address, const HlsPlaylist& master,
     if (!video.reason.empty()) return refused_plan(std::move(video.reason));
     take_live(plan, video, variant.url);
     MediaTrack track = std::move(video.track);
-    track.role = separate_audio ? TrackRole::video : TrackRole::muxed;
+    track.role = separate_audio ? TrackRole::video
+                 : holds_audio_alone(variant) ? TrackRole::audio
+                                              : TrackRole::muxed;
     track.codecs = separate_audio && !codecs.video.empty() ? codecs.video : variant.codecs;
     plan.tracks.push_back(std::move(track));
   }

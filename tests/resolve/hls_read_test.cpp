@@ -312,6 +312,44 @@ TEST(HlsMasterPlaylist, TheFirstRenditionWithoutADefaultAndVariantsOfEqualBandwi
   }
 }
 
+TEST(HlsMasterPlaylist, AVariantOfAudioAloneIsNoVideoButServesTheAudioAlone) {
+  const std::string text =
+      "#EXTM3U\n"
+      "#EXT-X-STREAM-INF:BANDWIDTH=64000,CODECS=\"mp4a.40.5\"\naudio/en.m3u8\n"
+      "#EXT-X-STREAM-INF:BANDWIDTH=300000,CODECS=\"avc1.42c00d,mp4a.40.5\"\nlow/index.m3u8\n"
+      "#EXT-X-STREAM-INF:BANDWIDTH=128000,CODECS=\"mp4a.40.2\"\naudio/de.m3u8\n"
+      "#EXT-X-STREAM-INF:BANDWIDTH=5000000,CODECS=\"avc1.640028,mp4a.40.2\"\nhigh/index.m3u8\n";
+  struct Row {
+    const char* name;
+    MediaChoice choice;
+    TrackShape track;
+  } rows[] = {
+      {"small: the lowest video",
+       {2, false},
+       {TrackRole::muxed, "https://cdn.example/m/low/low0.ts", "avc1.42c00d,mp4a.40.5"}},
+      {"medium of two videos",
+       {1, false},
+       {TrackRole::muxed, "https://cdn.example/m/low/low0.ts", "avc1.42c00d,mp4a.40.5"}},
+      {"large",
+       {0, false},
+       {TrackRole::muxed, "https://cdn.example/m/high/high0.ts", "avc1.640028,mp4a.40.2"}},
+      {"audio only: the best audio variant",
+       {0, true},
+       {TrackRole::audio, "https://cdn.example/m/audio/de0.ts", "mp4a.40.2"}},
+      {"audio only, small: the smaller audio variant",
+       {2, true},
+       {TrackRole::audio, "https://cdn.example/m/audio/en0.ts", "mp4a.40.5"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Served site = master_site();
+    const PlanRead read = read_hls(kMaster, text, row.choice, site.fetch());
+    ASSERT_TRUE(read.plan) << read.reason;
+    EXPECT_EQ(shapes(*read.plan), std::vector<TrackShape>{row.track});
+    EXPECT_EQ(site.asked.size(), 1u);
+  }
+}
+
 TEST(HlsMasterPlaylist, AnAudioRenditionThatIsTheVariantItselfIsInIt) {
   const std::string text =
       "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",DEFAULT=YES,URI=\"high/index.m3u8\"\n"
