@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "resolve/fetched_page.h"
@@ -27,6 +28,12 @@ struct PlanRead {
   std::string reason;  // empty when there is a plan
 };
 
+inline PlanRead refused_plan(std::string reason) {
+  PlanRead read;
+  read.reason = std::move(reason);
+  return read;
+}
+
 // An HLS playlist fetched from `address` (a master playlist's chosen variant, and its audio
 // rendition, are fetched with `fetch`; at most a few requests in all).
 PlanRead read_hls(const std::string& address, const std::string& text, const MediaChoice& choice,
@@ -42,8 +49,10 @@ struct PageVideo {
 };
 // The videos of an HTML page fetched from `address`, in page order, each once: <video src>,
 // <source src>, og:video and its kin, links to media files, playlists and manifests. At most
-// `most` (the rest counted in `left_out`, when given). Linear in the page's size.
+// `most` (the rest counted in `left_out`, when given). Linear in the page's size. A page too
+// large to scan gives none, and why in `refused` (when given; emptied otherwise).
 std::vector<PageVideo> scan_page_videos(const std::string& address, const std::string& page,
-                                        std::size_t most, std::size_t* left_out = nullptr);
+                                        std::size_t most, std::size_t* left_out = nullptr,
+                                        std::string* refused = nullptr);
 
 }  // namespace zephyra
