@@ -3,6 +3,10 @@
 // the network: they are never probed.
 #include "platform/media/media_input.h"
 
+#include <cstring>
+
+#include "platform/files/files.h"
+
 namespace zephyra::media {
 namespace {
 
@@ -46,6 +50,13 @@ OpenedInput open_input(const std::string& path, const AVIOInterruptCB& interrupt
     return opened;
   }
   InputContext context(raw);
+  // MPEG-TS is packets of 188 bytes (192 with a time code): a part ending inside one was cut
+  // short, and its last frame with it, which FFmpeg reads without a word.
+  const int64_t size = files::size_of(path);
+  if (std::strcmp(context->iformat->name, "mpegts") == 0 && size % 188 != 0 && size % 192 != 0) {
+    opened.reason = "the part " + name + " is cut short";
+    return opened;
+  }
   const int found = avformat_find_stream_info(context.get(), nullptr);
   if (found < 0) {
     opened.reason = "the part " + name + " holds no media FFmpeg knows (" + av_error_text(found) + ")";

@@ -213,7 +213,8 @@ class Join {
       packet.stream_index = to_index;
       packet.pos = -1;
       if (ends_by_granule_) trim_end(packet);
-      // Takes the packet's data over and leaves the packet blank.
+      // ADTS AAC from MPEG-TS needs aac_adtstoasc for MP4: FFmpeg 5.1's mp4 muxer inserts it
+      // itself (its check_bitstream). Takes the packet's data over and leaves the packet blank.
       const int written = av_interleaved_write_frame(output_.get(), &packet);
       if (written < 0) return written_reason("the joined file can't be written", written);
       if (!read_next(*first)) return reason_;

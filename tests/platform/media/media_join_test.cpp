@@ -248,6 +248,10 @@ TEST_F(MediaJoin, FailedJoinLeavesNoFileAndSaysWhy) {
   write_bytes(in.file("noise.ts"), noise(200000));
   const std::string fmp4 = bytes_of(t.fmp4);
   write_bytes(in.file("cut.mp4"), fmp4.substr(0, fmp4.size() * 2 / 3));
+  const std::string ts = bytes_of(t.ts);
+  std::size_t inside_a_packet = ts.size() / 2 / 188 * 188 + 100;
+  while (inside_a_packet % 192 == 0) ++inside_a_packet;
+  write_bytes(in.file("cut.ts"), ts.substr(0, inside_a_packet));
   const std::string whole = bytes_of(made_->file("clip.mp4"));
   write_bytes(in.file("half.mp4"), whole.substr(0, whole.size() / 2));
   // A playlist among the parts names a file it would have FFmpeg read in its place.
@@ -267,6 +271,7 @@ TEST_F(MediaJoin, FailedJoinLeavesNoFileAndSaysWhy) {
       {"random bytes", {in.file("noise.ts")}, out_.file("a.mp4"), false, nullptr, "noise.ts"},
       {"missing part", {in.file("gone.ts")}, out_.file("b.mp4"), false, nullptr, "gone.ts"},
       {"fmp4 cut short", {in.file("cut.mp4")}, out_.file("c.mp4"), false, nullptr, "cut.mp4"},
+      {"ts cut short", {in.file("cut.ts")}, out_.file("n.mp4"), false, nullptr, "cut.ts"},
       {"mp4 without its index", {in.file("half.mp4")}, out_.file("d.mp4"), false, nullptr, "half.mp4"},
       {"a second part broken", {t.dash_video, in.file("noise.ts")}, out_.file("e.mp4"), false, nullptr,
        "noise.ts"},
@@ -288,7 +293,7 @@ TEST_F(MediaJoin, FailedJoinLeavesNoFileAndSaysWhy) {
     EXPECT_FALSE(files::exists(row.output));
     // No temporary either, beside the output or anywhere in the test's folders.
     EXPECT_EQ(files::names_in(out_.path()), std::vector<std::string>{});
-    EXPECT_EQ(files::names_in(in.path()).size(), 5u);
+    EXPECT_EQ(files::names_in(in.path()).size(), 6u);
   }
 }
 
