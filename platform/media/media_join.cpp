@@ -2,6 +2,7 @@
 // written beside its final name and renamed into place only once its trailer is written.
 #include "platform/media/media_join.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -31,7 +32,50 @@ struct Input {
   std::vector<int> output_of;  // per input stream: its output stream, -1 when left out
   Packet next;                 // the input's next packet to write, once read
   bool ended = false;
+  bool transport_stream = false;  // MPEG-TS
+  // A restarted clock: every step back so far (microseconds), and per input stream what of
+  // it that stream has taken on (a stream meets the restart a few packets after another).
+  int64_t steps = 0;
+  std::vector<int64_t> offset;    // per input stream (µs)
+  std::vector<int64_t> last_dts;  // per input stream, in its time base, offset added
+  std::vector<int64_t> end_of;    // per input stream: the end of its latest packet (µs)
+  int64_t end = std::numeric_limits<int64_t>::min();  // the latest end of all its packets (µs)
 };
+
+constexpr int64_t kNone = std::numeric_limits<int64_t>::min();
+
+// Parts laid end to end may restart their clock (an HLS discontinuity: an advert, another
+// encode): from a step back on, the input's packets go on from where it had come. Each stream
+// takes the same step when it meets the restart, so they stay in sync; a stream that began a
+// little before the others there moves on by that little more, never back.
+void continue_timeline(Input& input, AVPacket& packet) {
+  const int index = packet.stream_index;
+  const AVStream& stream = *input.context->streams[index];
+  const auto in_us = [&](int64_t at) { return av_rescale_q(at, stream.time_base, AV_TIME_BASE_Q); };
+  const auto move_by = [&](int64_t us) {
+    const int64_t by = av_rescale_q(us, AV_TIME_BASE_Q, stream.time_base);
+    if (packet.pts != AV_NOPTS_VALUE) packet.pts += by;
+    if (packet.dts != AV_NOPTS_VALUE) packet.dts += by;
+  };
+  move_by(input.offset[index]);
+  const auto at = [&] { return packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts; };
+  if (at() == AV_NOPTS_VALUE) return;
+  int64_t& last = input.last_dts[index];
+  if (last != kNone && at() < last) {
+    if (input.offset[index] == input.steps) input.steps += input.end - in_us(at());  // a new restart
+    const int64_t step = input.steps - input.offset[index];
+    input.offset[index] = input.steps;
+    move_by(step);
+    if (at() <= last) {
+      const int64_t more = input.end_of[index] - in_us(at());
+      input.offset[index] += more;
+      move_by(more);
+    }
+  }
+  last = at();
+  input.end_of[index] = in_us(at() + std::max<int64_t>(packet.duration, 0));
+  input.end = std::max(input.end, input.end_of[index]);
+}
 
 int interrupted(void* opaque) {
   const auto* stop = static_cast<const std::atomic<bool>*>(opaque);
@@ -103,10 +147,14 @@ class Join {
       Input input;
       input.name = file_name_of(path);
       input.context = std::move(opened.context);
+      input.transport_stream = std::strcmp(input.context->iformat->name, "mpegts") == 0;
       bool kept = false;
       for (unsigned i = 0; i < input.context->nb_streams; ++i) {
         const bool keep = is_kept(*input.context->streams[i], request_.audio_only);
         input.output_of.push_back(keep ? 0 : -1);
+        input.offset.push_back(0);
+        input.last_dts.push_back(kNone);
+        input.end_of.push_back(kNone);
         kept = kept || keep;
         any_audio = any_audio || input.context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
       }
@@ -182,8 +230,12 @@ class Join {
         av_packet_unref(input.next.get());  // a stream left out, or one found after the probe
         continue;
       }
-      if ((input.next->flags & AV_PKT_FLAG_CORRUPT) != 0 || input.next->size > kMaxPacketBytes)
+      // MPEG-TS calls a packet corrupt when the continuity counter skips, which it does where
+      // parts of separate encodes meet: there only the cut inside a packet counts (media_input).
+      const bool corrupt = (input.next->flags & AV_PKT_FLAG_CORRUPT) != 0 && !input.transport_stream;
+      if (corrupt || input.next->size > kMaxPacketBytes)
         return fail("the part " + input.name + " is damaged");
+      continue_timeline(input, *input.next);
       return true;
     }
   }

@@ -92,10 +92,22 @@ Tracks make_tracks(const std::string& dir) {
   return tracks;
 }
 
+std::string noise(std::size_t size) {
+  std::mt19937 random(7);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random() & 0xff);
+  return bytes;
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 // What the joined file holds, read back with libavformat.
 struct Held {
   int video = 0, audio = 0;
   double video_start = 0, audio_start = 0;  // seconds, of the first of each kind
+  double video_end = 0, audio_end = 0;      // seconds: the start and the stream's duration
   std::string title;
   std::string format;
 };
@@ -112,8 +124,9 @@ Held held_in(const std::string& path) {
     const AVMediaType type = raw->streams[i]->codecpar->codec_type;
     const AVStream& stream = *raw->streams[i];
     const double start = stream.start_time == AV_NOPTS_VALUE ? 0 : stream.start_time * av_q2d(stream.time_base);
-    if (type == AVMEDIA_TYPE_VIDEO && held.video++ == 0) held.video_start = start;
-    if (type == AVMEDIA_TYPE_AUDIO && held.audio++ == 0) held.audio_start = start;
+    const double end = start + (stream.duration == AV_NOPTS_VALUE ? 0 : stream.duration * av_q2d(stream.time_base));
+    if (type == AVMEDIA_TYPE_VIDEO && held.video++ == 0) held.video_start = start, held.video_end = end;
+    if (type == AVMEDIA_TYPE_AUDIO && held.audio++ == 0) held.audio_start = start, held.audio_end = end;
   }
   // Ogg keeps its tags in each stream's comment header.
   for (int i = -1; i < static_cast<int>(raw->nb_streams) && held.title.empty(); ++i) {
@@ -208,6 +221,34 @@ TEST_F(MediaJoin, JoinedFileDecodesToTheFramesOfItsParts) {
   EXPECT_EQ(files::names_in(out_.path()).size(), std::size(rows));
 }
 
+TEST_F(MediaJoin, PartsWhoseClockRestartsPlayOneAfterTheOther) {
+  // The segments twice: the second run's clock starts again, as after an HLS discontinuity.
+  const std::string twice = out_.file("twice.ts");
+  write_bytes(twice, bytes_of(tracks_->ts) + bytes_of(tracks_->ts));
+  const std::string output = out_.file("a.mp4");
+  const JoinResult result = join_media({.inputs = {twice}, .output = output});
+  ASSERT_TRUE(result.ok) << result.reason;
+
+  const FrameHashes once = framemd5(tracks_->ts, 'v');
+  const FrameHashes joined = framemd5(output, 'v');
+  ASSERT_EQ(once.error, "");
+  ASSERT_EQ(joined.error, "");
+  std::vector<std::string> expected = once.contents();
+  const std::vector<std::string> second = expected;
+  expected.insert(expected.end(), second.begin(), second.end());
+  EXPECT_EQ(joined.contents(), expected);
+  // Sound goes on beside the pictures: each lasts twice as long as in one run, within a frame.
+  const std::string one_run = out_.file("once.mp4");
+  ASSERT_TRUE(join_media({.inputs = {tracks_->ts}, .output = one_run}).ok);
+  const Held held = held_in(output);
+  const Held one = held_in(one_run);
+  EXPECT_EQ(held.video, 1);
+  EXPECT_EQ(held.audio, 1);
+  EXPECT_NEAR(held.video_end - held.video_start, 2 * (one.video_end - one.video_start), 0.05);
+  EXPECT_NEAR(held.audio_end - held.audio_start, 2 * (one.audio_end - one.audio_start), 0.05);
+  EXPECT_NEAR(held.audio_end - held.video_end, one.audio_end - one.video_end, 0.05);
+}
+
 TEST_F(MediaJoin, TitleIsWrittenAsTheFilesTitleTag) {
   const Tracks& t = *tracks_;
   struct Row {
@@ -229,17 +270,6 @@ TEST_F(MediaJoin, TitleIsWrittenAsTheFilesTitleTag) {
     ASSERT_TRUE(result.ok) << result.reason;
     EXPECT_EQ(held_in(output).title, title);
   }
-}
-
-std::string noise(std::size_t size) {
-  std::mt19937 random(7);
-  std::string bytes(size, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(random() & 0xff);
-  return bytes;
-}
-
-void write_bytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 TEST_F(MediaJoin, FailedJoinLeavesNoFileAndSaysWhy) {
