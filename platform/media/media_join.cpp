@@ -62,7 +62,8 @@ void continue_timeline(Input& input, AVPacket& packet) {
   if (at() == AV_NOPTS_VALUE) return;
   int64_t& last = input.last_dts[index];
   if (last != kNone && at() < last) {
-    if (input.offset[index] == input.steps) input.steps += input.end - in_us(at());  // a new restart
+    // A stream that has taken every step so far meets a new restart: it goes on at the end.
+    if (input.offset[index] >= input.steps) input.steps = input.offset[index] + input.end - in_us(at());
     const int64_t step = input.steps - input.offset[index];
     input.offset[index] = input.steps;
     move_by(step);
@@ -160,7 +161,7 @@ class Join {
       }
       // Audio only: a DASH video file among the inputs adds nothing, which is no failure.
       if (!kept && !request_.audio_only) return "the part " + input.name + " holds no video or audio";
-      inputs_.push_back(std::move(input));
+      if (kept) inputs_.push_back(std::move(input));
     }
     if (request_.audio_only && !any_audio) return "no audio stream";
     return {};

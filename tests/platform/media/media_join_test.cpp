@@ -222,31 +222,37 @@ TEST_F(MediaJoin, JoinedFileDecodesToTheFramesOfItsParts) {
 }
 
 TEST_F(MediaJoin, PartsWhoseClockRestartsPlayOneAfterTheOther) {
-  // The segments twice: the second run's clock starts again, as after an HLS discontinuity.
-  const std::string twice = out_.file("twice.ts");
-  write_bytes(twice, bytes_of(tracks_->ts) + bytes_of(tracks_->ts));
-  const std::string output = out_.file("a.mp4");
-  const JoinResult result = join_media({.inputs = {twice}, .output = output});
-  ASSERT_TRUE(result.ok) << result.reason;
-
   const FrameHashes once = framemd5(tracks_->ts, 'v');
-  const FrameHashes joined = framemd5(output, 'v');
   ASSERT_EQ(once.error, "");
-  ASSERT_EQ(joined.error, "");
-  std::vector<std::string> expected = once.contents();
-  const std::vector<std::string> second = expected;
-  expected.insert(expected.end(), second.begin(), second.end());
-  EXPECT_EQ(joined.contents(), expected);
-  // Sound goes on beside the pictures: each lasts twice as long as in one run, within a frame.
+  const std::vector<std::string> one_run_frames = once.contents();
   const std::string one_run = out_.file("once.mp4");
   ASSERT_TRUE(join_media({.inputs = {tracks_->ts}, .output = one_run}).ok);
-  const Held held = held_in(output);
   const Held one = held_in(one_run);
-  EXPECT_EQ(held.video, 1);
-  EXPECT_EQ(held.audio, 1);
-  EXPECT_NEAR(held.video_end - held.video_start, 2 * (one.video_end - one.video_start), 0.05);
-  EXPECT_NEAR(held.audio_end - held.audio_start, 2 * (one.audio_end - one.audio_start), 0.05);
-  EXPECT_NEAR(held.audio_end - held.video_end, one.audio_end - one.video_end, 0.05);
+  // The segments again and again: each run's clock starts anew, as after an HLS discontinuity.
+  for (const int runs : {2, 3}) {
+    SCOPED_TRACE(runs);
+    const std::string track = out_.file("runs.ts");
+    std::string bytes;
+    std::vector<std::string> expected;
+    for (int run = 0; run < runs; ++run) {
+      bytes += bytes_of(tracks_->ts);
+      expected.insert(expected.end(), one_run_frames.begin(), one_run_frames.end());
+    }
+    write_bytes(track, bytes);
+    const std::string output = out_.file("runs.mp4");
+    const JoinResult result = join_media({.inputs = {track}, .output = output});
+    ASSERT_TRUE(result.ok) << result.reason;
+    const FrameHashes joined = framemd5(output, 'v');
+    ASSERT_EQ(joined.error, "");
+    EXPECT_EQ(joined.contents(), expected);
+    // Sound goes on beside the pictures: each lasts `runs` times as long, within a frame.
+    const Held held = held_in(output);
+    EXPECT_EQ(held.video, 1);
+    EXPECT_EQ(held.audio, 1);
+    EXPECT_NEAR(held.video_end - held.video_start, runs * (one.video_end - one.video_start), 0.05);
+    EXPECT_NEAR(held.audio_end - held.audio_start, runs * (one.audio_end - one.audio_start), 0.05);
+    EXPECT_NEAR(held.audio_end - held.video_end, one.audio_end - one.video_end, 0.05);
+  }
 }
 
 TEST_F(MediaJoin, TitleIsWrittenAsTheFilesTitleTag) {
