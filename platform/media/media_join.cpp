@@ -17,6 +17,7 @@ extern "C" {
 #include "platform/media/av_handles.h"
 #include "platform/media/avio_file.h"
 #include "platform/media/ffmpeg_log.h"
+#include "platform/media/joined_input.h"
 #include "platform/media/media_input.h"
 #include "platform/media/muxer_for.h"
 
@@ -25,58 +26,6 @@ namespace {
 
 // A packet larger than this is no packet of a video we fetched: the file is damaged.
 constexpr int kMaxPacketBytes = 64 << 20;
-
-struct Input {
-  std::string name;
-  InputContext context;
-  std::vector<int> output_of;  // per input stream: its output stream, -1 when left out
-  Packet next;                 // the input's next packet to write, once read
-  bool ended = false;
-  bool transport_stream = false;  // MPEG-TS
-  // A restarted clock: every step back so far (microseconds), and per input stream what of
-  // it that stream has taken on (a stream meets the restart a few packets after another).
-  int64_t steps = 0;
-  std::vector<int64_t> offset;    // per input stream (µs)
-  std::vector<int64_t> last_dts;  // per input stream, in its time base, offset added
-  std::vector<int64_t> end_of;    // per input stream: the end of its latest packet (µs)
-  int64_t end = std::numeric_limits<int64_t>::min();  // the latest end of all its packets (µs)
-};
-
-constexpr int64_t kNone = std::numeric_limits<int64_t>::min();
-
-// Parts laid end to end may restart their clock (an HLS discontinuity: an advert, another
-// encode): from a step back on, the input's packets go on from where it had come. Each stream
-// takes the same step when it meets the restart, so they stay in sync; a stream that began a
-// little before the others there moves on by that little more, never back.
-void continue_timeline(Input& input, AVPacket& packet) {
-  const int index = packet.stream_index;
-  const AVStream& stream = *input.context->streams[index];
-  const auto in_us = [&](int64_t at) { return av_rescale_q(at, stream.time_base, AV_TIME_BASE_Q); };
-  const auto move_by = [&](int64_t us) {
-    const int64_t by = av_rescale_q(us, AV_TIME_BASE_Q, stream.time_base);
-    if (packet.pts != AV_NOPTS_VALUE) packet.pts += by;
-    if (packet.dts != AV_NOPTS_VALUE) packet.dts += by;
-  };
-  move_by(input.offset[index]);
-  const auto at = [&] { return packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts; };
-  if (at() == AV_NOPTS_VALUE) return;
-  int64_t& last = input.last_dts[index];
-  if (last != kNone && at() < last) {
-    // A stream that has taken every step so far meets a new restart: it goes on at the end.
-    if (input.offset[index] >= input.steps) input.steps = input.offset[index] + input.end - in_us(at());
-    const int64_t step = input.steps - input.offset[index];
-    input.offset[index] = input.steps;
-    move_by(step);
-    if (at() <= last) {
-      const int64_t more = input.end_of[index] - in_us(at());
-      input.offset[index] += more;
-      move_by(more);
-    }
-  }
-  last = at();
-  input.end_of[index] = in_us(at() + std::max<int64_t>(packet.duration, 0));
-  input.end = std::max(input.end, input.end_of[index]);
-}
 
 int interrupted(void* opaque) {
   const auto* stop = static_cast<const std::atomic<bool>*>(opaque);
@@ -102,7 +51,7 @@ std::string temporary_of(const std::string& output) {
 }
 
 // When the time of the packet is its input's earliest, in microseconds: the order of writing.
-int64_t time_of(const Input& input) {
+int64_t time_of(const JoinedInput& input) {
   const AVStream& stream = *input.context->streams[input.next->stream_index];
   const int64_t at = input.next->dts != AV_NOPTS_VALUE ? input.next->dts : input.next->pts;
   if (at == AV_NOPTS_VALUE) return std::numeric_limits<int64_t>::min();
@@ -145,7 +94,7 @@ class Join {
       if (stopped(stop_)) return "stopped";
       OpenedInput opened = open_input(path, interrupt_);
       if (!opened.context) return stopped(stop_) ? "stopped" : opened.reason;
-      Input input;
+      JoinedInput input;
       input.name = file_name_of(path);
       input.context = std::move(opened.context);
       input.transport_stream = std::strcmp(input.context->iformat->name, "mpegts") == 0;
@@ -154,13 +103,15 @@ class Join {
         const bool keep = is_kept(*input.context->streams[i], request_.audio_only);
         input.output_of.push_back(keep ? 0 : -1);
         input.offset.push_back(0);
-        input.last_dts.push_back(kNone);
-        input.end_of.push_back(kNone);
+        input.last_dts.push_back(kNoTime);
+        input.end_of.push_back(kNoTime);
         kept = kept || keep;
-        any_audio = any_audio || input.context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+        any_audio =
+            any_audio || input.context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
       }
       // Audio only: a DASH video file among the inputs adds nothing, which is no failure.
-      if (!kept && !request_.audio_only) return "the part " + input.name + " holds no video or audio";
+      if (!kept && !request_.audio_only)
+        return "the part " + input.name + " holds no video or audio";
       if (kept) inputs_.push_back(std::move(input));
     }
     if (request_.audio_only && !any_audio) return "no audio stream";
@@ -173,7 +124,7 @@ class Join {
       return "no memory to write " + extension;
     output_.reset(raw);
     output_->interrupt_callback = interrupt_;
-    for (Input& input : inputs_) {
+    for (JoinedInput& input : inputs_) {
       for (unsigned i = 0; i < input.context->nb_streams; ++i) {
         if (input.output_of[i] < 0) continue;
         const AVStream& from = *input.context->streams[i];
@@ -189,7 +140,7 @@ class Join {
         to->codecpar->codec_tag = 0;
         to->time_base = from.time_base;
         input.output_of[i] = to->index;
-        // Inputs of one presentation keep their relative timing: all move by the earliest start.
+        // JoinedInputs of one presentation keep their relative timing: all move by the earliest start.
         if (from.start_time != AV_NOPTS_VALUE) {
           const int64_t start = av_rescale_q(from.start_time, from.time_base, AV_TIME_BASE_Q);
           if (!earliest_ || start < *earliest_) earliest_ = start;
@@ -197,11 +148,14 @@ class Join {
       }
     }
     ends_by_granule_ = std::strcmp(muxer, "ogg") == 0 || std::strcmp(muxer, "opus") == 0;
-    if (!request_.title.empty()) av_dict_set(&output_->metadata, "title", request_.title.c_str(), 0);
+    if (!request_.title.empty())
+      av_dict_set(&output_->metadata, "title", request_.title.c_str(), 0);
 
     int error = 0;
     file_ = AvioFile::create(temporary_, error);
-    if (!file_) return "the joined file can't be written in its folder (" + std::string(std::strerror(error)) + ")";
+    if (!file_)
+      return "the joined file can't be written in its folder (" +
+             std::string(std::strerror(error)) + ")";
     made_temporary_ = true;
     output_->pb = file_->context();
     output_->flags |= AVFMT_FLAG_CUSTOM_IO;
@@ -211,29 +165,33 @@ class Join {
   }
 
   // Reads the input's next packet it keeps; false with `reason_` set when the input fails.
-  bool read_next(Input& input) {
+  bool read_next(JoinedInput& input) {
     while (true) {
       if (!input.next) input.next.reset(av_packet_alloc());
       if (!input.next) return fail("no memory to read the part " + input.name);
       const int read = av_read_frame(input.context.get(), input.next.get());
       if (read == AVERROR_EOF) {
         if (input.context->pb != nullptr && input.context->pb->error < 0)
-          return fail("the part " + input.name + " can't be read (" + av_error_text(input.context->pb->error) + ")");
+          return fail("the part " + input.name + " can't be read (" +
+                      av_error_text(input.context->pb->error) + ")");
         input.ended = true;
         input.next.reset();
         return true;
       }
       if (read < 0)
-        return fail(stopped(stop_) ? "stopped"
-                                   : "the part " + input.name + " is damaged (" + av_error_text(read) + ")");
+        return fail(stopped(stop_)
+                        ? "stopped"
+                        : "the part " + input.name + " is damaged (" + av_error_text(read) + ")");
       const int index = input.next->stream_index;
-      if (index < 0 || static_cast<unsigned>(index) >= input.output_of.size() || input.output_of[index] < 0) {
+      if (index < 0 || static_cast<unsigned>(index) >= input.output_of.size() ||
+          input.output_of[index] < 0) {
         av_packet_unref(input.next.get());  // a stream left out, or one found after the probe
         continue;
       }
       // MPEG-TS calls a packet corrupt when the continuity counter skips, which it does where
       // parts of separate encodes meet: there only the cut inside a packet counts (media_input).
-      const bool corrupt = (input.next->flags & AV_PKT_FLAG_CORRUPT) != 0 && !input.transport_stream;
+      const bool corrupt =
+          (input.next->flags & AV_PKT_FLAG_CORRUPT) != 0 && !input.transport_stream;
       if (corrupt || input.next->size > kMaxPacketBytes)
         return fail("the part " + input.name + " is damaged");
       continue_timeline(input, *input.next);
@@ -247,13 +205,13 @@ class Join {
   }
 
   std::string copy_packets() {
-    for (Input& input : inputs_)
+    for (JoinedInput& input : inputs_)
       if (!read_next(input)) return reason_;
     const int64_t shift = earliest_.value_or(0);
     while (true) {
       if (stopped(stop_)) return "stopped";
-      Input* first = nullptr;
-      for (Input& input : inputs_)
+      JoinedInput* first = nullptr;
+      for (JoinedInput& input : inputs_)
         if (!input.ended && (first == nullptr || time_of(input) < time_of(*first))) first = &input;
       if (first == nullptr) return {};
       AVPacket& packet = *first->next;
@@ -287,12 +245,14 @@ class Join {
   std::string finish() {
     const int trailer = av_write_trailer(output_.get());
     if (trailer < 0) return written_reason("the joined file's end can't be written", trailer);
-    if (!file_->flush()) return written_reason("the joined file can't be written", file_->context()->error);
+    if (!file_->flush())
+      return written_reason("the joined file can't be written", file_->context()->error);
     output_.reset();
     file_.reset();
     int error = 0;
     if (!files::rename(temporary_, request_.output, &error))
-      return "the joined file can't be named " + file_name_of(request_.output) + " (" + std::strerror(error) + ")";
+      return "the joined file can't be named " + file_name_of(request_.output) + " (" +
+             std::strerror(error) + ")";
     made_temporary_ = false;
     return {};
   }
@@ -300,7 +260,8 @@ class Join {
   std::string written_reason(const std::string& what, int code) {
     if (stopped(stop_)) return "stopped";
     // The system's reason (a full disk) says more than FFmpeg's code for it.
-    if (file_ && file_->last_error() != 0) return what + " (" + std::strerror(file_->last_error()) + ")";
+    if (file_ && file_->last_error() != 0)
+      return what + " (" + std::strerror(file_->last_error()) + ")";
     return what + " (" + av_error_text(code) + ")";
   }
 
@@ -308,7 +269,7 @@ class Join {
   const std::atomic<bool>* stop_;
   const std::string temporary_;
   AVIOInterruptCB interrupt_{};
-  std::vector<Input> inputs_;
+  std::vector<JoinedInput> inputs_;
   std::unique_ptr<AvioFile> file_;  // declared before output_, so freed after the context using it
   OutputContext output_;
   std::optional<int64_t> earliest_;  // microseconds
