@@ -92,6 +92,8 @@ class Join {
     bool any_audio = false;
     for (const std::string& path : request_.inputs) {
       if (stopped(stop_)) return "stopped";
+      // The system would read the file the name stops at, one no check looked at.
+      if (!files::is_usable_path(path)) return "a part's name is empty or holds a zero byte";
       OpenedInput opened = open_input(path, interrupt_);
       if (!opened.context) return stopped(stop_) ? "stopped" : opened.reason;
       JoinedInput input;

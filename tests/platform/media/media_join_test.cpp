@@ -319,6 +319,10 @@ TEST_F(MediaJoin, FailedJoinLeavesNoFileAndSaysWhy) {
       {"codec the container can't hold", {t.webm}, out_.file("k.m4a"), true, nullptr, "opus"},
       {"unknown container", {t.ts}, out_.file("l.xyz"), false, nullptr, "xyz"},
       {"no parts", {}, out_.file("m.mp4"), false, nullptr, "no part"},
+      {"part named with a zero byte", {t.ts + std::string("\0.x", 3)}, out_.file("o.mp4"), false,
+       nullptr, "zero byte"},
+      {"output named with a zero byte", {t.ts}, out_.file("p.mp4") + std::string("\0.x", 3), false,
+       nullptr, "no usable output path"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -326,7 +330,7 @@ TEST_F(MediaJoin, FailedJoinLeavesNoFileAndSaysWhy) {
         join_media({.inputs = row.inputs, .output = row.output, .audio_only = row.audio_only}, row.stop);
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.reason.find(row.reason_holds), std::string::npos) << result.reason;
-    EXPECT_FALSE(files::exists(row.output));
+    EXPECT_FALSE(files::exists(row.output.substr(0, row.output.find('\0'))));
     // No temporary either, beside the output or anywhere in the test's folders.
     EXPECT_EQ(files::names_in(out_.path()), std::vector<std::string>{});
     EXPECT_EQ(files::names_in(in.path()).size(), 6u);
