@@ -32,6 +32,11 @@ std::string av_error_text(int code) {
 OpenedInput open_input(const std::string& path, const AVIOInterruptCB& interrupt) {
   OpenedInput opened;
   const std::string name = file_name_of(path);
+  // A FIFO or a device would hold the read forever, past any stop.
+  if (files::exists(path) && files::size_of(path) < 0) {
+    opened.reason = "the part " + name + " is no regular file";
+    return opened;
+  }
   AVFormatContext* raw = avformat_alloc_context();
   if (raw == nullptr) {
     opened.reason = "no memory to read the part " + name;

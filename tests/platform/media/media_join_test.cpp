@@ -294,6 +294,7 @@ TEST_F(MediaJoin, FailedJoinLeavesNoFileAndSaysWhy) {
   write_bytes(in.file("list.ts"), "#EXTM3U\n#EXT-X-TARGETDURATION:3\n#EXTINF:3,\n" + t.ts +
                                       "\n#EXT-X-ENDLIST\n");
   write_bytes(in.file("a_file"), "not a folder");
+  ASSERT_EQ(::mkfifo(in.file("fifo.ts").c_str(), 0600), 0);  // a read of it would wait forever
   const std::atomic<bool> raised{true};
 
   struct Row {
@@ -319,6 +320,7 @@ TEST_F(MediaJoin, FailedJoinLeavesNoFileAndSaysWhy) {
       {"codec the container can't hold", {t.webm}, out_.file("k.m4a"), true, nullptr, "opus"},
       {"unknown container", {t.ts}, out_.file("l.xyz"), false, nullptr, "xyz"},
       {"no parts", {}, out_.file("m.mp4"), false, nullptr, "no part"},
+      {"part that is no file", {in.file("fifo.ts")}, out_.file("q.mp4"), false, nullptr, "fifo.ts"},
       {"part named with a zero byte", {t.ts + std::string("\0.x", 3)}, out_.file("o.mp4"), false,
        nullptr, "zero byte"},
       {"output named with a zero byte", {t.ts}, out_.file("p.mp4") + std::string("\0.x", 3), false,
@@ -333,7 +335,7 @@ TEST_F(MediaJoin, FailedJoinLeavesNoFileAndSaysWhy) {
     EXPECT_FALSE(files::exists(row.output.substr(0, row.output.find('\0'))));
     // No temporary either, beside the output or anywhere in the test's folders.
     EXPECT_EQ(files::names_in(out_.path()), std::vector<std::string>{});
-    EXPECT_EQ(files::names_in(in.path()).size(), 6u);
+    EXPECT_EQ(files::names_in(in.path()).size(), 7u);
   }
 }
 
