@@ -491,7 +491,7 @@ bool Segments::read_part(const std::shared_ptr<Lane>& lane, inet::Request& reque
   Tinetfile& item = *context_.item;
   for (;;) {
     if (is_request(item.status.load())) return false;
-    const std::string_view got = request.read_view(inet::kReadChunk);
+    const std::string_view got = request.read_view(inet::kBulkChunk);
     const std::size_t count = got.size();
     if (count == 0) return false;
     int64_t take = 0;

@@ -158,7 +158,7 @@ std::string serve(Case& c, const std::string& dir) {
   }
   write_text(c.root + "/results.html", zephyra::demo::listing_page(c.videos, "Bench"));
   return "server { listen 127.0.0.1:" + std::to_string(c.port) + "; root " + c.root + ";\n"
-         "  access_log " + dir + "/logs/" + c.key + ".log;\n"
+         "  access_log " + dir + "/logs/" + c.key + ".log timed;\n"
          "  location = /watch { default_type \"text/html; charset=utf-8\"; try_files /watch/$arg_v.html =404; }\n"
          "  location = /results { default_type \"text/html; charset=utf-8\"; try_files /results.html =404; }\n"
          "  location /watch/ { default_type \"text/html; charset=utf-8\"; }\n"
@@ -288,6 +288,8 @@ int main(int argc, char** argv) {
              "worker_processes 1;\ndaemon off;\npid " + dir + "/nginx.pid;\nerror_log " + dir + "/logs/error.log;\n"
              "events { worker_connections 1024; }\n"
              "http { sendfile on; tcp_nopush on; keepalive_timeout 5;\n"
+             // When each request ended and how long it took: a profile's timeline of the connections.
+             "  log_format timed '$msec $request_time $status $bytes_sent \"$http_range\" \"$request\"';\n"
              "  client_body_temp_path " + dir + "/tmp; proxy_temp_path " + dir + "/tmp;\n"
              "  fastcgi_temp_path " + dir + "/tmp; uwsgi_temp_path " + dir + "/tmp; scgi_temp_path " + dir + "/tmp;\n" +
              servers + "}\n");
