@@ -41,6 +41,10 @@ int ConnectionSteps::window(double rate, double added_each, int open, int64_t le
   if (verdict_ != Verdict::helped && rate > 0 &&
       static_cast<double>(left) / rate < std::chrono::duration<double>(policy_.soon).count())
     return 0;
+  // A line this fast on one connection gains less from another than the join's second copy of
+  // its part costs; a throttle that only bursts this fast falls below it in a later window.
+  if (verdict_ != Verdict::helped && policy_.fast_line > 0 && rate >= static_cast<double>(policy_.fast_line))
+    return 0;
   if (policy_.connections != 0) return std::max(most_ - open, 0);
   // Doubling: a server that holds each connection to a rate is met at full speed within a
   // few short windows.

@@ -11,7 +11,9 @@
 // that holds each connection to a rate gives a new one as much as the first had, so the file's
 // rate rises by that much; one that shares one rate among all, or whose one connection already
 // fills the line, gives it a share taken from the others: that step is the last, and costs the
-// connections it added (the trial of a second one, when the first was fast or shared).
+// connections it added (the trial of a second one, when the first was fast or shared). A file
+// that moves at SegmentPolicy::fast_line or more adds nothing: its parts' joins would copy them
+// again at about the speed another connection would add.
 #pragma once
 
 #include <chrono>
