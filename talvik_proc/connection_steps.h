@@ -68,6 +68,7 @@ class ConnectionSteps {
   double alone_ = 0;      // bytes per second of one connection in its first window; 0: not yet
   int before_ = 0;        // connections before the last step
   int added_ = 0;         // connections the next window judges; 0: none to judge
+  int asked_ = 0;         // connections the last doubling asked for (more than added: no room)
   int kept_ = 1;
   Verdict verdict_ = Verdict::none;  // of the last window
   int judged_ = 0;

@@ -344,13 +344,17 @@ int main(int argc, char** argv) {
     for (const std::string& who : c.order)
       std::printf("%-42s %-22s %9.3f %9.3f  %s%s\n", c.title.c_str(), who.c_str(), zephyra::bench::median(seconds[who]),
                   zephyra::bench::median(cpu[who]), joined(seconds[who]).c_str(), exact[who] ? "" : "  NOT EXACT");
+    // The goals hold the first run; the run on the store it left is shown beside them.
     for (const Goal& g : c.goals) {
-      const auto& of = g.cpu ? cpu : seconds;
-      const double ratio = zephyra::bench::median(of.at(kZephyra)) / zephyra::bench::median(of.at(g.peer));
-      const bool met = ratio <= g.most && exact[kZephyra];
-      missed += !met;
-      std::printf("%-42s %-22s %8.2fx of %s%s, goal at most %.2fx: %s\n", "", kZephyra.c_str(), ratio,
-                  g.peer.c_str(), g.cpu ? "'s CPU" : "", g.most, met ? "met" : "MISSED");
+      for (const std::string& who : {kZephyra, kAgain}) {
+        if (!seconds.contains(who)) continue;
+        const auto& of = g.cpu ? cpu : seconds;
+        const double ratio = zephyra::bench::median(of.at(who)) / zephyra::bench::median(of.at(g.peer));
+        const bool met = ratio <= g.most && exact[who];
+        if (who == kZephyra) missed += !met;
+        std::printf("%-42s %-22s %8.2fx of %s%s, goal at most %.2fx: %s\n", "", who.c_str(), ratio,
+                    g.peer.c_str(), g.cpu ? "'s CPU" : "", g.most, met ? "met" : "MISSED");
+      }
     }
     if (!connections.empty()) {
       std::ostringstream used;

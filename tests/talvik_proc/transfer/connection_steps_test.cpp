@@ -71,6 +71,26 @@ TEST(ConnectionStepsTest, AddsWhileEachStepRaisesTheRate) {
   }
 }
 
+// A 16 MiB file behind nginx's limit_rate has room for six parts, not the eight the last step
+// asked for; every step helped, so the server's next file starts with eight, each part within
+// one burst.
+TEST(ConnectionStepsTest, AStepTheFileCutShortIsRememberedWhole) {
+  SegmentPolicy policy;
+  ConnectionSteps steps(policy, kMaxConnectionsPerFile, true);
+  const struct {
+    double mib_per_second, each_added;
+    int asks, added;
+  } windows[] = {{40, 0, 1, 1}, {40, 40, 2, 2}, {80, 40, 4, 2}, {120, 40, 2, 0}};
+  int open = 1;
+  for (const auto& w : windows) {
+    EXPECT_EQ(steps.window(w.mib_per_second * kMiB, w.each_added * kMiB, open, kLeft), w.asks);
+    steps.added(w.added, open);
+    open += w.added;
+  }
+  EXPECT_EQ(steps.kept(), 6);
+  EXPECT_EQ(steps.needed(), 8);
+}
+
 TEST(ConnectionStepsTest, AddsNothingWhereAnotherConnectionCantHelp) {
   SegmentPolicy policy;
   const struct {
