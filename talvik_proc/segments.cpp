@@ -345,7 +345,8 @@ bool Segments::add_connection(const Lock& lock, int ways) {
   for (const auto& part : parts_)
     if (part->state == Lane::State::running) consider(part->start + part->reserved, next_bound(part->start));
   for (const int64_t start : pending_) consider(start, next_bound(start));
-  const int64_t kept = best_size / std::max(ways, 2);
+  // Into as many as the stretch holds parts of min_part, at least two.
+  const int64_t kept = best_size / std::clamp<int64_t>(ways, 2, std::max<int64_t>(best_size / policy_.min_part, 2));
   if (kept < policy_.min_part || best_size - kept < policy_.min_part) return false;
   if (!room_for(lock, best_size - kept)) return false;
   if (!HostConnections::try_add(host_)) return false;
