@@ -5,6 +5,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,9 +83,10 @@ inline std::string private_folder(const char* program, const char* prefix) {
 // seconds since the start; the exit code, -1 when it could not run. `peak_kib`, when given,
 // receives the program's peak resident size as its VmHWM showed it, read every 32 lines and at
 // its last (ru_maxrss is no use: a spawn's exec folds this process's own peak into it).
+// `usage`, when given, receives the program's own resource use (its CPU times) from wait4.
 inline int run_reading_lines(std::vector<std::string> args, const std::vector<std::string>& env,
                              const std::function<void(const std::string&, double)>& line,
-                             long* peak_kib = nullptr) {
+                             long* peak_kib = nullptr, rusage* usage = nullptr) {
   std::vector<char*> argv, envp;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -124,7 +126,9 @@ inline int run_reading_lines(std::vector<std::string> args, const std::vector<st
   // The output's end: the program is exiting, and its status may still be there to read.
   if (peak_kib) *peak_kib = std::max(*peak_kib, status_kib("VmHWM", pid));
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage own{};
+  wait4(pid, &status, 0, &own);
+  if (usage) *usage = own;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -29,11 +29,14 @@ int ConnectionSteps::window(double rate, double added_each, int open, int64_t le
       verdict_ = Verdict::stopped;
       return 0;
     }
-    needed_ = before_ + added_;
+    // A step the file cut short (no stretch left to split) says nothing against the server:
+    // the next file, with room for them, starts with all the step asked for.
+    needed_ = before_ + std::max(added_, asked_);
     verdict_ = Verdict::helped;
   }
   if (added_ > 0) kept_ = before_ + added_;
   added_ = 0;
+  asked_ = 0;
   // A file done soon gains nothing from another connection's round trips; right after a step
   // that helped, the rate is the new connections' first bursts, which make any file look soon
   // done (nginx's limit_rate sends each one's first second at once): the doubling goes on.
@@ -41,10 +44,15 @@ int ConnectionSteps::window(double rate, double added_each, int open, int64_t le
   if (verdict_ != Verdict::helped && rate > 0 &&
       static_cast<double>(left) / rate < std::chrono::duration<double>(policy_.soon).count())
     return 0;
+  // A line this fast on one connection gains less from another than the join's second copy of
+  // its part costs; a throttle that only bursts this fast falls below it in a later window.
+  if (verdict_ != Verdict::helped && policy_.fast_line > 0 && rate >= static_cast<double>(policy_.fast_line))
+    return 0;
   if (policy_.connections != 0) return std::max(most_ - open, 0);
   // Doubling: a server that holds each connection to a rate is met at full speed within a
   // few short windows.
-  return std::max(std::min(open, most_ - open), 0);
+  asked_ = std::max(std::min(open, most_ - open), 0);
+  return asked_;
 }
 
 void ConnectionSteps::added(int count, int open) {

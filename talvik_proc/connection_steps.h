@@ -11,7 +11,9 @@
 // that holds each connection to a rate gives a new one as much as the first had, so the file's
 // rate rises by that much; one that shares one rate among all, or whose one connection already
 // fills the line, gives it a share taken from the others: that step is the last, and costs the
-// connections it added (the trial of a second one, when the first was fast or shared).
+// connections it added (the trial of a second one, when the first was fast or shared). A file
+// that moves at SegmentPolicy::fast_line or more adds nothing: its parts' joins would copy them
+// again at about the speed another connection would add.
 #pragma once
 
 #include <chrono>
@@ -66,6 +68,7 @@ class ConnectionSteps {
   double alone_ = 0;      // bytes per second of one connection in its first window; 0: not yet
   int before_ = 0;        // connections before the last step
   int added_ = 0;         // connections the next window judges; 0: none to judge
+  int asked_ = 0;         // connections the last doubling asked for (more than added: no room)
   int kept_ = 1;
   Verdict verdict_ = Verdict::none;  // of the last window
   int judged_ = 0;

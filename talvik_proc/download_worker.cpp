@@ -491,7 +491,7 @@ void Run::read_loop() {
       }
     }
     // Read in place: the bytes go from the request's buffer to the file with no copy between.
-    const std::string_view got = request_->read_view(inet::kReadChunk);
+    const std::string_view got = request_->read_view(inet::kBulkChunk);
     const std::size_t count = got.size();
     {
       // Under the lock with the owner check: a run stopped meanwhile must not mark as

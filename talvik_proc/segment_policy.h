@@ -29,6 +29,10 @@ struct SegmentPolicy {
   std::chrono::milliseconds first_measure{100};
   // Nothing is added to a file that would be done within this time at its rate.
   std::chrono::milliseconds soon{500};
+  // Nothing is added while the file moves at least this many bytes a second (0: no such
+  // bound): every byte of a part is copied once more when it joins the file, which at this
+  // pace costs about what another connection would gain.
+  int64_t fast_line = int64_t{256} << 20;
   // Connections are added in steps (one to two, then doubling); adding goes on only while each
   // added connection moves, in its first window, at least this many percent of what the first
   // moved alone in its own (a server that holds each connection to a rate gives it about all,

@@ -289,8 +289,10 @@ void Segments::step(const Lock& lock, int64_t position, Later& later) {
   }
   // A part that ended leaves its connection's place to the largest stretch left: the number
   // found to help stays until the end. The number a server needed last time is opened at once.
-  if (open_connections(lock) < steps_.kept() && add_connection(lock)) {
-    while (open_connections(lock) < steps_.kept() && add_connection(lock)) {
+  // Several opened at once share the stretches evenly: behind a throttle that sends each
+  // connection's first second at once, no part is left longer than the others' bursts.
+  if (const int want = steps_.kept() - open_connections(lock); want > 0 && add_connection(lock, want + 1)) {
+    for (int ways = want; ways >= 2 && add_connection(lock, ways); --ways) {
     }
     return;
   }
@@ -323,8 +325,9 @@ void Segments::step(const Lock& lock, int64_t position, Later& later) {
   steps_.added(added, open);
 }
 
-// Splits the largest stretch still to fetch in two; its second half goes to a new connection.
-bool Segments::add_connection(const Lock& lock) {
+// Splits the largest stretch still to fetch; all but its first `ways`-th goes to a new
+// connection.
+bool Segments::add_connection(const Lock& lock, int ways) {
   if (failures_ >= kMostFailures || open_connections(lock) >= most_) return false;
   // Parts still being opened already claim their place: they are split like the others.
   std::vector<int64_t> bounds = pending_;
@@ -342,10 +345,12 @@ bool Segments::add_connection(const Lock& lock) {
   for (const auto& part : parts_)
     if (part->state == Lane::State::running) consider(part->start + part->reserved, next_bound(part->start));
   for (const int64_t start : pending_) consider(start, next_bound(start));
-  if (best_size / 2 < policy_.min_part) return false;
-  if (!room_for(lock, best_size - best_size / 2)) return false;
+  // Into as many as the stretch holds parts of min_part, at least two.
+  const int64_t kept = best_size / std::clamp<int64_t>(ways, 2, std::max<int64_t>(best_size / policy_.min_part, 2));
+  if (kept < policy_.min_part || best_size - kept < policy_.min_part) return false;
+  if (!room_for(lock, best_size - kept)) return false;
   if (!HostConnections::try_add(host_)) return false;
-  auto lane = std::make_shared<Lane>(best_from + best_size / 2);
+  auto lane = std::make_shared<Lane>(best_from + kept);
   pending_.push_back(lane->start);
   ++opening_;
   launch(lock, lane, lane->start, true);
@@ -491,7 +496,7 @@ bool Segments::read_part(const std::shared_ptr<Lane>& lane, inet::Request& reque
   Tinetfile& item = *context_.item;
   for (;;) {
     if (is_request(item.status.load())) return false;
-    const std::string_view got = request.read_view(inet::kReadChunk);
+    const std::string_view got = request.read_view(inet::kBulkChunk);
     const std::size_t count = got.size();
     if (count == 0) return false;
     int64_t take = 0;

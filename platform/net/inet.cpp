@@ -30,6 +30,9 @@ namespace zephyra::inet {
 namespace {
 
 constexpr long kCurlBufferSize = 102400;        // what the curl tool reads per recv
+// A body's recv: a fifth of the pull buffer, so a fast line costs two recvs a megabyte, and a
+// chunk still fits the buffer beside what the reader has not taken.
+constexpr long kBodyBufferSize = 204800;
 constexpr std::size_t kPullCapacity = 1 << 20;  // bound of what is held ahead of the reader
 constexpr int kPollMillis = 1000;               // poll never sleeps longer than this
 constexpr long kMaxRedirects = 10;
@@ -409,7 +412,7 @@ struct Request::Impl {
     ok = ok && curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_BUFFERSIZE,
-                                headers_only ? kHeadersOnlyBufferSize : kCurlBufferSize) == CURLE_OK;
+                                headers_only ? kHeadersOnlyBufferSize : kBodyBufferSize) == CURLE_OK;
     if (headers_only) {
       const curl_sockopt_callback small = &small_receive_buffer;
       ok = ok && curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, small) == CURLE_OK;

@@ -35,6 +35,9 @@ void set_limits(const Limits& limits);
 Limits limits();
 
 inline constexpr std::size_t kReadChunk = 32768;
+// What a file's transfer takes per read_view: all the pull buffer holds, so a gigabyte costs
+// a thousand writes and lock rounds rather than thirty thousand.
+inline constexpr std::size_t kBulkChunk = std::size_t{1} << 20;
 
 // Open service: the agent text every request of it sends, and the receive limit they share, if
 // any. Proxies come from the environment.
@@ -106,7 +109,8 @@ class Request {
   std::size_t read(char* buffer, std::size_t capacity);
 
   // The same bytes without a copy into the caller's buffer: a view of up to `capacity` bytes
-  // held in the request, valid until the next read or read_view; empty where read() gives 0.
+  // (kBulkChunk at most is of use) held in the request, valid until the next read or read_view;
+  // empty where read() gives 0.
   std::string_view read_view(std::size_t capacity);
 
   // Safe from any thread: a read blocked in another thread returns 0 at once. The handle itself

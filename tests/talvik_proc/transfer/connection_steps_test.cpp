@@ -1,7 +1,8 @@
 // How many connections a file adds, window by window, against the servers it meets: one that
 // holds each connection to a rate, one that shares one rate among all, one whose single
 // connection fills the line, one that sends each connection's first second at once, one that
-// holds a few connections at most, one known to need several, and a number the user chose.
+// holds a few connections at most, one known to need several, one whose first burst outruns the
+// fast line, and a number the user chose.
 #include "talvik_proc/connection_steps.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,9 @@ TEST(ConnectionStepsTest, AddsWhileEachStepRaisesTheRate) {
       {"a server that holds four connections at most", 0, 1, {{1, 0, 1}, {2, 1, 2}, {4, 1, 4}, {4, 0.5, 0}}, 8, 8, false, 4},
       // A server that needed four last time: the first window already has them, then doubling.
       {"known to need four", 0, 4, {{4, 0, 4}, {8, 1, 0}, {8, 0, 0}}, 8, 8, true, 8},
+      // A throttle whose first second comes faster than the fast line: nothing is added until
+      // the burst is over, then each new connection's burst is judged against the first's.
+      {"a burst beyond the fast line", 0, 1, {{500, 0, 0}, {40, 0, 1}, {540, 500, 2}, {1000, 500, 4}, {2000, 500, 0}}, 8, 8, true, 8},
       {"a number the user chose", 3, 1, {{1, 0, 2}, {1, 0, 0}, {3, 0, 0}}, 3, 3, true, 0},
   };
   for (const Row& row : rows) {
@@ -67,6 +71,26 @@ TEST(ConnectionStepsTest, AddsWhileEachStepRaisesTheRate) {
   }
 }
 
+// A 16 MiB file behind nginx's limit_rate has room for six parts, not the eight the last step
+// asked for; every step helped, so the server's next file starts with eight, each part within
+// one burst.
+TEST(ConnectionStepsTest, AStepTheFileCutShortIsRememberedWhole) {
+  SegmentPolicy policy;
+  ConnectionSteps steps(policy, kMaxConnectionsPerFile, true);
+  const struct {
+    double mib_per_second, each_added;
+    int asks, added;
+  } windows[] = {{40, 0, 1, 1}, {40, 40, 2, 2}, {80, 40, 4, 2}, {120, 40, 2, 0}};
+  int open = 1;
+  for (const auto& w : windows) {
+    EXPECT_EQ(steps.window(w.mib_per_second * kMiB, w.each_added * kMiB, open, kLeft), w.asks);
+    steps.added(w.added, open);
+    open += w.added;
+  }
+  EXPECT_EQ(steps.kept(), 6);
+  EXPECT_EQ(steps.needed(), 8);
+}
+
 TEST(ConnectionStepsTest, AddsNothingWhereAnotherConnectionCantHelp) {
   SegmentPolicy policy;
   const struct {
@@ -78,6 +102,8 @@ TEST(ConnectionStepsTest, AddsNothingWhereAnotherConnectionCantHelp) {
       {"less left than another connection is worth", 1, policy.min_left - 1, true},
       {"done within the soon limit at its rate", 1000, int64_t{200} << 20, true},
       {"parts refused or not served", 1, kLeft, false},
+      // Loopback or a fast LAN: a part's join would cost what its connection gains.
+      {"one connection at the fast line", 256, int64_t{1} << 30, true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -1,6 +1,8 @@
 // Several connections for one file: added while they help, refused parts dropped, the file a
 // prefix of the stream throughout, and no side file left behind.
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "manager/item_commands.h"
@@ -153,6 +155,30 @@ TEST_F(Segmented, TheSecondConnectionIsTriedEarlyAndKeptOnlyWhereItHelps) {
     EXPECT_GE(needed, c.least_needed);
     EXPECT_LE(needed, c.most_needed);
   }
+}
+
+// The connections a server needed last time, opened at once, share the file evenly: behind
+// nginx's limit_rate, which sends each connection's first 2 MiB at once, no part is left to wait
+// for a second burst while the others are done.
+TEST_F(Segmented, ConnectionsOpenedAtOnceShareTheFileEvenly) {
+  policy.server_needs = std::make_shared<ServerNeeds>(std::map<std::string, int>{{host_of(site.base_url()), 3}});
+  site.clear_requests();
+  fetch_whole({.seed = kSeed, .drip_bytes_per_second = kRate, .etag = kEtag}, std::chrono::seconds(100), 0,
+              std::chrono::seconds(100));
+  std::vector<int64_t> starts;
+  for (const auto& request : site.requests_for("/v/clip")) {
+    const std::string range = request.header("Range");
+    if (range.starts_with("bytes=")) starts.push_back(std::stoll(range.substr(6)));
+  }
+  // The two opened beside the first; a part that ends early may be followed by others.
+  ASSERT_GE(starts.size(), 2u);
+  starts.resize(2);
+  starts.insert(starts.end(), {0, kSize});
+  std::sort(starts.begin(), starts.end());
+  int64_t longest = 0;
+  for (std::size_t i = 1; i < starts.size(); ++i) longest = std::max(longest, starts[i] - starts[i - 1]);
+  // What the first connection took before the others opened may lengthen the first stretch.
+  EXPECT_LE(longest, kSize / 3 + kSize / 16);
 }
 
 // A server found to hold each connection to a rate: its next file starts with the connections
