@@ -165,7 +165,6 @@ class PartsRun {
 
   std::mutex sidecar_mutex_;  // held while the sidecar is written; taken without mutex_
   uint64_t written_ = 0;      // sidecar_mutex_: the order of the Record on disk
-  bool sidecar_failed_ = false;  // sidecar_mutex_
 
   std::vector<std::thread> lanes_;  // the run's thread only; joined by stop_lanes
 };
@@ -221,10 +220,7 @@ bool PartsRun::write_record(const Record& taken) {
   std::lock_guard lock(sidecar_mutex_);
   // A later record is on disk already: it names all this one names and more.
   if (taken.order <= written_) return true;
-  if (!guarded([&] { return write_sidecar(sidecar_, taken.info); })) {
-    sidecar_failed_ = true;
-    return false;
-  }
+  if (!guarded([&] { return write_sidecar(sidecar_, taken.info); })) return false;
   written_ = taken.order;
   return true;
 }
@@ -340,10 +336,9 @@ bool PartsRun::fetch_piece(const Piece& piece, PartRunHooks& hooks) {
       in_flight_ -= got.moved;
       count(lock);
     }
-    if (got.stopped || stopping()) {
-      files::remove(partial);
-      return false;
-    }
+    // A stopped run leaves its partial file: a new run may already write under that name,
+    // and truncates it anyway.
+    if (got.stopped || stopping()) return false;
     if (got.failure.kind == FailureKind::none) {
       // Whole: named as a part on disk first, then in the sidecar, so the sidecar never names a
       // part that is not whole on disk.
@@ -372,7 +367,7 @@ bool PartsRun::fetch_piece(const Piece& piece, PartRunHooks& hooks) {
       changed_.notify_all();
       return true;
     }
-    files::remove(partial);
+    guarded([&] { return files::remove(partial); });
     if (attempt == kTries || final_for_part(got.failure)) {
       log::info(kWhere, item_.name + ": segment " + std::to_string(piece.number) + " failed: " + describe(got.failure));
       fail(piece, std::move(got.failure));
@@ -498,8 +493,20 @@ void PartsRun::fetch_pieces() {
 // A track as one local file: its only part as it is, else its parts laid end to end.
 bool PartsRun::lay_track(int track, std::vector<std::string>& inputs) {
   std::vector<std::string> parts;
-  for (const Piece& piece : pieces_)
-    if (piece.track == track) parts.push_back(part_file_path(item_.path, piece.track, piece.index));
+  std::vector<int64_t> bytes;
+  for (std::size_t i = 0; i < pieces_.size(); ++i) {
+    if (pieces_[i].track != track) continue;
+    parts.push_back(part_file_path(item_.path, pieces_[i].track, pieces_[i].index));
+    std::lock_guard lock(mutex_);
+    bytes.push_back(bytes_[i]);
+  }
+  // A part changed on disk since it was whole is fetched again by the next run, which measures
+  // each against the sidecar.
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (files::size_of(parts[i]) == bytes[i]) continue;
+    if (owns()) end(Status::incomplete, {.kind = FailureKind::file_changed});
+    return false;
+  }
   if (parts.size() == 1) {
     inputs.push_back(parts.front());
     return true;
@@ -528,12 +535,12 @@ bool PartsRun::lay_track(int track, std::vector<std::string>& inputs) {
   return true;
 }
 
-// The parts' files and the sidecar's lines of them go once the joined file is whole.
+// The parts' files and the sidecar's lines of them go once the joined file is whole: the
+// sidecar first, so a kill between never leaves it naming parts that are gone.
 void PartsRun::forget_parts() {
-  remove_side_files(item_.path);
   guarded([&] {
     SidecarInfo info{files::size_of(item_.path), item_.path, item_.name, extension_of(item_.path), {}, {}, {}};
-    return write_sidecar(sidecar_, info);
+    return write_sidecar(sidecar_, info) && remove_side_files(item_.path);
   });
 }
 
@@ -570,7 +577,10 @@ void PartsRun::join() {
     }
     joining.join();
   }
-  for (std::size_t t = 0; t < plan_.tracks.size(); ++t) files::remove(track_file_path(item_.path, static_cast<int>(t)));
+  guarded([&] {
+    for (std::size_t t = 0; t < plan_.tracks.size(); ++t) files::remove(track_file_path(item_.path, static_cast<int>(t)));
+    return true;
+  });
   const Status seen = item_.status.load();
   if (is_request(seen)) {
     if (owns()) honour(seen);

@@ -250,6 +250,37 @@ TEST_F(PartsRun, APartThatFailsForGoodNamesItself) {
   }
 }
 
+// Parts that are no media fail the join; they stay whole on disk, so the next run joins again
+// without asking for any of them.
+TEST_F(PartsRun, PartsThatCantBeJoinedAreKeptForTheNextRun) {
+  write_file(dir.file("zeros"), std::string(4000, '\0'));
+  auto plan = std::make_shared<PartPlan>();
+  plan->tracks.emplace_back();
+  for (int i = 0; i < 3; ++i) {
+    const std::string route = "/z/" + std::to_string(i) + ".ts";
+    ASSERT_TRUE(site.add_file(route, dir.file("zeros")));
+    plan->tracks[0].parts.push_back({.url = site.base_url() + route});
+  }
+  auto item = queue_plan(plan);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    site.clear_requests();
+    run_once(item);
+    EXPECT_EQ(item->status.load(), Status::incomplete);
+    EXPECT_EQ(item->failure().kind, FailureKind::join_failed);
+    EXPECT_TRUE(item->reason().starts_with("the parts can't be joined: ")) << item->reason();
+    EXPECT_FALSE(files::exists(output()));
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(files::size_of(part_file_path(output(), 0, i)), 4000);
+      EXPECT_EQ(site.requests_for("/z/" + std::to_string(i) + ".ts").size(), run == 0 ? 1u : 0u);
+    }
+    const auto stored = read_sidecar(sidecar("clip"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->parts.size(), 3u);
+    EXPECT_FALSE(files::exists(track_file_path(output(), 0)));
+  }
+}
+
 // A segment that trickles slower than the transfer's low-speed limit ends, and fails the item.
 TEST_F(PartsRun, APartThatNeverEndsIsBoundedByTheLowSpeedLimit) {
   const inet::Limits before = inet::limits();
