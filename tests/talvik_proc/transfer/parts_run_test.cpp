@@ -4,7 +4,10 @@
 #include <filesystem>
 #include <map>
 
-#include "hls_clip.h"
+#include <sstream>
+
+#include "support/file_bytes.h"
+#include "support/media_maker.h"
 #include "support/wait.h"
 #include "talvik_proc/part_names.h"
 #include "talvik_proc/parts_run.h"
@@ -15,20 +18,52 @@
 namespace zephyra::testing {
 namespace {
 
-const std::string kKey = "0123456789abcdef";
 const std::string kIvHex = "000102030405060708090a0b0c0d0e0f";
+
+// The segment files of a media playlist, in order.
+std::vector<std::string> segments_of(const std::string& playlist) {
+  const std::string folder = playlist.substr(0, playlist.rfind('/'));
+  std::vector<std::string> segments;
+  std::istringstream lines(read_file(playlist));
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty() && line[0] != '#') segments.push_back(folder + "/" + line);
+  return segments;
+}
+
+std::string hex_of(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string hex;
+  for (const unsigned char c : bytes) hex += {digits[c >> 4], digits[c & 15]};
+  return hex;
+}
+
+struct HlsClip {
+  std::vector<std::string> segments;
+};
 
 // Clips are made once for every test here: ffmpeg takes a moment for each.
 class PartsRun : public TransferTest {
  protected:
   static void SetUpTestSuite() {
     media_ = std::make_unique<TempDir>();
-    write_file(media_->file("key.bin"), kKey);
-    const std::string source = media_->file("source.mp4");
-    if (!make_clip(source)) return;
-    clear_ = cut_hls(source, media_->path(), "clear");
-    sequenced_ = cut_hls(source, media_->path(), "sequenced", media_->file("key.bin"));
-    iv_ = cut_hls(source, media_->path(), "iv", media_->file("key.bin"), kIvHex);
+    const std::string folders[] = {"clear", "sequenced", "iv"};
+    for (const std::string& folder : folders) std::filesystem::create_directory(media_->file(folder));
+    const MadeMedia clip = make_clip(media_->path());
+    if (!clip.ok()) return;
+    const MadeMedia clear = make_hls(clip.path, media_->file("clear"));
+    const MadeMedia sequenced = make_hls(clip.path, media_->file("sequenced"), {.aes128 = true});
+    if (!clear.ok() || !sequenced.ok()) return;
+    clear_.segments = segments_of(clear.path);
+    sequenced_.segments = segments_of(sequenced.path);
+    key_ = read_file(media_->file("sequenced/key.bin"));
+    // The IV of a playlist's own: the clear segments encrypted by the openssl program.
+    for (std::size_t i = 0; i < clear_.segments.size(); ++i) {
+      const std::string out = media_->file("iv/" + std::to_string(i) + ".ts");
+      const std::string command = "openssl enc -aes-128-cbc -K " + hex_of(key_) + " -iv " + kIvHex + " -in '" +
+                                  clear_.segments[i] + "' -out '" + out + "'";
+      if (std::system(command.c_str()) != 0) return;
+      iv_.segments.push_back(out);
+    }
     // What the site serves, decrypted and laid end to end: what every joined file must show.
     std::string laid;
     for (const std::string& segment : clear_.segments) laid += read_file(segment);
@@ -79,21 +114,25 @@ class PartsRun : public TransferTest {
   }
 
   static void expect_same_frames(const std::string& output, const std::string& source) {
-    const auto video = frame_hashes(source, "v");
-    ASSERT_FALSE(video.empty());
-    EXPECT_EQ(frame_hashes(output, "v"), video);
-    EXPECT_EQ(frame_hashes(output, "a"), frame_hashes(source, "a"));
+    const FrameHashes video = framemd5(source, 'v');
+    ASSERT_FALSE(video.lines.empty()) << video.error;
+    EXPECT_EQ(framemd5(output, 'v').contents(), video.contents());
+    const FrameHashes audio = framemd5(source, 'a');
+    ASSERT_FALSE(audio.lines.empty()) << audio.error;
+    EXPECT_EQ(framemd5(output, 'a').contents(), audio.contents());
   }
 
   static std::unique_ptr<TempDir> media_;
   static HlsClip clear_, sequenced_, iv_;
+  static std::string key_;
 };
 
 std::unique_ptr<TempDir> PartsRun::media_;
 HlsClip PartsRun::clear_, PartsRun::sequenced_, PartsRun::iv_;
+std::string PartsRun::key_;
 
 TEST_F(PartsRun, SegmentsInTheClearAndEncryptedAreJoinedFrameForFrame) {
-  site.add_page("/key", kKey, 200, "application/octet-stream");
+  site.add_page("/key", key_, 200, "application/octet-stream");
   struct Case {
     const char* name;
     const HlsClip* clip;
@@ -200,9 +239,9 @@ TEST_F(PartsRun, APartCutOnceIsRetriedAndTheClipCompletes) {
 TEST_F(PartsRun, APartThatFailsForGoodNamesItself) {
   const std::string parts = std::to_string(clear_.segments.size());
   const std::string size1 = std::to_string(files::size_of(clear_.segments[1]));
-  site.add_page("/key", kKey, 200, "application/octet-stream");
+  site.add_page("/key", key_, 200, "application/octet-stream");
   site.add_page("/wrong-key", "fedcba9876543210", 200, "application/octet-stream");
-  site.add_page("/long-key", kKey + "x", 200, "application/octet-stream");
+  site.add_page("/long-key", key_ + "x", 200, "application/octet-stream");
   struct Case {
     const char* name;
     const HlsClip* clip;
