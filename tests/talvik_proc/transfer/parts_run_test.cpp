@@ -200,6 +200,7 @@ TEST_F(PartsRun, AStoppedRunKeepsItsWholePartsAndTheNextFetchesOnlyTheRest) {
   policy.segments.connections = 1;
   auto item = queue_plan(plan);
   std::atomic<bool> ended{false};
+  item->status = Status::idle;  // as the scheduler starts a run
   ASSERT_TRUE(start_worker_then(item, policy, [&] { ended = true; }));
   ASSERT_TRUE(eventually([&] { return item->parts_done.load() == 2; }));
   stop_transfer(*item);
@@ -225,6 +226,24 @@ TEST_F(PartsRun, AStoppedRunKeepsItsWholePartsAndTheNextFetchesOnlyTheRest) {
     EXPECT_EQ(site.requests_for("/s/" + std::to_string(i) + ".ts").size(), i == 0 ? 0u : 1u);
   }
   EXPECT_EQ(part_files(), std::vector<std::string>{});
+}
+
+// A delete while the parts come in takes the parts, the partial ones and the sidecar with it.
+TEST_F(PartsRun, ADeleteWhileReceivingRemovesEveryPart) {
+  auto plan = serve(clear_, "x");
+  for (std::size_t i = 2; i < clear_.segments.size(); ++i) site.set_delay_for("/x/" + std::to_string(i) + ".ts", 5000);
+  policy.segments.connections = 2;
+  auto item = queue_plan(plan);
+  std::atomic<bool> ended{false};
+  item->status = Status::idle;  // as the scheduler starts a run
+  ASSERT_TRUE(start_worker_then(item, policy, [&] { ended = true; }));
+  ASSERT_TRUE(eventually([&] { return item->parts_done.load() == 2; }));
+  ASSERT_TRUE(request_delete(*item));
+  ASSERT_TRUE(eventually([&] { return ended.load(); }));
+  EXPECT_EQ(item->status.load(), Status::idle);
+  EXPECT_EQ(part_files(), std::vector<std::string>{});
+  EXPECT_FALSE(files::exists(sidecar("clip")));
+  EXPECT_FALSE(files::exists(output()));
 }
 
 TEST_F(PartsRun, APartCutOnceIsRetriedAndTheClipCompletes) {
