@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/files/files.h"
@@ -18,6 +19,7 @@
 #include "talvik_proc/part_fetch.h"
 #include "talvik_proc/part_key.h"
 #include "talvik_proc/part_names.h"
+#include "talvik_proc/run_start.h"
 #include "talvik_proc/segment_policy.h"
 #include "talvik_proc/side_files.h"
 #include "talvik_proc/sidecar.h"
@@ -27,7 +29,6 @@ namespace zephyra {
 namespace {
 
 constexpr const char* kWhere = "parts";
-constexpr const char* kAgent = "IExplorer";  // as every stream is asked for
 // A part is tried this often before the item fails, with a short pause growing between tries.
 constexpr int kTries = 3;
 constexpr auto kRetryPause = std::chrono::milliseconds(300);
@@ -106,14 +107,10 @@ class PartsRun {
     const auto pieces = pieces_of(plan_);
     return pieces.empty() ? std::string() : pieces.front().part->url;
   }
-  bool owns() {
-    std::lock_guard l(item_.io_mutex);
-    return item_.active_run == id_;
-  }
+  bool owns() { return run_owns(item_, id_); }
   template <class Fn>
   bool guarded(Fn&& write) {
-    std::lock_guard w(item_.write_mutex);
-    return owns() && write();
+    return write_as_owner(item_, id_, std::forward<Fn>(write));
   }
   void end(Status status, Failure why = {});
   void honour(Status request);
@@ -171,17 +168,7 @@ class PartsRun {
 
 void PartsRun::end(Status status, Failure why) {
   stop_lanes();
-  Status now;
-  {
-    std::lock_guard l(item_.io_mutex);
-    if (item_.active_run != id_) return;
-    now = end_run(item_, status);
-    if (!is_request(now)) {
-      if (why.kind != FailureKind::none) item_.set_failure(std::move(why));
-      return;
-    }
-  }
-  honour(now);
+  if (const auto request = end_owned_run(item_, id_, status, std::move(why))) honour(*request);
 }
 
 void PartsRun::honour(Status request) {
@@ -237,16 +224,8 @@ bool PartsRun::start() {
     end(Status::no_source, {.kind = FailureKind::no_stream});
     return false;
   }
-  {
-    std::lock_guard l(item_.io_mutex);
-    if (item_.active_run != id_) return false;
-    item_.set_failure({});
-    item_.received = 0;
-    item_.in_file = 0;
-    item_.file_open = false;
-    service_ = std::make_shared<inet::Service>(kAgent, policy_.receive_limit);
-    item_.inet_handle = service_;
-  }
+  service_ = start_run_service(item_, id_, policy_.receive_limit);
+  if (!service_) return false;
   keys_ = std::make_unique<KeyRing>(service_);
   // A file joined by an earlier run, its sidecar saying so: nothing is missing.
   if (const auto stored = read_sidecar(sidecar_);
