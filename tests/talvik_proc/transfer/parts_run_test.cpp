@@ -271,6 +271,7 @@ TEST_F(PartsRun, APartThatFailsForGoodNamesItself) {
     std::string reason;  // empty: only the kind is known
     FailureKind kind;
     std::size_t asked;  // times the second segment was asked for
+    bool ranged = false;  // the second segment is asked for from its 100th byte on
   } cases[] = {
       {"not found", &clear_, "", {}, true, Status::open_failed, "segment 2 of " + parts + ": HTTP 404",
        FailureKind::http_status, 3},
@@ -284,6 +285,12 @@ TEST_F(PartsRun, APartThatFailsForGoodNamesItself) {
        "segment 1 of " + parts + ": the key can't be fetched: 17 bytes, not 16", FailureKind::key_unavailable, 0},
       {"a key not found", &sequenced_, "/no-key", {}, false, Status::open_failed,
        "segment 1 of " + parts + ": the key can't be fetched: HTTP 404", FailureKind::key_unavailable, 0},
+      {"the whole resource for a range", &clear_, "", {.honour_range = false}, false, Status::open_failed,
+       "segment 2 of " + parts + ": the server sent another part of the video than asked for", FailureKind::wrong_part,
+       3, true},
+      {"a range from another offset", &clear_, "", {.part_shift = 10}, false, Status::open_failed,
+       "segment 2 of " + parts + ": the server sent another part of the video than asked for", FailureKind::wrong_part,
+       3, true},
   };
   policy.segments.connections = 1;  // the parts in order: the first to fail is known
   for (const Case& c : cases) {
@@ -292,6 +299,10 @@ TEST_F(PartsRun, APartThatFailsForGoodNamesItself) {
     site.clear_requests();
     auto plan = serve(*c.clip, name, c.key_route, "", c.missing ? -1 : 1, c.odd);
     if (c.missing) plan->tracks[0].parts[1].url = site.base_url() + "/" + name + "/none.ts";
+    if (c.ranged) {
+      plan->tracks[0].parts[1].offset = 100;
+      plan->tracks[0].parts[1].length = files::size_of(clear_.segments[1]) - 100;
+    }
     auto item = queue_plan(plan, name);
     run_once(item);
     EXPECT_EQ(item->status.load(), c.status);
