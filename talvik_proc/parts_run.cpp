@@ -93,7 +93,7 @@ class PartsRun {
  public:
   PartsRun(std::shared_ptr<Tinetfile> item, uint64_t id, const RunPolicy& policy)
       : keep_(std::move(item)), item_(*keep_), plan_(*item_.plan), id_(id), policy_(policy),
-        sidecar_(sidecar_path(folder_of(item_.path), item_.id)), host_(host_of(item_.url.empty() ? first_url() : item_.url)) {}
+        sidecar_(sidecar_path(folder_of(item_.path), item_.id)), host_(host_of(first_url())) {}
   ~PartsRun() { stop_lanes(); }
   PartsRun(const PartsRun&) = delete;
   PartsRun& operator=(const PartsRun&) = delete;
@@ -106,6 +106,7 @@ class PartsRun {
     uint64_t order = 0;
   };
 
+  // The parts' server, which the per-server count is of: often not the playlist's.
   std::string first_url() const {
     const auto pieces = pieces_of(plan_);
     return pieces.empty() ? std::string() : pieces.front().part.url;
