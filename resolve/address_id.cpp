@@ -19,7 +19,7 @@ std::string address_id(std::string_view address) {
 }
 
 std::string history_id(std::string_view id_or_address) {
-  return is_web_address(id_or_address) ? address_id(id_or_address) : std::string(id_or_address);
+  return is_input_address(id_or_address) ? address_id(id_or_address) : std::string(id_or_address);
 }
 
 }  // namespace zephyra

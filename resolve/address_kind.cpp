@@ -7,7 +7,7 @@
 
 namespace zephyra {
 
-bool is_web_address(std::string_view text) {
+bool is_input_address(std::string_view text) {
   std::size_t scheme = 0;
   for (std::string_view prefix : {"http://", "https://"})
     if (istarts_with(text, prefix)) scheme = prefix.size();
@@ -24,7 +24,7 @@ bool is_web_address(std::string_view text) {
 
 AddressKind address_kind(const VideoSite& site, std::string_view text) {
   if (text.find(site.domain) != std::string_view::npos) return AddressKind::site;
-  return is_web_address(trim(text)) ? AddressKind::other : AddressKind::keyword;
+  return is_input_address(trim(text)) ? AddressKind::other : AddressKind::keyword;
 }
 
 }  // namespace zephyra

@@ -12,10 +12,11 @@ namespace zephyra {
 enum class AddressKind { site, other, keyword };
 
 // The entry's written rule first: a text naming the site's domain is the site's. Then an http or
-// https address (is_web_address) is another site's; anything else is a keyword.
+// https address (is_input_address) is another site's; anything else is a keyword.
 AddressKind address_kind(const VideoSite& site, std::string_view text);
 
-// "http://" or "https://" (any case), a host, no user part, no blank or control byte inside.
-bool is_web_address(std::string_view text);
+// A text handed in (typed, pasted, an argument) that is an http(s) address: "http://" or
+// "https://" (any case), a host, no user part, no blank or control byte inside.
+bool is_input_address(std::string_view text);
 
 }  // namespace zephyra

@@ -50,7 +50,7 @@ AddressLines address_lines(const VideoSite& site, std::string_view text, LinesKi
     const std::string_view line = trim(raw);
     if (line.empty()) continue;
     if (kind == LinesKind::uri_list && line.front() == '#') continue;
-    if (!is_site_address(site, line) && !is_web_address(line)) {
+    if (!is_site_address(site, line) && !is_input_address(line)) {
       sorted.ignored.emplace_back(line);
       continue;
     }

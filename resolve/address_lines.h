@@ -24,7 +24,7 @@ struct AddressLines {
 bool is_site_address(const VideoSite& site, std::string_view line);
 
 // The lines of `text` (CR, LF or CR LF) sorted into addresses (the site's, and other sites'
-// http(s) addresses: is_web_address) and the rest; blank lines, and a uri-list's comments, are
+// http(s) addresses: is_input_address) and the rest; blank lines, and a uri-list's comments, are
 // neither. A site address without a scheme gets "http://".
 AddressLines address_lines(const VideoSite& site, std::string_view text, LinesKind kind);
 

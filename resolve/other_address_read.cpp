@@ -70,7 +70,8 @@ void read_stream(OtherAddressRead& read, const std::string& address, const std::
 
 void read_page(OtherAddressRead& read, const std::string& address, const std::string& text) {
   read.title = clean_page_title(text);
-  read.videos = scan_page_videos(address, text, kMostListedVideos, &read.left_out);
+  std::string refused;
+  read.videos = scan_page_videos(address, text, kMostListedVideos, &read.left_out, &refused);
   // A video the page gives no title of is called by the page's title when it is the page's only
   // one, else by its name.
   const bool only_one = read.videos.size() == 1 && read.left_out == 0;
@@ -79,7 +80,7 @@ void read_page(OtherAddressRead& read, const std::string& address, const std::st
     if (!video.title.empty() && is_valid_utf8(video.title)) continue;
     video.title = only_one && !read.title.empty() ? read.title : title_from_address(video.url);
   }
-  if (read.videos.empty()) read.reason = "no video on the page";
+  if (read.videos.empty()) read.reason = refused.empty() ? "no video on the page" : refused;
 }
 
 }  // namespace

@@ -11,11 +11,13 @@
 
 #include "resolve/answer_kind.h"
 #include "resolve/media_sources.h"
+#include "resolve/source_bounds.h"
 
 namespace zephyra {
 
-// The most of a playlist, manifest or page read; a longer one is refused, not cut.
-inline constexpr int64_t kMostOtherTextBytes = 16 * 1024 * 1024;
+// The most of a playlist, manifest or page read, the largest the readers take; a longer one is
+// refused, not cut.
+inline constexpr int64_t kMostOtherTextBytes = static_cast<int64_t>(kMaxPageBytes);
 
 struct OtherAddressRead {
   AnswerKind kind = AnswerKind::none;

@@ -18,7 +18,7 @@ void resolve_videos_in_order(ResolverContext& context, const std::vector<std::st
   // The names a listing of another site gave the addresses picked from it: their own answers
   // name nothing.
   std::unordered_map<std::string, std::string> titles;
-  if (std::any_of(ids.begin(), ids.end(), [](const std::string& id) { return is_web_address(id); })) {
+  if (std::any_of(ids.begin(), ids.end(), [](const std::string& id) { return is_input_address(id); })) {
     const CandidateList listed = context.candidates.current();
     for (std::size_t i = 0; i < listed.ids.size() && i < listed.titles.size(); ++i)
       titles.emplace(listed.ids[i], listed.titles[i]);
@@ -29,7 +29,7 @@ void resolve_videos_in_order(ResolverContext& context, const std::vector<std::st
   };
   const auto resolve = [&](std::size_t i) -> Resolved {
     try {
-      const bool web = is_web_address(ids[i]);
+      const bool web = is_input_address(ids[i]);
       std::string address = web ? ids[i] : watch_address(context.site, ids[i]);
       const auto titled = web ? titles.find(ids[i]) : titles.end();
       auto resolution = resolve_page(context, address, false, Earlier::resume,
