@@ -1,6 +1,7 @@
 // The watch-page resolver. It runs on a resolver thread and lets nothing escape: every failure
 // ends the resolution with its reason.
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -8,6 +9,7 @@
 
 #include "platform/files/files.h"
 #include "resolve/address_kind.h"
+#include "resolve/audio_only.h"
 #include "resolve/other_address.h"
 #include "resolve/page_title.h"
 #include "resolve/listing_cap.h"
@@ -112,10 +114,18 @@ std::optional<PageResolution> resolve_steps(ResolverContext& context, const std:
     return ending;
   }
 
-  const FileNameParts name = fit_file_name(read.title, extension_from_type(chosen.type));
+  // Audio only: the chosen stream is one file whose audio the parts engine keeps.
+  const bool audio_only = context.settings.audio_only();
+  const std::string stream_extension = extension_from_type(chosen.type);
+  const FileNameParts name =
+      fit_file_name(read.title, audio_only ? audio_only_extension(chosen.type, stream_extension)
+                                           : stream_extension);
+  ItemSource source;
+  if (audio_only)
+    source.plan = std::make_shared<const PartPlan>(whole_file_audio_plan(chosen.address, name.title));
   return PageResolution{.item = ItemToAdd{chosen.address, folder, name.title, name.extension,
                                           id, chosen.size, sidecar.own_name,
-                                          {chosen.type, chosen.quality}, again},
+                                          {chosen.type, chosen.quality}, again, std::move(source)},
                         .save = true,
                         .note = std::move(note)};
 }

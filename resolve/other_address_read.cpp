@@ -4,6 +4,7 @@
 
 #include "platform/media/media_join.h"
 #include "platform/program/self_path.h"
+#include "resolve/audio_only.h"
 #include "resolve/listing_cap.h"
 #include "resolve/page_title.h"
 #include "talvik_proc/fetch.h"
@@ -20,17 +21,6 @@ std::string plan_codecs(const PartPlan& plan) {
     codecs += track.codecs;
   }
   return codecs;
-}
-
-// A file's audio codec as its extension suggests, for the container that keeps it. The ones no
-// extension tells (webm, mkv, avi...) go into Matroska, which takes any audio.
-std::string audio_only_extension(const std::string& extension) {
-  for (const char* aac : {"mp4", "m4v", "m4a", "mov", "3gp", "aac"})
-    if (extension == aac) return media::container_for("mp4a.40.2", true);
-  if (extension == "opus") return media::container_for("opus", true);
-  for (const char* ogg : {"ogg", "oga", "ogv"})
-    if (extension == ogg) return media::container_for("vorbis", true);
-  return "mka";
 }
 
 // The body, whole, when it is no longer than kMostOtherTextBytes; else why not.
@@ -115,14 +105,8 @@ OtherAddressRead read_other_address(const std::string& address, const MediaChoic
       // The body is the engine's to fetch, with its checks: nothing of it is read here.
       request->close();
       const std::string extension = media_extension(read.type, address);
-      read.extension = choice.audio_only ? audio_only_extension(extension) : extension;
-      if (choice.audio_only) {
-        PartPlan plan;
-        plan.tracks.push_back({.parts = {MediaPart{.url = address}}});
-        plan.audio_only = true;
-        plan.title = read.title;
-        read.plan = std::move(plan);
-      }
+      read.extension = choice.audio_only ? audio_only_extension(read.type, extension) : extension;
+      if (choice.audio_only) read.plan = whole_file_audio_plan(address, read.title);
       return read;
     }
     case AnswerKind::none:

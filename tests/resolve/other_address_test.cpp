@@ -135,6 +135,44 @@ TEST_F(OtherAddress, AudioOnlyGivesAPlanOfOneWholePartInAnAudioContainer) {
   }
 }
 
+// The site's own streams too: the chosen stream is one file of which only the audio is kept.
+TEST_F(OtherAddress, AudioOnlyKeepsTheAudioOfTheSitesStreamsToo) {
+  demo::DemoSite video_site;
+  ASSERT_TRUE(video_site.start());
+  const std::string video_host = video_site.base_url().substr(std::string("http://").size());
+  context.site = VideoSite{video_host, video_host};
+  settings.set(Setting::audioonly, 1);
+  const struct Row {
+    const char* id;
+    const char* type;
+    const char* file;
+  } rows[] = {
+      {"AacVideo1", "video/mp4; codecs=\"avc1.42001E, mp4a.40.2\"", "Aac.m4a"},
+      {"OpusVide1", "video/webm; codecs=\"vp9, opus\"", "Opus.opus"},
+      {"WebmVide1", "video/webm", "Webm.mka"},     // no codecs named: Matroska takes any audio
+      {"FlvVideo1", "video/x-flv", "Flv.mka"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.id);
+    const std::string stream = video_site.base_url() + "/s/" + row.id;
+    video_site.add_stream("/s/" + std::string(row.id), 800);
+    const std::string title = std::string(row.file).substr(0, std::string(row.file).rfind('.'));
+    video_site.add_page("/watch?v=" + std::string(row.id),
+                        watch_page(title, {{{"url", stream}, {"type", row.type}}}));
+    resolve(row.id);
+    const auto item = last_item();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->id, row.id);
+    EXPECT_EQ(item->name, row.file);
+    EXPECT_EQ(item->url, stream);
+    EXPECT_TRUE(item->address.empty());
+    ASSERT_NE(item->plan, nullptr);
+    EXPECT_TRUE(item->plan->audio_only);
+    ASSERT_EQ(item->plan->tracks.size(), 1u);
+    EXPECT_EQ(item->plan->tracks[0].parts, std::vector<MediaPart>{MediaPart{.url = stream}});
+  }
+}
+
 TEST_F(OtherAddress, TheHistoryKnowsItByTheIdOfItsAddress) {
   const std::string address = media("/v/old.mp4", 300, "video/mp4");
   const HistoryEntry before{address_id(address), "old", "video/mp4", "", 300, "/x/old.mp4", 7};
