@@ -27,6 +27,16 @@ class OtherAddress : public ResolveTest {
     return dl_file(context, address, true, true, force);
   }
 
+  // The video site on a server of its own, beside the one that plays another site.
+  std::string start_video_site() {
+    EXPECT_TRUE(video_site.start());
+    const std::string video_host = video_site.base_url().substr(std::string("http://").size());
+    context.site = VideoSite{video_host, video_host};
+    return video_host;
+  }
+
+  demo::DemoSite video_site;
+
   std::string media(const std::string& route, int64_t size, const std::string& type) {
     demo::StreamOptions options;
     options.content_type = type;
@@ -137,10 +147,7 @@ TEST_F(OtherAddress, AudioOnlyGivesAPlanOfOneWholePartInAnAudioContainer) {
 
 // The site's own streams too: the chosen stream is one file of which only the audio is kept.
 TEST_F(OtherAddress, AudioOnlyKeepsTheAudioOfTheSitesStreamsToo) {
-  demo::DemoSite video_site;
-  ASSERT_TRUE(video_site.start());
-  const std::string video_host = video_site.base_url().substr(std::string("http://").size());
-  context.site = VideoSite{video_host, video_host};
+  start_video_site();
   settings.set(Setting::audioonly, 1);
   const struct Row {
     const char* id;
@@ -192,15 +199,12 @@ TEST_F(OtherAddress, TheHistoryKnowsItByTheIdOfItsAddress) {
 }
 
 TEST_F(OtherAddress, TheStoredQueueHoldsTheAddressAndTheRestoreFindsThePartialFileAgain) {
-  // A video of the site beside it, on a server of its own: stored by its id as ever.
-  demo::DemoSite video_site;
-  ASSERT_TRUE(video_site.start());
-  const std::string video_host = video_site.base_url().substr(std::string("http://").size());
+  // A video of the site beside it: stored by its id as ever.
+  const std::string video_host = start_video_site();
   video_site.add_stream("/s/site", 700);
   video_site.add_page("/watch?v=Site00001",
                       watch_page("Site video", {{{"url", video_site.base_url() + "/s/site"},
                                                  {"type", "video/mp4"}}}));
-  context.site = VideoSite{video_host, video_host};
   resolve("Site00001");
   const std::string address = media("/v/8812.mp4", 5000, "video/mp4");
   ASSERT_EQ(resolve_address(address).outcome, Resolution::Outcome::queued);
