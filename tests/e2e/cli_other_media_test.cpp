@@ -1,0 +1,109 @@
+// zephyra-cli on real media of another site, made by the ffmpeg program: an HLS playlist becomes
+// one file of the clip's own frames, and --audio-only keeps the clip's sound alone, from a direct
+// link and from a playlist alike.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "cli_program.h"
+#include "demo_site/demo_site.h"
+#include "support/media_maker.h"
+
+namespace zephyra::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string type_of(const fs::path& file) {
+  const std::string ext = file.extension().string();
+  if (ext == ".m3u8") return "application/vnd.apple.mpegurl";
+  if (ext == ".ts") return "video/mp2t";
+  if (ext == ".mp4" || ext == ".m4s") return "video/mp4";
+  return "application/octet-stream";
+}
+
+class CliOtherMedia : public ::testing::Test {
+ protected:
+  // Made once for the suite: each form takes ffmpeg a few seconds.
+  static void SetUpTestSuite() {
+    media_ = std::make_unique<TempDir>();
+    clip_ = make_clip(media_->path());
+    if (!clip_.ok()) return;
+    fs::create_directory(media_->file("hls"));
+    hls_ = make_hls(clip_.path, media_->file("hls"), {.two_variants = true, .aes128 = true});
+  }
+  static void TearDownTestSuite() { media_.reset(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(clip_.ok()) << clip_.error;
+    ASSERT_TRUE(hls_.ok()) << hls_.error;
+    ASSERT_TRUE(site.start());
+    ASSERT_TRUE(other.start());
+    for (const auto& entry : fs::directory_iterator(media_->file("hls"))) {
+      demo::StreamOptions options;
+      options.content_type = type_of(entry.path());
+      ASSERT_TRUE(other.add_file("/hls/" + entry.path().filename().string(), entry.path().string(), options));
+    }
+    ASSERT_TRUE(other.add_file("/clips/clip.mp4", clip_.path));
+  }
+
+  static std::vector<std::string> frames(const std::string& path, char what) {
+    const FrameHashes hashes = framemd5(path, what);
+    EXPECT_TRUE(hashes.error.empty()) << path << ": " << hashes.error;
+    return hashes.contents();
+  }
+
+  // The clip's sound whole and in order at the end of `got`, after at most one frame: the AAC
+  // priming frame the clip's MP4 edit list hides and a cut form (MPEG-TS, fMP4 segments) keeps.
+  static bool holds_sound(const std::vector<std::string>& got, const std::vector<std::string>& sound) {
+    if (got.size() < sound.size() || got.size() - sound.size() > 1) return false;
+    return std::equal(sound.begin(), sound.end(), got.end() - static_cast<long>(sound.size()));
+  }
+
+  static inline std::unique_ptr<TempDir> media_;
+  static inline MadeMedia clip_, hls_;
+  demo::DemoSite site;   // the video site, asked for nothing here
+  demo::DemoSite other;  // another site serving the media
+  TempDir home;
+  const std::string videos = home.file("videos");
+};
+
+TEST_F(CliOtherMedia, StreamsOfPartsAndAudioOnlyGiveTheClipsOwnFrames) {
+  const struct Row {
+    const char* name;
+    const char* route;
+    bool audio_only;
+    const char* file;
+  } rows[] = {
+      {"HLS master, AES-128", "/hls/master.m3u8", false, "master.mp4"},
+      {"audio only of a direct link", "/clips/clip.mp4", true, "clip.m4a"},
+      {"audio only of a playlist", "/hls/master.m3u8", true, "master.m4a"},
+  };
+  const std::vector<std::string> pictures = frames(clip_.path, 'v');
+  const std::vector<std::string> sound = frames(clip_.path, 'a');
+  ASSERT_FALSE(pictures.empty());
+  ASSERT_FALSE(sound.empty());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> args = {"--dir", videos, "--force", other.base_url() + row.route};
+    if (row.audio_only) args.insert(args.begin(), "--audio-only");
+    const CliResult result = run_cli(home, site.port(), args);
+    ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+    const std::string file = videos + "/" + row.file;
+    ASSERT_TRUE(fs::exists(file)) << result.out;
+    const std::vector<std::string> got = frames(file, 'a');
+    EXPECT_TRUE(holds_sound(got, sound)) << got.size() << " frames of sound, the clip's " << sound.size();
+    if (row.audio_only)
+      EXPECT_TRUE(frames(file, 'v').empty());
+    else
+      EXPECT_EQ(frames(file, 'v'), pictures);
+    fs::remove(file);
+  }
+  EXPECT_TRUE(site.requests().empty());
+}
+
+}  // namespace
+}  // namespace zephyra::testing
