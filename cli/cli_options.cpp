@@ -134,7 +134,8 @@ constexpr OptionRow kOptions[] = {
      }},
     {"--archive", 0, "FILE",
      "also count the videos listed in FILE as downloaded, and add a line to it for each one "
-     "that completes (the archive format of other downloaders: \"youtube ID\" per line; "
+     "that completes (the archive format of other downloaders: \"youtube ID\" per line, "
+     "\"generic ID\" for another site's video; "
      "other lines are kept as they are; made when missing)",
      [](Options& o, const std::string& v) {
        if (v.empty()) return std::string("--archive needs a file name");

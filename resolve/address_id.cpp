@@ -18,6 +18,13 @@ std::string address_id(std::string_view address) {
   return id;
 }
 
+bool is_address_id(std::string_view id) {
+  if (id.size() != 17 || id.front() != 'u') return false;
+  for (const char c : id.substr(1))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
 std::string history_id(std::string_view id_or_address) {
   return is_input_address(id_or_address) ? address_id(id_or_address) : std::string(id_or_address);
 }
