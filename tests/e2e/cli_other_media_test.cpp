@@ -1,6 +1,6 @@
-// zephyra-cli on real media of another site, made by the ffmpeg program: an HLS playlist becomes
-// one file of the clip's own frames, and --audio-only keeps the clip's sound alone, from a direct
-// link and from a playlist alike.
+// zephyra-cli on real media of another site, made by the ffmpeg program: an HLS playlist and a
+// DASH manifest become one file of the clip's own frames, and --audio-only keeps the sound
+// alone, from a direct link, a playlist and a manifest alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 
 #include "cli_program.h"
 #include "demo_site/demo_site.h"
+#include "support/file_bytes.h"
 #include "support/media_maker.h"
 
 namespace zephyra::testing {
@@ -20,6 +21,7 @@ namespace fs = std::filesystem;
 std::string type_of(const fs::path& file) {
   const std::string ext = file.extension().string();
   if (ext == ".m3u8") return "application/vnd.apple.mpegurl";
+  if (ext == ".mpd") return "application/dash+xml";
   if (ext == ".ts") return "video/mp2t";
   if (ext == ".mp4" || ext == ".m4s") return "video/mp4";
   return "application/octet-stream";
@@ -33,20 +35,33 @@ class CliOtherMedia : public ::testing::Test {
     clip_ = make_clip(media_->path());
     if (!clip_.ok()) return;
     fs::create_directory(media_->file("hls"));
+    fs::create_directory(media_->file("dash"));
     hls_ = make_hls(clip_.path, media_->file("hls"), {.two_variants = true, .aes128 = true});
+    dash_ = make_dash(clip_.path, media_->file("dash"));
+    if (!dash_.ok()) return;
+    // The manifest's sound as its segments hold it: 3 s of one-second segments. ffmpeg writes a
+    // fourth audio chunk past the presentation's end (the AAC priming shifts the sound), which
+    // the manifest does not list and no player plays.
+    std::string laid = read_file(media_->file("dash/init-stream1.m4s"));
+    for (const char* chunk : {"00001", "00002", "00003"})
+      laid += read_file(media_->file(std::string("dash/chunk-stream1-") + chunk + ".m4s"));
+    write_file(media_->file("dash-sound.mp4"), laid);
   }
   static void TearDownTestSuite() { media_.reset(); }
 
   void SetUp() override {
     ASSERT_TRUE(clip_.ok()) << clip_.error;
     ASSERT_TRUE(hls_.ok()) << hls_.error;
+    ASSERT_TRUE(dash_.ok()) << dash_.error;
     ASSERT_TRUE(site.start());
     ASSERT_TRUE(other.start());
-    for (const auto& entry : fs::directory_iterator(media_->file("hls"))) {
-      demo::StreamOptions options;
-      options.content_type = type_of(entry.path());
-      ASSERT_TRUE(other.add_file("/hls/" + entry.path().filename().string(), entry.path().string(), options));
-    }
+    for (const std::string folder : {"hls", "dash"})
+      for (const auto& entry : fs::directory_iterator(media_->file(folder))) {
+        demo::StreamOptions options;
+        options.content_type = type_of(entry.path());
+        ASSERT_TRUE(other.add_file("/" + folder + "/" + entry.path().filename().string(),
+                                   entry.path().string(), options));
+      }
     ASSERT_TRUE(other.add_file("/clips/clip.mp4", clip_.path));
   }
 
@@ -64,7 +79,7 @@ class CliOtherMedia : public ::testing::Test {
   }
 
   static inline std::unique_ptr<TempDir> media_;
-  static inline MadeMedia clip_, hls_;
+  static inline MadeMedia clip_, hls_, dash_;
   demo::DemoSite site;   // the video site, asked for nothing here
   demo::DemoSite other;  // another site serving the media
   TempDir home;
@@ -77,15 +92,19 @@ TEST_F(CliOtherMedia, StreamsOfPartsAndAudioOnlyGiveTheClipsOwnFrames) {
     const char* route;
     bool audio_only;
     const char* file;
+    bool dash;  // its sound is the manifest's own
   } rows[] = {
-      {"HLS master, AES-128", "/hls/master.m3u8", false, "master.mp4"},
-      {"audio only of a direct link", "/clips/clip.mp4", true, "clip.m4a"},
-      {"audio only of a playlist", "/hls/master.m3u8", true, "master.m4a"},
+      {"HLS master, AES-128", "/hls/master.m3u8", false, "master.mp4", false},
+      {"DASH, video and sound apart", "/dash/manifest.mpd", false, "manifest.mp4", true},
+      {"audio only of a direct link", "/clips/clip.mp4", true, "clip.m4a", false},
+      {"audio only of a playlist", "/hls/master.m3u8", true, "master.m4a", false},
+      {"audio only of a manifest", "/dash/manifest.mpd", true, "manifest.m4a", true},
   };
   const std::vector<std::string> pictures = frames(clip_.path, 'v');
-  const std::vector<std::string> sound = frames(clip_.path, 'a');
+  const std::vector<std::string> clip_sound = frames(clip_.path, 'a');
+  const std::vector<std::string> dash_sound = frames(media_->file("dash-sound.mp4"), 'a');
   ASSERT_FALSE(pictures.empty());
-  ASSERT_FALSE(sound.empty());
+  ASSERT_FALSE(clip_sound.empty());
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::vector<std::string> args = {"--dir", videos, "--force", other.base_url() + row.route};
@@ -95,6 +114,7 @@ TEST_F(CliOtherMedia, StreamsOfPartsAndAudioOnlyGiveTheClipsOwnFrames) {
     const std::string file = videos + "/" + row.file;
     ASSERT_TRUE(fs::exists(file)) << result.out;
     const std::vector<std::string> got = frames(file, 'a');
+    const std::vector<std::string>& sound = row.dash ? dash_sound : clip_sound;
     EXPECT_TRUE(holds_sound(got, sound)) << got.size() << " frames of sound, the clip's " << sound.size();
     if (row.audio_only)
       EXPECT_TRUE(frames(file, 'v').empty());
