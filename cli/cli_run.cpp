@@ -183,10 +183,8 @@ void resolve_input(ResolverContext& context, const std::string& input, const Opt
   }
   // Picked videos downloaded before are left out unless --force. Another site's videos are
   // listed by their addresses and known to the history by the ids made from them.
-  std::vector<std::string> known_as;
-  for (const std::string& id : lined_up) known_as.push_back(history_id(id));
   const auto before = options.force ? std::vector<std::optional<HistoryEntry>>(lined_up.size())
-                                    : keeper.downloaded_among(known_as);
+                                    : keeper.downloaded_among(history_ids(lined_up));
   std::vector<std::string> picked;
   for (std::size_t i = 0; i < lined_up.size(); ++i) {
     if (before[i])

@@ -29,4 +29,11 @@ std::string history_id(std::string_view id_or_address) {
   return is_input_address(id_or_address) ? address_id(id_or_address) : std::string(id_or_address);
 }
 
+std::vector<std::string> history_ids(const std::vector<std::string>& ids_or_addresses) {
+  std::vector<std::string> ids;
+  ids.reserve(ids_or_addresses.size());
+  for (const std::string& id : ids_or_addresses) ids.push_back(history_id(id));
+  return ids;
+}
+
 }  // namespace zephyra

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zephyra {
 
@@ -17,5 +18,7 @@ bool is_address_id(std::string_view id);
 // The id the history and an archive know a video by: address_id for an http(s) address (a
 // video of another site, listed by its address), else the text itself (the site's video id).
 std::string history_id(std::string_view id_or_address);
+// history_id of each, in order.
+std::vector<std::string> history_ids(const std::vector<std::string>& ids_or_addresses);
 
 }  // namespace zephyra
