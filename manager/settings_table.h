@@ -26,6 +26,15 @@ enum class Setting : std::size_t {
   notify,           // a desktop notification when a download ends while the window is inactive
   connections,      // connections per file: 0 as many as help, 1 one, N up to N
   audioonly,        // keep only the audio track of every video, remuxed without re-encoding
+  speedlimit,       // KB/s for all downloads together while speedlimiton is set; 0: none
+  speedlimiton,     // the speed limit applies
+  watchclipboard,   // addresses copied in any program are offered for the queue
+  closeaction,      // closing with downloads running: 0 ask, 1 stop them, 2 keep on in the tray
+  windowleft,       // the main window's place and size at the last close; width 0: the written ones
+  windowtop,
+  windowwidth,
+  windowheight,
+  windowmaximized,
 };
 
 struct SettingEntry {
@@ -40,7 +49,7 @@ struct SettingEntry {
   int32_t initial_number;
 };
 
-inline constexpr std::array<SettingEntry, 12> kSettingTable{{
+inline constexpr std::array<SettingEntry, 21> kSettingTable{{
     {Setting::qualitytosave, "qualitytosave", RegistryType::kInteger, 0, 0},
     {Setting::infoforeachfile, "infoforeachfile", RegistryType::kInteger, 0, 0},
     {Setting::execafterdl, "execafterdl", RegistryType::kInteger, 0, 0},
@@ -53,6 +62,15 @@ inline constexpr std::array<SettingEntry, 12> kSettingTable{{
     {Setting::notify, "notify", RegistryType::kInteger, 1, 1},
     {Setting::connections, "connections", RegistryType::kInteger, 0, 0},
     {Setting::audioonly, "audioonly", RegistryType::kInteger, 0, 0},
+    {Setting::speedlimit, "speedlimit", RegistryType::kInteger, 0, 0},
+    {Setting::speedlimiton, "speedlimiton", RegistryType::kInteger, 0, 0},
+    {Setting::watchclipboard, "watchclipboard", RegistryType::kInteger, 0, 0},
+    {Setting::closeaction, "closeaction", RegistryType::kInteger, 0, 0},
+    {Setting::windowleft, "windowleft", RegistryType::kInteger, 0, 0},
+    {Setting::windowtop, "windowtop", RegistryType::kInteger, 0, 0},
+    {Setting::windowwidth, "windowwidth", RegistryType::kInteger, 0, 0},
+    {Setting::windowheight, "windowheight", RegistryType::kInteger, 0, 0},
+    {Setting::windowmaximized, "windowmaximized", RegistryType::kInteger, 0, 0},
 }};
 
 inline constexpr std::size_t index_of(Setting setting) { return static_cast<std::size_t>(setting); }

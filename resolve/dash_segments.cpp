@@ -37,8 +37,13 @@ class SegmentReader {
   explicit SegmentReader(const DashLevels& levels) : levels_(levels) {}
 
   DashTrackRead read() {
-    if (const xmlNode* list = innermost("SegmentList")) return from_list(list);
-    if (innermost("SegmentTemplate")) return from_template();
+    // The innermost level that says how its segments are listed decides; attributes of a
+    // template may still come from the levels around it.
+    for (auto node = levels_.nodes.rbegin(); node != levels_.nodes.rend(); ++node) {
+      if (const xmlNode* list = xml_child(*node, "SegmentList")) return from_list(list);
+      if (xml_child(*node, "SegmentTemplate")) return from_template();
+      if (xml_child(*node, "SegmentBase")) break;
+    }
     // A SegmentBase resource, or a bare BaseURL, is itself a whole file.
     MediaPart whole;
     whole.url = levels_.base_url;
@@ -54,16 +59,11 @@ class SegmentReader {
     return refused;
   }
 
-  const xmlNode* innermost(std::string_view name) const {
-    for (auto node = levels_.nodes.rbegin(); node != levels_.nodes.rend(); ++node)
-      if (const xmlNode* found = xml_child(*node, name)) return found;
-    return nullptr;
-  }
-
-  // An attribute of SegmentTemplate at the most specific level that sets it.
+  // An attribute of SegmentTemplate at the innermost level that sets it.
   std::optional<std::string> template_attribute(const char* name) const {
     for (auto node = levels_.nodes.rbegin(); node != levels_.nodes.rend(); ++node)
-      if (std::optional<std::string> value = xml_attribute(xml_child(*node, "SegmentTemplate"), name))
+      if (std::optional<std::string> value =
+              xml_attribute(xml_child(*node, "SegmentTemplate"), name))
         return value;
     return std::nullopt;
   }
@@ -75,7 +75,8 @@ class SegmentReader {
 
   const xmlNode* innermost_timeline() const {
     for (auto node = levels_.nodes.rbegin(); node != levels_.nodes.rend(); ++node)
-      if (const xmlNode* timeline = xml_child(xml_child(*node, "SegmentTemplate"), "SegmentTimeline"))
+      if (const xmlNode* timeline =
+              xml_child(xml_child(*node, "SegmentTemplate"), "SegmentTimeline"))
         return timeline;
     return nullptr;
   }
@@ -149,8 +150,9 @@ class SegmentReader {
     const std::optional<int64_t> duration = template_number("duration");
     if (!duration || *duration <= 0) return refuse("a segment template has no segment duration");
     if (levels_.period_seconds < 0) return refuse("the manifest gives no duration");
-    const double count =
-        std::ceil(levels_.period_seconds * static_cast<double>(timescale) / static_cast<double>(*duration) - 1e-9);
+    // The last segment may be cut short by the period's end; a rounding error adds none.
+    const double units = levels_.period_seconds * static_cast<double>(timescale);
+    const double count = std::ceil(units / static_cast<double>(*duration) - 1e-9);
     if (!(count <= static_cast<double>(kMaxTrackParts))) return refuse(kTooMany);
     for (int64_t index = 0; index < static_cast<int64_t>(count); ++index)
       if (!add_templated(*media, start_number + index, index * *duration)) return std::move(out_);

@@ -1,5 +1,5 @@
 // The parts of one DASH Representation: its SegmentTemplate (with or without a SegmentTimeline),
-// SegmentList, SegmentBase or plain BaseURL, the most specific level's element winning.
+// SegmentList, SegmentBase or plain BaseURL, the innermost level's element winning.
 #pragma once
 
 #include <libxml/tree.h>
@@ -12,7 +12,7 @@
 namespace zephyra {
 
 struct DashLevels {
-  // Period, AdaptationSet, Representation: the least specific first.
+  // Period, AdaptationSet, Representation: the outermost first.
   std::vector<const xmlNode*> nodes;
   std::string base_url;            // every level's BaseURL applied
   std::string representation_id;

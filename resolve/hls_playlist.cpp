@@ -141,7 +141,8 @@ class MediaReader {
       std::string_view digits = *iv;
       if (digits.starts_with("0x") || digits.starts_with("0X")) digits.remove_prefix(2);
       const std::optional<std::string> bytes = from_hex(digits);
-      if (!bytes || bytes->size() != 16) return refuse("an AES-128 key's IV is not 16 bytes in hex");
+      if (!bytes || bytes->size() != 16)
+        return refuse("an AES-128 key's IV is not 16 bytes in hex");
       next.iv = *bytes;
     }
     key_ = std::move(next);

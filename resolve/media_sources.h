@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "resolve/fetched_page.h"
@@ -26,6 +27,12 @@ struct PlanRead {
   std::optional<PartPlan> plan;
   std::string reason;  // empty when there is a plan
 };
+
+inline PlanRead refused_plan(std::string reason) {
+  PlanRead read;
+  read.reason = std::move(reason);
+  return read;
+}
 
 // An HLS playlist fetched from `address` (a master playlist's chosen variant, and its audio
 // rendition, are fetched with `fetch`; at most a few requests in all).

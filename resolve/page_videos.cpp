@@ -106,8 +106,8 @@ Tag read_tag(std::string_view page, std::size_t at) {
   return tag;
 }
 
-std::string clean_title(std::string_view text) {
-  std::string title = decode_html_entities(strip_tags(text));
+// Blanks and control characters as single spaces, trimmed and cut.
+std::string clean_title(std::string_view title) {
   std::string spaced;
   spaced.reserve(title.size());
   for (char c : title) {
@@ -122,7 +122,7 @@ std::string clean_title(std::string_view text) {
 class PageScanner {
  public:
   PageScanner(const std::string& address, std::string_view page, std::size_t most)
-      : page_(page), base_(address), most_(most) {}
+      : page_(page), page_url_(join_url(address, "")), base_(address), most_(most) {}
 
   std::vector<PageVideo> scan(std::size_t* left_out) {
     std::size_t at = 0;
@@ -184,8 +184,21 @@ class PageScanner {
     return marker_end(page_, marker, true, false, from);
   }
 
+  // Where the first "</a>" (not "</abbr>", "</audio>") at or behind `from` starts; the page's
+  // end when there is none.
+  std::size_t link_end_from(std::size_t from) const {
+    for (;;) {
+      const std::size_t behind = marker_end(page_, "</a", true, false, from);
+      if (behind == npos) return page_.size();
+      if (behind == page_.size() || page_[behind] == '>' || is_space(page_[behind]))
+        return behind - 3;
+      from = behind;
+    }
+  }
+
   void meta(const Tag& tag) {
-    const std::string key = ascii_lowered(tag.has("property") ? tag.value("property") : tag.value("name"));
+    const std::string key =
+        ascii_lowered(tag.has("property") ? tag.value("property") : tag.value("name"));
     if (key == "og:title") {
       if (og_title_.empty()) og_title_ = tag.value("content");
       return;
@@ -202,25 +215,35 @@ class PageScanner {
     const std::string url = join_url(base_, trimmed(tag.value("href")));
     if (!links_media(url)) return;
     std::string title = clean_title(tag.value("title"));
-    if (title.empty() && found_.size() < most_) {
+    if (title.empty() && wants_title(url)) {
       // The text up to the next "</a", found once for all the links in front of it.
-      if (link_end_ == npos || link_end_ < tag.end) {
-        const std::size_t end = marker_end(page_, "</a", true, false, tag.end);
-        link_end_ = end == npos ? page_.size() : end - 3;
-      }
+      if (link_end_ == npos || link_end_ < tag.end) link_end_ = link_end_from(tag.end);
       const std::size_t length = std::min(link_end_ - tag.end, kMaxLinkTextBytes);
-      title = clean_title(utf8_cut_bytes(page_.substr(tag.end, length), length));
+      title = clean_title(
+          decode_html_entities(strip_tags(utf8_cut_bytes(page_.substr(tag.end, length), length))));
     }
     add_resolved(url, std::move(title));
   }
 
+  // A link's text is read only for a video listed without a title, or one still to be listed:
+  // a page repeating one link reads its text once.
+  bool wants_title(const std::string& url) const {
+    const auto known = index_of_.find(url);
+    if (known == index_of_.end()) return found_.size() < most_;
+    return known->second != npos && found_[known->second].title.empty();
+  }
+
   // Where the video was placed in found_; npos when it was not.
   std::size_t add(const std::string& raw, std::string title) {
-    return add_resolved(join_url(base_, trimmed(raw)), std::move(title));
+    const std::string reference = trimmed(raw);
+    // Against a <base>, these would name the base's folder.
+    if (reference.empty() || reference[0] == '#') return npos;
+    return add_resolved(join_url(base_, reference), std::move(title));
   }
 
   std::size_t add_resolved(std::string url, std::string title) {
-    if (!is_web_address(url)) return npos;
+    // An empty address, or one of the page's own parts, names the page again.
+    if (!is_web_address(url) || url == page_url_) return npos;
     const auto [known, added] = index_of_.try_emplace(url, found_.size());
     if (!added) {
       if (known->second < found_.size()) {
@@ -240,6 +263,7 @@ class PageScanner {
   }
 
   std::string_view page_;
+  std::string page_url_;  // the page's own address, its fragment dropped
   std::string base_;
   bool base_set_ = false;
   std::size_t most_;

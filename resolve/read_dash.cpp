@@ -17,12 +17,6 @@
 namespace zephyra {
 namespace {
 
-PlanRead refused(std::string reason) {
-  PlanRead read;
-  read.reason = std::move(reason);
-  return read;
-}
-
 enum class SetKind { other, video, audio };
 
 SetKind kind_of_words(const std::string& content_type, const std::string& mime,
@@ -67,15 +61,15 @@ class ManifestReader {
 
   PlanRead read(const std::string& text) {
     if (text.size() > kMaxManifestBytes)
-      return refused("the manifest is larger than " + std::to_string(kMaxManifestBytes >> 20) +
+      return refused_plan("the manifest is larger than " + std::to_string(kMaxManifestBytes >> 20) +
                      " MiB");
     const XmlDoc doc = parse_xml(text, address_);
     const xmlNode* mpd = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-    if (!xml_named(mpd, "MPD")) return refused("the text is not a DASH manifest");
+    if (!xml_named(mpd, "MPD")) return refused_plan("the text is not a DASH manifest");
     if (xml_attribute(mpd, "type").value_or("static") == "dynamic")
-      return refused("a live DASH stream is not supported");
+      return refused_plan("a live DASH stream is not supported");
     const std::vector<const xmlNode*> periods = xml_children(mpd, "Period");
-    if (periods.empty()) return refused("the manifest has no period");
+    if (periods.empty()) return refused_plan("the manifest has no period");
     const xmlNode* period = periods.front();
     period_seconds_ = seconds_or_unknown(xml_attribute(period, "duration"));
     if (period_seconds_ < 0) {
@@ -88,7 +82,7 @@ class ManifestReader {
     period_base_ = joined_base(joined_base(address_, mpd), period);
     period_ = period;
     collect(period);
-    if (!encrypted_.empty()) return refused(encrypted_);
+    if (!encrypted_.empty()) return refused_plan(encrypted_);
     PartPlan plan;
     if (const xmlNode* information = xml_child(mpd, "ProgramInformation"))
       plan.title = xml_text(xml_child(information, "Title"));
@@ -97,13 +91,13 @@ class ManifestReader {
     if (keep_video) {
       const Offer& offer = chosen(video_);
       if (!add_track(plan, offer, audio_.empty() ? TrackRole::muxed : TrackRole::video))
-        return refused(std::move(reason_));
+        return refused_plan(std::move(reason_));
     }
     if (!audio_.empty()) {
       const Offer& offer = chosen(audio_);
-      if (!add_track(plan, offer, TrackRole::audio)) return refused(std::move(reason_));
+      if (!add_track(plan, offer, TrackRole::audio)) return refused_plan(std::move(reason_));
     }
-    if (plan.tracks.empty()) return refused("the manifest offers no video or audio");
+    if (plan.tracks.empty()) return refused_plan("the manifest offers no video or audio");
     PlanRead read;
     read.plan = std::move(plan);
     return read;

@@ -10,12 +10,6 @@
 namespace zephyra {
 namespace {
 
-PlanRead refused(std::string reason) {
-  PlanRead read;
-  read.reason = std::move(reason);
-  return read;
-}
-
 // A playlist a master playlist names, fetched and read as a media playlist.
 class PlaylistFetches {
  public:
@@ -28,7 +22,11 @@ class PlaylistFetches {
       playlist.reason = "the master playlist names itself as its " + std::string(what);
       return playlist;
     }
-    if (fetches_ >= kMaxPlaylistFetches || !fetch_) {
+    if (!fetch_) {
+      playlist.reason = "the master playlist's " + std::string(what) + " can't be fetched here";
+      return playlist;
+    }
+    if (fetches_ >= kMaxPlaylistFetches) {
       playlist.reason = "the master playlist needs more fetches than allowed";
       return playlist;
     }
@@ -74,31 +72,51 @@ const HlsRendition* audio_of(const std::vector<HlsRendition>& audio, const HlsVa
   return first;
 }
 
+bool holds_audio_alone(const HlsVariant& variant) {
+  const CodecSplit codecs = split_codecs(variant.codecs);
+  return codecs.video.empty() && !codecs.audio.empty();
+}
+
+const HlsVariant& chosen(const std::vector<const HlsVariant*>& variants, int32_t quality) {
+  std::vector<int64_t> bandwidths;
+  for (const HlsVariant* variant : variants) bandwidths.push_back(variant->bandwidth);
+  return *variants[choose_by_bandwidth(bandwidths, quality)];
+}
+
 PlanRead from_master(const std::string& address, const HlsPlaylist& master,
                      const MediaChoice& choice, const PageFetch& fetch) {
-  std::vector<int64_t> bandwidths;
-  for (const HlsVariant& variant : master.variants) bandwidths.push_back(variant.bandwidth);
-  const HlsVariant& variant = master.variants[choose_by_bandwidth(bandwidths, choice.quality)];
-  const HlsRendition* audio = audio_of(master.audio, variant);
-  const bool separate_audio = audio && !audio->url.empty();
+  // Masters often list a variant of audio alone: never the video's choice, the first choice of
+  // the audio alone when no rendition of the video's group is separate.
+  std::vector<const HlsVariant*> videos;
+  std::vector<const HlsVariant*> sounds;
+  for (const HlsVariant& variant : master.variants)
+    (holds_audio_alone(variant) ? sounds : videos).push_back(&variant);
+  const HlsVariant& video_variant = chosen(videos.empty() ? sounds : videos, choice.quality);
+  const HlsRendition* audio = audio_of(master.audio, video_variant);
+  // A rendition that names the variant's own playlist is the audio the variant carries.
+  const bool separate_audio = audio && !audio->url.empty() && audio->url != video_variant.url;
+  const bool sound_variant = choice.audio_only && !separate_audio && !sounds.empty();
+  const HlsVariant& variant = sound_variant ? chosen(sounds, choice.quality) : video_variant;
   const CodecSplit codecs = split_codecs(variant.codecs);
   PlaylistFetches fetches(address, fetch);
   PartPlan plan;
   plan.audio_only = choice.audio_only;
   if (!(choice.audio_only && separate_audio)) {
     HlsPlaylist video = fetches.media(variant.url, "variant playlist");
-    if (!video.reason.empty()) return refused(std::move(video.reason));
+    if (!video.reason.empty()) return refused_plan(std::move(video.reason));
     take_live(plan, video, variant.url);
     MediaTrack track = std::move(video.track);
-    track.role = separate_audio ? TrackRole::video : TrackRole::muxed;
+    track.role = separate_audio ? TrackRole::video
+                 : holds_audio_alone(variant) ? TrackRole::audio
+                                              : TrackRole::muxed;
     track.codecs = separate_audio && !codecs.video.empty() ? codecs.video : variant.codecs;
     plan.tracks.push_back(std::move(track));
   }
   if (separate_audio) {
     HlsPlaylist sound = fetches.media(audio->url, "audio playlist");
-    if (!sound.reason.empty()) return refused(std::move(sound.reason));
+    if (!sound.reason.empty()) return refused_plan(std::move(sound.reason));
     if (!plan.tracks.empty() && (plan.live || !sound.ended))
-      return refused("a live stream with separate audio is not supported");
+      return refused_plan("a live stream with separate audio is not supported");
     take_live(plan, sound, audio->url);
     MediaTrack track = std::move(sound.track);
     track.role = TrackRole::audio;
@@ -115,7 +133,7 @@ PlanRead from_master(const std::string& address, const HlsPlaylist& master,
 PlanRead read_hls(const std::string& address, const std::string& text, const MediaChoice& choice,
                   const PageFetch& fetch) {
   HlsPlaylist playlist = parse_hls_playlist(address, text);
-  if (!playlist.reason.empty()) return refused(std::move(playlist.reason));
+  if (!playlist.reason.empty()) return refused_plan(std::move(playlist.reason));
   if (playlist.is_master) return from_master(address, playlist, choice, fetch);
   PartPlan plan;
   plan.audio_only = choice.audio_only;

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "talvik_proc/text.h"
 #include "text/ascii.h"
 
 namespace zephyra {
@@ -77,12 +78,33 @@ std::string merge_paths(const UrlParts& base, std::string_view reference_path) {
   return std::string(base.path.substr(0, last + 1)) + std::string(reference_path);
 }
 
+// Pages and playlists write addresses as people type them: spaces, controls and non-ASCII
+// letters in the path and query go escaped (UTF-8 bytes, as browsers send them); what is
+// escaped already stays.
+void append_escaped(std::string& url, std::string_view part) {
+  for (const char c : part) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte >= 0x7F)
+      url += percent_escape(byte);
+    else
+      url += c;
+  }
+}
+
 }  // namespace
 
 std::string join_url(std::string_view base_text, std::string_view reference_text) {
   const UrlParts base = split_url(base_text);
   if (base.scheme.empty()) return {};
-  const UrlParts reference = split_url(reference_text);
+  // Browsers drop blanks around an address and tabs and line breaks inside it: attributes wrap
+  // long ones.
+  while (!reference_text.empty() && static_cast<unsigned char>(reference_text.front()) <= 0x20)
+    reference_text.remove_prefix(1);
+  while (!reference_text.empty() && static_cast<unsigned char>(reference_text.back()) <= 0x20)
+    reference_text.remove_suffix(1);
+  std::string unwrapped(reference_text);
+  std::erase_if(unwrapped, [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
+  const UrlParts reference = split_url(unwrapped);
   UrlParts target;
   std::string path;
   if (!reference.scheme.empty()) {
@@ -109,8 +131,11 @@ std::string join_url(std::string_view base_text, std::string_view reference_text
   }
   std::string url = target.scheme + ":";
   if (target.authority) url += "//" + std::string(*target.authority);
-  url += path;
-  if (target.query) url += "?" + std::string(*target.query);
+  append_escaped(url, path);
+  if (target.query) {
+    url += '?';
+    append_escaped(url, *target.query);
+  }
   return url;
 }
 

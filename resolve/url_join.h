@@ -7,8 +7,9 @@
 
 namespace zephyra {
 
-// `reference` made absolute against `base` (itself absolute), its fragment dropped; empty when
-// the base has no scheme.
+// `reference` made absolute against `base` (itself absolute), its fragment dropped, the blanks
+// around it and the tabs and line breaks in it left out, and the spaces, controls and non-ASCII
+// bytes of its path and query escaped; empty when the base has no scheme.
 std::string join_url(std::string_view base, std::string_view reference);
 
 // An http or https address with a host: the only kind the readers hand on.
