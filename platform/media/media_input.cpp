@@ -3,6 +3,10 @@
 // the network: they are never probed.
 #include "platform/media/media_input.h"
 
+#include <cstring>
+
+#include "platform/files/files.h"
+
 namespace zephyra::media {
 namespace {
 
@@ -28,6 +32,11 @@ std::string av_error_text(int code) {
 OpenedInput open_input(const std::string& path, const AVIOInterruptCB& interrupt) {
   OpenedInput opened;
   const std::string name = file_name_of(path);
+  // A FIFO or a device would hold the read forever, past any stop.
+  if (files::exists(path) && files::size_of(path) < 0) {
+    opened.reason = "the part " + name + " is no regular file";
+    return opened;
+  }
   AVFormatContext* raw = avformat_alloc_context();
   if (raw == nullptr) {
     opened.reason = "no memory to read the part " + name;
@@ -46,6 +55,13 @@ OpenedInput open_input(const std::string& path, const AVIOInterruptCB& interrupt
     return opened;
   }
   InputContext context(raw);
+  // MPEG-TS is packets of 188 bytes (192 with a time code): a part ending inside one was cut
+  // short, and its last frame with it, which FFmpeg reads without a word.
+  const int64_t size = files::size_of(path);
+  if (std::strcmp(context->iformat->name, "mpegts") == 0 && size % 188 != 0 && size % 192 != 0) {
+    opened.reason = "the part " + name + " is cut short";
+    return opened;
+  }
   const int found = avformat_find_stream_info(context.get(), nullptr);
   if (found < 0) {
     opened.reason = "the part " + name + " holds no media FFmpeg knows (" + av_error_text(found) + ")";

@@ -2,6 +2,7 @@
 // written beside its final name and renamed into place only once its trailer is written.
 #include "platform/media/media_join.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -16,6 +17,7 @@ extern "C" {
 #include "platform/media/av_handles.h"
 #include "platform/media/avio_file.h"
 #include "platform/media/ffmpeg_log.h"
+#include "platform/media/joined_input.h"
 #include "platform/media/media_input.h"
 #include "platform/media/muxer_for.h"
 
@@ -24,14 +26,6 @@ namespace {
 
 // A packet larger than this is no packet of a video we fetched: the file is damaged.
 constexpr int kMaxPacketBytes = 64 << 20;
-
-struct Input {
-  std::string name;
-  InputContext context;
-  std::vector<int> output_of;  // per input stream: its output stream, -1 when left out
-  Packet next;                 // the input's next packet to write, once read
-  bool ended = false;
-};
 
 int interrupted(void* opaque) {
   const auto* stop = static_cast<const std::atomic<bool>*>(opaque);
@@ -57,7 +51,7 @@ std::string temporary_of(const std::string& output) {
 }
 
 // When the time of the packet is its input's earliest, in microseconds: the order of writing.
-int64_t time_of(const Input& input) {
+int64_t time_of(const JoinedInput& input) {
   const AVStream& stream = *input.context->streams[input.next->stream_index];
   const int64_t at = input.next->dts != AV_NOPTS_VALUE ? input.next->dts : input.next->pts;
   if (at == AV_NOPTS_VALUE) return std::numeric_limits<int64_t>::min();
@@ -98,21 +92,29 @@ class Join {
     bool any_audio = false;
     for (const std::string& path : request_.inputs) {
       if (stopped(stop_)) return "stopped";
+      // The system would read the file the name stops at, one no check looked at.
+      if (!files::is_usable_path(path)) return "a part's name is empty or holds a zero byte";
       OpenedInput opened = open_input(path, interrupt_);
       if (!opened.context) return stopped(stop_) ? "stopped" : opened.reason;
-      Input input;
+      JoinedInput input;
       input.name = file_name_of(path);
       input.context = std::move(opened.context);
+      input.transport_stream = std::strcmp(input.context->iformat->name, "mpegts") == 0;
       bool kept = false;
       for (unsigned i = 0; i < input.context->nb_streams; ++i) {
         const bool keep = is_kept(*input.context->streams[i], request_.audio_only);
         input.output_of.push_back(keep ? 0 : -1);
+        input.offset.push_back(0);
+        input.last_dts.push_back(kNoTime);
+        input.end_of.push_back(kNoTime);
         kept = kept || keep;
-        any_audio = any_audio || input.context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+        any_audio =
+            any_audio || input.context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
       }
       // Audio only: a DASH video file among the inputs adds nothing, which is no failure.
-      if (!kept && !request_.audio_only) return "the part " + input.name + " holds no video or audio";
-      inputs_.push_back(std::move(input));
+      if (!kept && !request_.audio_only)
+        return "the part " + input.name + " holds no video or audio";
+      if (kept) inputs_.push_back(std::move(input));
     }
     if (request_.audio_only && !any_audio) return "no audio stream";
     return {};
@@ -124,7 +126,7 @@ class Join {
       return "no memory to write " + extension;
     output_.reset(raw);
     output_->interrupt_callback = interrupt_;
-    for (Input& input : inputs_) {
+    for (JoinedInput& input : inputs_) {
       for (unsigned i = 0; i < input.context->nb_streams; ++i) {
         if (input.output_of[i] < 0) continue;
         const AVStream& from = *input.context->streams[i];
@@ -140,7 +142,7 @@ class Join {
         to->codecpar->codec_tag = 0;
         to->time_base = from.time_base;
         input.output_of[i] = to->index;
-        // Inputs of one presentation keep their relative timing: all move by the earliest start.
+        // JoinedInputs of one presentation keep their relative timing: all move by the earliest start.
         if (from.start_time != AV_NOPTS_VALUE) {
           const int64_t start = av_rescale_q(from.start_time, from.time_base, AV_TIME_BASE_Q);
           if (!earliest_ || start < *earliest_) earliest_ = start;
@@ -148,11 +150,14 @@ class Join {
       }
     }
     ends_by_granule_ = std::strcmp(muxer, "ogg") == 0 || std::strcmp(muxer, "opus") == 0;
-    if (!request_.title.empty()) av_dict_set(&output_->metadata, "title", request_.title.c_str(), 0);
+    if (!request_.title.empty())
+      av_dict_set(&output_->metadata, "title", request_.title.c_str(), 0);
 
     int error = 0;
     file_ = AvioFile::create(temporary_, error);
-    if (!file_) return "the joined file can't be written in its folder (" + std::string(std::strerror(error)) + ")";
+    if (!file_)
+      return "the joined file can't be written in its folder (" +
+             std::string(std::strerror(error)) + ")";
     made_temporary_ = true;
     output_->pb = file_->context();
     output_->flags |= AVFMT_FLAG_CUSTOM_IO;
@@ -162,28 +167,36 @@ class Join {
   }
 
   // Reads the input's next packet it keeps; false with `reason_` set when the input fails.
-  bool read_next(Input& input) {
+  bool read_next(JoinedInput& input) {
     while (true) {
       if (!input.next) input.next.reset(av_packet_alloc());
       if (!input.next) return fail("no memory to read the part " + input.name);
       const int read = av_read_frame(input.context.get(), input.next.get());
       if (read == AVERROR_EOF) {
         if (input.context->pb != nullptr && input.context->pb->error < 0)
-          return fail("the part " + input.name + " can't be read (" + av_error_text(input.context->pb->error) + ")");
+          return fail("the part " + input.name + " can't be read (" +
+                      av_error_text(input.context->pb->error) + ")");
         input.ended = true;
         input.next.reset();
         return true;
       }
       if (read < 0)
-        return fail(stopped(stop_) ? "stopped"
-                                   : "the part " + input.name + " is damaged (" + av_error_text(read) + ")");
+        return fail(stopped(stop_)
+                        ? "stopped"
+                        : "the part " + input.name + " is damaged (" + av_error_text(read) + ")");
       const int index = input.next->stream_index;
-      if (index < 0 || static_cast<unsigned>(index) >= input.output_of.size() || input.output_of[index] < 0) {
+      if (index < 0 || static_cast<unsigned>(index) >= input.output_of.size() ||
+          input.output_of[index] < 0) {
         av_packet_unref(input.next.get());  // a stream left out, or one found after the probe
         continue;
       }
-      if ((input.next->flags & AV_PKT_FLAG_CORRUPT) != 0 || input.next->size > kMaxPacketBytes)
+      // MPEG-TS calls a packet corrupt when the continuity counter skips, which it does where
+      // parts of separate encodes meet: there only the cut inside a packet counts (media_input).
+      const bool corrupt =
+          (input.next->flags & AV_PKT_FLAG_CORRUPT) != 0 && !input.transport_stream;
+      if (corrupt || input.next->size > kMaxPacketBytes)
         return fail("the part " + input.name + " is damaged");
+      continue_timeline(input, *input.next);
       return true;
     }
   }
@@ -194,13 +207,13 @@ class Join {
   }
 
   std::string copy_packets() {
-    for (Input& input : inputs_)
+    for (JoinedInput& input : inputs_)
       if (!read_next(input)) return reason_;
     const int64_t shift = earliest_.value_or(0);
     while (true) {
       if (stopped(stop_)) return "stopped";
-      Input* first = nullptr;
-      for (Input& input : inputs_)
+      JoinedInput* first = nullptr;
+      for (JoinedInput& input : inputs_)
         if (!input.ended && (first == nullptr || time_of(input) < time_of(*first))) first = &input;
       if (first == nullptr) return {};
       AVPacket& packet = *first->next;
@@ -213,7 +226,8 @@ class Join {
       packet.stream_index = to_index;
       packet.pos = -1;
       if (ends_by_granule_) trim_end(packet);
-      // Takes the packet's data over and leaves the packet blank.
+      // ADTS AAC from MPEG-TS needs aac_adtstoasc for MP4: FFmpeg 5.1's mp4 muxer inserts it
+      // itself (its check_bitstream). Takes the packet's data over and leaves the packet blank.
       const int written = av_interleaved_write_frame(output_.get(), &packet);
       if (written < 0) return written_reason("the joined file can't be written", written);
       if (!read_next(*first)) return reason_;
@@ -233,12 +247,14 @@ class Join {
   std::string finish() {
     const int trailer = av_write_trailer(output_.get());
     if (trailer < 0) return written_reason("the joined file's end can't be written", trailer);
-    if (!file_->flush()) return written_reason("the joined file can't be written", file_->context()->error);
+    if (!file_->flush())
+      return written_reason("the joined file can't be written", file_->context()->error);
     output_.reset();
     file_.reset();
     int error = 0;
     if (!files::rename(temporary_, request_.output, &error))
-      return "the joined file can't be named " + file_name_of(request_.output) + " (" + std::strerror(error) + ")";
+      return "the joined file can't be named " + file_name_of(request_.output) + " (" +
+             std::strerror(error) + ")";
     made_temporary_ = false;
     return {};
   }
@@ -246,7 +262,8 @@ class Join {
   std::string written_reason(const std::string& what, int code) {
     if (stopped(stop_)) return "stopped";
     // The system's reason (a full disk) says more than FFmpeg's code for it.
-    if (file_ && file_->last_error() != 0) return what + " (" + std::strerror(file_->last_error()) + ")";
+    if (file_ && file_->last_error() != 0)
+      return what + " (" + std::strerror(file_->last_error()) + ")";
     return what + " (" + av_error_text(code) + ")";
   }
 
@@ -254,7 +271,7 @@ class Join {
   const std::atomic<bool>* stop_;
   const std::string temporary_;
   AVIOInterruptCB interrupt_{};
-  std::vector<Input> inputs_;
+  std::vector<JoinedInput> inputs_;
   std::unique_ptr<AvioFile> file_;  // declared before output_, so freed after the context using it
   OutputContext output_;
   std::optional<int64_t> earliest_;  // microseconds

@@ -20,11 +20,14 @@ struct JoinRequest {
 
 struct JoinResult {
   bool ok = false;
-  std::string reason;  // why not, in the core's words ("no audio stream", "the part can't be read"...)
+  // Why not, in the core's words, naming the part at fault: "no audio stream", "stopped",
+  // "the part seg.ts can't be read (...)", "the part seg.ts is damaged", "... is cut short".
+  std::string reason;
 };
 
-// Writes the joined file under a temporary name beside `output` and renames it into place only
-// when whole, so a kill never leaves a half-written file at `output`. Raising `stop` ends the
+// Writes the joined file under a hidden temporary name beside `output` ("." and its name and
+// ".joining", which no download's name can be) and renames it into place only when whole, so a
+// kill never leaves a half-written file at `output`; a failed join removes it. Raising `stop` ends the
 // join soon with no file at `output`. Safe on any thread; never throws.
 JoinResult join_media(const JoinRequest& request, const std::atomic<bool>* stop = nullptr);
 

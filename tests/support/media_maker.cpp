@@ -7,12 +7,15 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -133,6 +136,66 @@ std::string key_bytes() {
   return key;
 }
 
+std::optional<std::string> read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+const unsigned char* bytes_of(const std::string& text) {
+  return reinterpret_cast<const unsigned char*>(text.data());
+}
+
+// AES-128-CBC with PKCS#7 padding, as HLS's METHOD=AES-128 has it.
+std::optional<std::string> aes128_cbc(const std::string& plain, const std::string& key,
+                                      const std::string& iv) {
+  std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX*)> context(EVP_CIPHER_CTX_new(),
+                                                                     EVP_CIPHER_CTX_free);
+  std::string out(plain.size() + 16, '\0');
+  auto* into = reinterpret_cast<unsigned char*>(out.data());
+  int written = 0, last = 0;
+  if (!context ||
+      EVP_EncryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr, bytes_of(key), bytes_of(iv)) != 1 ||
+      EVP_EncryptUpdate(context.get(), into, &written, bytes_of(plain), static_cast<int>(plain.size())) != 1 ||
+      EVP_EncryptFinal_ex(context.get(), into + written, &last) != 1)
+    return std::nullopt;
+  out.resize(static_cast<std::size_t>(written + last));
+  return out;
+}
+
+// Encrypts each segment of "index.m3u8" with its sequence number as IV and names the key,
+// without an IV, before the first segment.
+MadeMedia encrypt_by_sequence(const std::string& folder, int first_sequence) {
+  const std::string playlist = folder + "/index.m3u8";
+  const std::string key = key_bytes();
+  const std::optional<std::string> text = read_file(playlist);
+  if (!write_file(folder + "/key.bin", key) || !text) return {{}, "making the key of " + folder + ": can't write"};
+  std::istringstream lines(*text);
+  std::string out;
+  int64_t sequence = first_sequence;
+  bool keyed = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (!keyed && line.rfind("#EXTINF", 0) == 0) {
+      out += "#EXT-X-KEY:METHOD=AES-128,URI=\"key.bin\"\n";
+      keyed = true;
+    }
+    if (!line.empty() && line.front() != '#') {
+      std::string iv(16, '\0');
+      for (int i = 0; i < 8; ++i) iv[15 - i] = static_cast<char>((sequence >> (8 * i)) & 0xff);
+      const std::string segment = folder + "/" + line;
+      const std::optional<std::string> plain = read_file(segment);
+      const std::optional<std::string> sealed = plain ? aes128_cbc(*plain, key, iv) : std::nullopt;
+      if (!sealed || !write_file(segment, *sealed)) return {{}, "encrypting " + segment + ": failed"};
+      ++sequence;
+    }
+    out += line + "\n";
+  }
+  if (!write_file(playlist, out)) return {{}, "writing " + playlist + ": failed"};
+  return {playlist, {}};
+}
+
 }  // namespace
 
 MadeMedia make_clip(const std::string& folder, const ClipOptions& options) {
@@ -168,6 +231,17 @@ MadeMedia make_hls(const std::string& clip, const std::string& folder, const Hls
     args.insert(args.end(), {"-map", "0:v", "-map", "0:a", "-c", "copy"});
   }
   args.insert(args.end(), {"-f", "hls", "-hls_time", "1", "-hls_playlist_type", "vod"});
+  args.insert(args.end(), {"-start_number", std::to_string(options.first_sequence)});
+  if (options.aes128 && options.iv_from_sequence) {
+    if (options.two_variants || options.fmp4 || options.byte_ranges)
+      return {{}, "IVs from the sequence are made for one variant of MPEG-TS segments only"};
+    args.push_back(folder + "/index.m3u8");
+    args.insert(args.end() - 1, {"-hls_segment_filename", folder + "/seg%03d.ts"});
+    const MadeMedia plain = made(run_ffmpeg(std::move(args)), folder + "/index.m3u8",
+                                 "making the HLS form of " + clip);
+    if (!plain.ok()) return plain;
+    return encrypt_by_sequence(folder, options.first_sequence);
+  }
   if (options.aes128) {
     const std::string key_file = folder + "/key.bin";
     const std::string info_file = folder + "/key.info";

@@ -37,8 +37,14 @@ struct HlsOptions {
   // 160x90 encode); otherwise one media playlist "index.m3u8". Segments of one second.
   bool two_variants = false;
   // Every segment AES-128-CBC under "key.bin" (16 random bytes, made here, named by a relative
-  // URI), its IV the media sequence number. FFmpeg 5.1 can't encrypt fMP4: MPEG-TS only.
+  // URI). FFmpeg encrypts them all with one IV it names in the EXT-X-KEY (0x00...0); FFmpeg 5.1
+  // can't encrypt fMP4: MPEG-TS only.
   bool aes128 = false;
+  // With aes128: the segments are encrypted here instead, each with its media sequence number as
+  // its IV, and the EXT-X-KEY names no IV, so a reader must derive it. One variant of separate
+  // MPEG-TS segments only.
+  bool iv_from_sequence = false;
+  int first_sequence = 0;  // EXT-X-MEDIA-SEQUENCE, the number of the first segment
   // fMP4 segments ".m4s" after an init "init.mp4" (EXT-X-MAP) instead of MPEG-TS.
   bool fmp4 = false;
   // All segments in one file, each an EXT-X-BYTERANGE of it.

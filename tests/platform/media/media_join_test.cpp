@@ -92,10 +92,22 @@ Tracks make_tracks(const std::string& dir) {
   return tracks;
 }
 
+std::string noise(std::size_t size) {
+  std::mt19937 random(7);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random() & 0xff);
+  return bytes;
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 // What the joined file holds, read back with libavformat.
 struct Held {
   int video = 0, audio = 0;
   double video_start = 0, audio_start = 0;  // seconds, of the first of each kind
+  double video_end = 0, audio_end = 0;      // seconds: the start and the stream's duration
   std::string title;
   std::string format;
 };
@@ -112,8 +124,9 @@ Held held_in(const std::string& path) {
     const AVMediaType type = raw->streams[i]->codecpar->codec_type;
     const AVStream& stream = *raw->streams[i];
     const double start = stream.start_time == AV_NOPTS_VALUE ? 0 : stream.start_time * av_q2d(stream.time_base);
-    if (type == AVMEDIA_TYPE_VIDEO && held.video++ == 0) held.video_start = start;
-    if (type == AVMEDIA_TYPE_AUDIO && held.audio++ == 0) held.audio_start = start;
+    const double end = start + (stream.duration == AV_NOPTS_VALUE ? 0 : stream.duration * av_q2d(stream.time_base));
+    if (type == AVMEDIA_TYPE_VIDEO && held.video++ == 0) held.video_start = start, held.video_end = end;
+    if (type == AVMEDIA_TYPE_AUDIO && held.audio++ == 0) held.audio_start = start, held.audio_end = end;
   }
   // Ogg keeps its tags in each stream's comment header.
   for (int i = -1; i < static_cast<int>(raw->nb_streams) && held.title.empty(); ++i) {
@@ -208,6 +221,40 @@ TEST_F(MediaJoin, JoinedFileDecodesToTheFramesOfItsParts) {
   EXPECT_EQ(files::names_in(out_.path()).size(), std::size(rows));
 }
 
+TEST_F(MediaJoin, PartsWhoseClockRestartsPlayOneAfterTheOther) {
+  const FrameHashes once = framemd5(tracks_->ts, 'v');
+  ASSERT_EQ(once.error, "");
+  const std::vector<std::string> one_run_frames = once.contents();
+  const std::string one_run = out_.file("once.mp4");
+  ASSERT_TRUE(join_media({.inputs = {tracks_->ts}, .output = one_run}).ok);
+  const Held one = held_in(one_run);
+  // The segments again and again: each run's clock starts anew, as after an HLS discontinuity.
+  for (const int runs : {2, 3}) {
+    SCOPED_TRACE(runs);
+    const std::string track = out_.file("runs.ts");
+    std::string bytes;
+    std::vector<std::string> expected;
+    for (int run = 0; run < runs; ++run) {
+      bytes += bytes_of(tracks_->ts);
+      expected.insert(expected.end(), one_run_frames.begin(), one_run_frames.end());
+    }
+    write_bytes(track, bytes);
+    const std::string output = out_.file("runs.mp4");
+    const JoinResult result = join_media({.inputs = {track}, .output = output});
+    ASSERT_TRUE(result.ok) << result.reason;
+    const FrameHashes joined = framemd5(output, 'v');
+    ASSERT_EQ(joined.error, "");
+    EXPECT_EQ(joined.contents(), expected);
+    // Sound goes on beside the pictures: each lasts `runs` times as long, within a frame.
+    const Held held = held_in(output);
+    EXPECT_EQ(held.video, 1);
+    EXPECT_EQ(held.audio, 1);
+    EXPECT_NEAR(held.video_end - held.video_start, runs * (one.video_end - one.video_start), 0.05);
+    EXPECT_NEAR(held.audio_end - held.audio_start, runs * (one.audio_end - one.audio_start), 0.05);
+    EXPECT_NEAR(held.audio_end - held.video_end, one.audio_end - one.video_end, 0.05);
+  }
+}
+
 TEST_F(MediaJoin, TitleIsWrittenAsTheFilesTitleTag) {
   const Tracks& t = *tracks_;
   struct Row {
@@ -231,29 +278,23 @@ TEST_F(MediaJoin, TitleIsWrittenAsTheFilesTitleTag) {
   }
 }
 
-std::string noise(std::size_t size) {
-  std::mt19937 random(7);
-  std::string bytes(size, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(random() & 0xff);
-  return bytes;
-}
-
-void write_bytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 TEST_F(MediaJoin, FailedJoinLeavesNoFileAndSaysWhy) {
   const Tracks& t = *tracks_;
   TempDir in;
   write_bytes(in.file("noise.ts"), noise(200000));
   const std::string fmp4 = bytes_of(t.fmp4);
   write_bytes(in.file("cut.mp4"), fmp4.substr(0, fmp4.size() * 2 / 3));
+  const std::string ts = bytes_of(t.ts);
+  std::size_t inside_a_packet = ts.size() / 2 / 188 * 188 + 100;
+  while (inside_a_packet % 192 == 0) ++inside_a_packet;
+  write_bytes(in.file("cut.ts"), ts.substr(0, inside_a_packet));
   const std::string whole = bytes_of(made_->file("clip.mp4"));
   write_bytes(in.file("half.mp4"), whole.substr(0, whole.size() / 2));
   // A playlist among the parts names a file it would have FFmpeg read in its place.
   write_bytes(in.file("list.ts"), "#EXTM3U\n#EXT-X-TARGETDURATION:3\n#EXTINF:3,\n" + t.ts +
                                       "\n#EXT-X-ENDLIST\n");
   write_bytes(in.file("a_file"), "not a folder");
+  ASSERT_EQ(::mkfifo(in.file("fifo.ts").c_str(), 0600), 0);  // a read of it would wait forever
   const std::atomic<bool> raised{true};
 
   struct Row {
@@ -267,6 +308,7 @@ TEST_F(MediaJoin, FailedJoinLeavesNoFileAndSaysWhy) {
       {"random bytes", {in.file("noise.ts")}, out_.file("a.mp4"), false, nullptr, "noise.ts"},
       {"missing part", {in.file("gone.ts")}, out_.file("b.mp4"), false, nullptr, "gone.ts"},
       {"fmp4 cut short", {in.file("cut.mp4")}, out_.file("c.mp4"), false, nullptr, "cut.mp4"},
+      {"ts cut short", {in.file("cut.ts")}, out_.file("n.mp4"), false, nullptr, "cut.ts"},
       {"mp4 without its index", {in.file("half.mp4")}, out_.file("d.mp4"), false, nullptr, "half.mp4"},
       {"a second part broken", {t.dash_video, in.file("noise.ts")}, out_.file("e.mp4"), false, nullptr,
        "noise.ts"},
@@ -278,6 +320,11 @@ TEST_F(MediaJoin, FailedJoinLeavesNoFileAndSaysWhy) {
       {"codec the container can't hold", {t.webm}, out_.file("k.m4a"), true, nullptr, "opus"},
       {"unknown container", {t.ts}, out_.file("l.xyz"), false, nullptr, "xyz"},
       {"no parts", {}, out_.file("m.mp4"), false, nullptr, "no part"},
+      {"part that is no file", {in.file("fifo.ts")}, out_.file("q.mp4"), false, nullptr, "fifo.ts"},
+      {"part named with a zero byte", {t.ts + std::string("\0.x", 3)}, out_.file("o.mp4"), false,
+       nullptr, "zero byte"},
+      {"output named with a zero byte", {t.ts}, out_.file("p.mp4") + std::string("\0.x", 3), false,
+       nullptr, "no usable output path"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -285,10 +332,10 @@ TEST_F(MediaJoin, FailedJoinLeavesNoFileAndSaysWhy) {
         join_media({.inputs = row.inputs, .output = row.output, .audio_only = row.audio_only}, row.stop);
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.reason.find(row.reason_holds), std::string::npos) << result.reason;
-    EXPECT_FALSE(files::exists(row.output));
+    EXPECT_FALSE(files::exists(row.output.substr(0, row.output.find('\0'))));
     // No temporary either, beside the output or anywhere in the test's folders.
     EXPECT_EQ(files::names_in(out_.path()), std::vector<std::string>{});
-    EXPECT_EQ(files::names_in(in.path()).size(), 5u);
+    EXPECT_EQ(files::names_in(in.path()).size(), 7u);
   }
 }
 

@@ -53,6 +53,8 @@ TEST(MediaMaker, HlsAndDashFormsHoldTheClipsPictures) {
       {"ts", {}, false, {}, "seg002.ts"},
       {"variants", {.two_variants = true}, false, {}, "RESOLUTION=160x90"},
       {"aes128", {.aes128 = true}, false, {}, "METHOD=AES-128,URI=\"key.bin\""},
+      {"sequence_iv", {.aes128 = true, .iv_from_sequence = true, .first_sequence = 7}, false, {},
+       "#EXT-X-MEDIA-SEQUENCE:7\n#EXT-X-PLAYLIST-TYPE:VOD\n#EXT-X-KEY:METHOD=AES-128,URI=\"key.bin\"\n#EXTINF"},
       {"fmp4", {.fmp4 = true}, false, {}, "#EXT-X-MAP:URI=\"init.mp4\""},
       {"byte_ranges", {.byte_ranges = true}, false, {}, "#EXT-X-BYTERANGE:"},
       {"dash_number", {}, true, {}, "$Number%05d$"},
@@ -67,6 +69,9 @@ TEST(MediaMaker, HlsAndDashFormsHoldTheClipsPictures) {
                                     : make_hls(clip.path, folder, row.hls);
     ASSERT_TRUE(form.ok()) << form.error;
     EXPECT_NE(text_of(form.path).find(row.must_hold), std::string::npos) << text_of(form.path);
+    if (row.hls.iv_from_sequence) {
+      EXPECT_EQ(text_of(form.path).find("IV="), std::string::npos);
+    }
     // The first variant carries the clip's own packets; the second is smaller.
     // FFmpeg's own DASH reader shifts the pictures by one and loops on byte ranges: a DASH
     // form is decoded as the parts engine lays its video parts end to end.
