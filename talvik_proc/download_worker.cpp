@@ -13,6 +13,7 @@
 #include "talvik_proc/answer_check.h"
 #include "talvik_proc/fetch.h"
 #include "talvik_proc/parts_run.h"
+#include "talvik_proc/run_start.h"
 #include "talvik_proc/segment_policy.h"
 #include "talvik_proc/segments.h"
 #include "talvik_proc/side_files.h"
@@ -25,7 +26,6 @@ namespace zephyra {
 
 namespace {
 
-constexpr const char* kAgent = "IExplorer";  // the agent text streams were always asked with: kept on purpose
 const Failure kResourceChanged{.kind = FailureKind::resource_changed};
 // Without a validator a resume asks again for this many bytes before the end of the file.
 constexpr int64_t kOverlapBytes = 64 * 1024;
@@ -126,18 +126,8 @@ void Run::end(Status status, Failure why) {
   // were joined, so a run without stored parts looks through no folder here.
   if (is_complete(status) && stored_ && !stored_->segments.empty())
     guarded([&] { return remove_side_files(item_.path); });
-  Status now;
-  {
-    auto l = lock();
-    if (!owns(l)) return;
-    now = end_run(item_, status);
-    if (!is_request(now)) {
-      if (why.kind != FailureKind::none) item_.set_failure(std::move(why));
-      return;
-    }
-  }
   // Also a request that came in at the very end: honoured rather than left dangling.
-  honour(now);
+  if (const auto request = end_owned_run(item_, id_, status, std::move(why))) honour(*request);
 }
 
 void Run::honour(Status request) {
@@ -219,16 +209,8 @@ bool Run::take_stream() {
 void Run::perform() {
   // Both are fixed before the item is shared.
   if (item_.path.empty() || item_.url.empty()) return end(Status::no_source, {.kind = FailureKind::no_stream});
-  {
-    auto l = lock();
-    if (!owns(l)) return;
-    item_.set_failure({});
-    item_.received = 0;
-    item_.in_file = 0;
-    item_.file_open = false;
-    service_ = std::make_shared<inet::Service>(kAgent, policy_.receive_limit);
-    item_.inet_handle = service_;
-  }
+  service_ = start_run_service(item_, id_, policy_.receive_limit);
+  if (!service_) return;
   stored_ = read_sidecar(sidecar_of(item_));
   const int64_t size = files::size_of(item_.path);
   no_traces_ = size < 0 && !files::is_name_taken(sidecar_of(item_));

@@ -127,6 +127,20 @@ void honour_request(Tinetfile& item, Status request) {
   move(item, request, Status::idle);
 }
 
+bool run_owns(Tinetfile& item, uint64_t run) {
+  std::lock_guard lock(item.io_mutex);
+  return item.active_run == run;
+}
+
+std::optional<Status> end_owned_run(Tinetfile& item, uint64_t run, Status outcome, Failure why) {
+  std::lock_guard lock(item.io_mutex);
+  if (item.active_run != run) return std::nullopt;
+  const Status now = end_run(item, outcome);
+  if (is_request(now)) return now;
+  if (why.kind != FailureKind::none) item.set_failure(std::move(why));
+  return std::nullopt;
+}
+
 bool mark_opened(Tinetfile& item) {
   return move(item, Status::complete_new, Status::complete);
 }

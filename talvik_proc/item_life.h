@@ -37,6 +37,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "talvik_proc/tinetfile.h"
 
@@ -90,6 +92,19 @@ void mark_receiving(Tinetfile& item);
 Status end_run(Tinetfile& item, Status outcome);
 // The run lets go and the request leaves the item idle.
 void honour_request(Tinetfile& item, Status request);
+// True while `run` owns the item; takes io_mutex.
+bool run_owns(Tinetfile& item, uint64_t run);
+// Runs `write` under write_mutex while `run` owns the item, so a stopped run writes nothing
+// more; false when it does not own it or `write` fails.
+template <class Fn>
+bool write_as_owner(Tinetfile& item, uint64_t run, Fn&& write) {
+  std::lock_guard written(item.write_mutex);
+  return run_owns(item, run) && write();
+}
+// end_run for the run `run` when it still owns the item, taking io_mutex: the outcome stands
+// with `why` (none leaves the failure as it is) and nullopt comes back, or a request that came
+// meanwhile comes back for the run to honour. Nullopt too when the run no longer owns the item.
+std::optional<Status> end_owned_run(Tinetfile& item, uint64_t run, Status outcome, Failure why);
 
 // complete_new -> complete; false when another step got there first.
 bool mark_opened(Tinetfile& item);

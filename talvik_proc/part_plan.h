@@ -46,6 +46,13 @@ struct PartPlan {
   bool operator==(const PartPlan&) const = default;
 };
 
+// A live playlist read again: the parts it lists now (of its one track), and whether it has
+// ended (HLS's EXT-X-ENDLIST), its parts then the last.
+struct LiveReading {
+  std::vector<MediaPart> parts;
+  bool ended = false;
+};
+
 // How many parts a plan holds in all, its inits counted.
 inline int64_t part_count(const PartPlan& plan) {
   int64_t count = 0;

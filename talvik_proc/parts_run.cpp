@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/files/files.h"
@@ -18,6 +19,7 @@
 #include "talvik_proc/part_fetch.h"
 #include "talvik_proc/part_key.h"
 #include "talvik_proc/part_names.h"
+#include "talvik_proc/run_start.h"
 #include "talvik_proc/segment_policy.h"
 #include "talvik_proc/side_files.h"
 #include "talvik_proc/sidecar.h"
@@ -27,12 +29,14 @@ namespace zephyra {
 namespace {
 
 constexpr const char* kWhere = "parts";
-constexpr const char* kAgent = "IExplorer";  // as every stream is asked for
 // A part is tried this often before the item fails, with a short pause growing between tries.
 constexpr int kTries = 3;
 constexpr auto kRetryPause = std::chrono::milliseconds(300);
 // How soon the run's thread sees a stop while the parts come in or the join runs.
 constexpr auto kLook = std::chrono::milliseconds(100);
+// A live playlist is read again about every target duration, within these bounds.
+constexpr double kFewestReloadSeconds = 0.05;
+constexpr double kMostReloadSeconds = 30;
 
 // One request of the plan: its track, its place in the track (the init first), and its number
 // among all the plan's requests, counted from 1 as the failure names it.
@@ -40,7 +44,7 @@ struct Piece {
   int track = 0;
   int64_t index = 0;
   int64_t number = 0;
-  const MediaPart* part = nullptr;
+  MediaPart part;
 };
 
 std::vector<Piece> pieces_of(const PartPlan& plan) {
@@ -49,7 +53,7 @@ std::vector<Piece> pieces_of(const PartPlan& plan) {
     const MediaTrack& track = plan.tracks[t];
     int64_t index = 0;
     const auto add = [&](const MediaPart& part) {
-      pieces.push_back({static_cast<int>(t), index++, static_cast<int64_t>(pieces.size()) + 1, &part});
+      pieces.push_back({static_cast<int>(t), index++, static_cast<int64_t>(pieces.size()) + 1, part});
     };
     if (track.init) add(*track.init);
     for (const MediaPart& part : track.parts) add(part);
@@ -104,16 +108,12 @@ class PartsRun {
 
   std::string first_url() const {
     const auto pieces = pieces_of(plan_);
-    return pieces.empty() ? std::string() : pieces.front().part->url;
+    return pieces.empty() ? std::string() : pieces.front().part.url;
   }
-  bool owns() {
-    std::lock_guard l(item_.io_mutex);
-    return item_.active_run == id_;
-  }
+  bool owns() { return run_owns(item_, id_); }
   template <class Fn>
   bool guarded(Fn&& write) {
-    std::lock_guard w(item_.write_mutex);
-    return owns() && write();
+    return write_as_owner(item_, id_, std::forward<Fn>(write));
   }
   void end(Status status, Failure why = {});
   void honour(Status request);
@@ -131,9 +131,22 @@ class PartsRun {
   void stop_lanes();
   // False when the run was stopped or ended meanwhile.
   bool watch_lanes();
+  // How a join of the first parts ended.
+  struct Joined {
+    enum class End { whole, failed, stopped } end = End::failed;
+    Failure failure;  // failed
+  };
+  Joined join_first(std::size_t count);
   void join();
-  bool lay_track(int track, std::vector<std::string>& inputs);
+  Failure lay_track(int track, const std::vector<Piece>& pieces, const std::vector<int64_t>& bytes,
+                    std::vector<std::string>& inputs);
   void forget_parts();
+  // A live plan: the playlist read again, its new parts (by sequence number) added to fetch.
+  void reload_live();
+  // A live plan: the parts whole from the first on joined into the item's file, so a stop
+  // leaves a playable file of what was recorded; false when the run was stopped meanwhile.
+  bool join_recorded();
+  std::size_t whole_prefix(const std::unique_lock<std::mutex>&) const;
 
   std::shared_ptr<Tinetfile> keep_;  // the item lives as long as its run
   Tinetfile& item_;
@@ -142,7 +155,8 @@ class PartsRun {
   const RunPolicy policy_;
   const std::string sidecar_;
   const std::string host_;
-  std::vector<Piece> pieces_;  // fixed once the run starts
+  // Fixed before the lanes start; then under mutex_, since a live plan's grow at the end.
+  std::vector<Piece> pieces_;
   std::shared_ptr<inet::Service> service_;
   std::unique_ptr<KeyRing> keys_;
 
@@ -162,26 +176,19 @@ class PartsRun {
   std::optional<Failure> failed_;    // mutex_: the first part that failed for good
   std::vector<std::shared_ptr<inet::Request>> open_;  // mutex_: requests of the lanes, closed at a stop
   uint64_t recorded_ = 0;            // mutex_: the order of the last Record taken
+  bool live_over_ = false;           // mutex_: a live playlist has ended (or the plan is not live)
 
   std::mutex sidecar_mutex_;  // held while the sidecar is written; taken without mutex_
   uint64_t written_ = 0;      // sidecar_mutex_: the order of the Record on disk
 
   std::vector<std::thread> lanes_;  // the run's thread only; joined by stop_lanes
+  int64_t last_sequence_ = 0;       // the run's thread: a live plan's newest part
+  std::size_t joined_ = 0;          // the run's thread: the parts the item's file holds, live
 };
 
 void PartsRun::end(Status status, Failure why) {
   stop_lanes();
-  Status now;
-  {
-    std::lock_guard l(item_.io_mutex);
-    if (item_.active_run != id_) return;
-    now = end_run(item_, status);
-    if (!is_request(now)) {
-      if (why.kind != FailureKind::none) item_.set_failure(std::move(why));
-      return;
-    }
-  }
-  honour(now);
+  if (const auto request = end_owned_run(item_, id_, status, std::move(why))) honour(*request);
 }
 
 void PartsRun::honour(Status request) {
@@ -237,16 +244,8 @@ bool PartsRun::start() {
     end(Status::no_source, {.kind = FailureKind::no_stream});
     return false;
   }
-  {
-    std::lock_guard l(item_.io_mutex);
-    if (item_.active_run != id_) return false;
-    item_.set_failure({});
-    item_.received = 0;
-    item_.in_file = 0;
-    item_.file_open = false;
-    service_ = std::make_shared<inet::Service>(kAgent, policy_.receive_limit);
-    item_.inet_handle = service_;
-  }
+  service_ = start_run_service(item_, id_, policy_.receive_limit);
+  if (!service_) return false;
   keys_ = std::make_unique<KeyRing>(service_);
   // A file joined by an earlier run, its sidecar saying so: nothing is missing.
   if (const auto stored = read_sidecar(sidecar_);
@@ -269,11 +268,15 @@ bool PartsRun::start() {
     } else {
       missing_.push_back(i);
     }
-    all_known = all_known && pieces_[i].part->length >= 0;
-    known += std::max<int64_t>(pieces_[i].part->length, 0);
+    all_known = all_known && pieces_[i].part.length >= 0;
+    known += std::max<int64_t>(pieces_[i].part.length, 0);
   }
   item_.parts_total = static_cast<int64_t>(pieces_.size());
-  item_.total = all_known ? known : 0;
+  // A live stream's size is never known before it ends.
+  item_.total = all_known && !plan_.live ? known : 0;
+  // Read again only where its parts' numbers can go on: a live plan of one track.
+  live_over_ = !plan_.live || !item_.reload_live_parts || plan_.tracks.size() != 1;
+  for (const Piece& piece : pieces_) last_sequence_ = std::max(last_sequence_, piece.part.sequence);
   Record first;
   {
     std::unique_lock lock(mutex_);
@@ -309,10 +312,10 @@ void PartsRun::stop_lanes() {
 }
 
 void PartsRun::fail(const Piece& piece, Failure why) {
-  why.part = piece.number;
-  why.parts = static_cast<int64_t>(pieces_.size());
   {
     std::lock_guard lock(mutex_);
+    why.part = piece.number;
+    why.parts = static_cast<int64_t>(pieces_.size());
     if (!failed_) failed_ = std::move(why);
   }
   changed_.notify_all();
@@ -324,12 +327,12 @@ bool PartsRun::fetch_piece(const Piece& piece, PartRunHooks& hooks) {
   for (int attempt = 1;; ++attempt) {
     std::string key;
     PartResult got;
-    if (!piece.part->key_url.empty()) {
-      PartKey fetched = keys_->get(piece.part->key_url, hooks.hold, hooks.drop);
+    if (!piece.part.key_url.empty()) {
+      PartKey fetched = keys_->get(piece.part.key_url, hooks.hold, hooks.drop);
       if (fetched.failure.kind != FailureKind::none) got.failure = std::move(fetched.failure);
       key = std::move(fetched.key);
     }
-    if (got.failure.kind == FailureKind::none) got = fetch_part(*service_, *piece.part, key, partial, hooks);
+    if (got.failure.kind == FailureKind::none) got = fetch_part(*service_, piece.part, key, partial, hooks);
     {
       // The attempt's bytes count as in flight no more: as a whole part's, or not at all.
       std::unique_lock lock(mutex_);
@@ -403,13 +406,15 @@ void PartsRun::lane(bool counted) noexcept {
     };
     hooks.stopping = [this] { return stopping(); };
     for (;;) {
-      std::size_t at;
+      Piece piece;
       {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        // A live playlist's next parts come with its next reading.
+        changed_.wait(lock, [this] { return stopping_ || failed_ || next_ < missing_.size() || live_over_; });
         if (stopping_ || failed_ || next_ >= missing_.size()) break;
-        at = missing_[next_++];
+        piece = pieces_[missing_[next_++]];
       }
-      if (!fetch_piece(pieces_[at], hooks)) break;
+      if (!fetch_piece(piece, hooks)) break;
     }
   } catch (...) {
     log::swallowed(kWhere);
@@ -426,7 +431,9 @@ void PartsRun::lane(bool counted) noexcept {
 
 bool PartsRun::start_lanes() {
   const int wanted = policy_.segments.connections > 0 ? policy_.segments.connections : kPartsAtOnce;
-  const int lanes = std::clamp<int>(wanted, 1, std::min<int>(kMaxConnectionsPerFile, static_cast<int>(missing_.size())));
+  // A live plan's lanes wait for the parts to come.
+  const int needed = plan_.live ? kMaxConnectionsPerFile : static_cast<int>(missing_.size());
+  const int lanes = std::clamp<int>(wanted, 1, std::min<int>(kMaxConnectionsPerFile, needed));
   for (int i = 0; i < lanes; ++i) {
     // The first is the run's own connection; the others only while the server has room for them.
     if (i == 0)
@@ -451,6 +458,10 @@ bool PartsRun::start_lanes() {
 }
 
 bool PartsRun::watch_lanes() {
+  using Clock = std::chrono::steady_clock;
+  const auto every = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(std::clamp(plan_.target_seconds, kFewestReloadSeconds, kMostReloadSeconds)));
+  auto next_reload = Clock::now() + every;
   for (;;) {
     const Status seen = item_.status.load();
     if (is_request(seen)) {
@@ -469,7 +480,14 @@ bool PartsRun::watch_lanes() {
       end(status_for(why), why);
       return false;
     }
-    if (done_ == static_cast<int64_t>(pieces_.size())) break;
+    if (done_ == static_cast<int64_t>(pieces_.size()) && live_over_) break;
+    if (!live_over_ && Clock::now() >= next_reload) {
+      lock.unlock();
+      if (!join_recorded()) return false;
+      reload_live();
+      next_reload = Clock::now() + every;
+      continue;
+    }
     if (lanes_running_ == 0) {
       // Every lane ended and parts are missing: the lanes were stopped or could not go on.
       lock.unlock();
@@ -483,33 +501,29 @@ bool PartsRun::watch_lanes() {
 }
 
 void PartsRun::fetch_pieces() {
-  if (!missing_.empty()) {
+  if (!missing_.empty() || plan_.live) {
     if (!start_lanes()) return end(Status::incomplete, {.kind = FailureKind::system_error});
     if (!watch_lanes()) return;
   }
   join();
 }
 
-// A track as one local file: its only part as it is, else its parts laid end to end.
-bool PartsRun::lay_track(int track, std::vector<std::string>& inputs) {
+// A track as one local file: its only part as it is, else its parts laid end to end. No track
+// of these pieces: no input.
+Failure PartsRun::lay_track(int track, const std::vector<Piece>& pieces, const std::vector<int64_t>& bytes,
+                            std::vector<std::string>& inputs) {
   std::vector<std::string> parts;
-  std::vector<int64_t> bytes;
-  for (std::size_t i = 0; i < pieces_.size(); ++i) {
-    if (pieces_[i].track != track) continue;
-    parts.push_back(part_file_path(item_.path, pieces_[i].track, pieces_[i].index));
-    std::lock_guard lock(mutex_);
-    bytes.push_back(bytes_[i]);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (pieces[i].track != track) continue;
+    parts.push_back(part_file_path(item_.path, track, pieces[i].index));
+    // A part changed on disk since it was whole is fetched again by the next run, which
+    // measures each against the sidecar.
+    if (files::size_of(parts.back()) != bytes[i]) return {.kind = FailureKind::file_changed};
   }
-  // A part changed on disk since it was whole is fetched again by the next run, which measures
-  // each against the sidecar.
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (files::size_of(parts[i]) == bytes[i]) continue;
-    if (owns()) end(Status::incomplete, {.kind = FailureKind::file_changed});
-    return false;
-  }
+  if (parts.empty()) return {};
   if (parts.size() == 1) {
     inputs.push_back(parts.front());
-    return true;
+    return {};
   }
   const std::string laid = track_file_path(item_.path, track);
   std::unique_ptr<files::OutputFile> out;
@@ -523,16 +537,13 @@ bool PartsRun::lay_track(int track, std::vector<std::string>& inputs) {
     const auto in = files::OutputFile::open_read_write(parts[i]);
     ok = in && guarded([&] {
       if (out->append_from(*in, 0, in->size())) return true;
-      error = out->last_error() != 0 ? out->last_error() : EIO;
+      error = out->last_error();
       return false;
     });
   }
-  if (!ok) {
-    if (owns()) end(Status::incomplete, file_failure(error == 0 ? EIO : error));
-    return false;
-  }
+  if (!ok) return file_failure(error == 0 ? EIO : error);
   inputs.push_back(laid);
-  return true;
+  return {};
 }
 
 // The parts' files and the sidecar's lines of them go once the joined file is whole: the
@@ -544,50 +555,75 @@ void PartsRun::forget_parts() {
   });
 }
 
-void PartsRun::join() {
-  std::vector<std::string> inputs;
-  for (std::size_t t = 0; t < plan_.tracks.size(); ++t)
-    if (!lay_track(static_cast<int>(t), inputs)) return;
-  media::JoinRequest request{inputs, item_.path, plan_.title, plan_.audio_only};
-  std::atomic<bool> stop{false};
-  media::JoinResult joined;
-  // The join runs on a thread of its own, so the run's thread sees a stop and ends it soon.
-  std::mutex over_mutex;
-  std::condition_variable over_changed;
-  bool over = false;  // over_mutex
-  std::thread joining;
-  try {
-    joining = std::thread([&] {
-      joined = media::join_media(request, &stop);
-      std::lock_guard lock(over_mutex);
-      over = true;
-      over_changed.notify_all();
-    });
-  } catch (const std::system_error&) {
-    log::swallowed(kWhere);
-    joined = media::join_media(request, &stop);  // no thread: a stop waits for the join
+PartsRun::Joined PartsRun::join_first(std::size_t count) {
+  std::vector<Piece> pieces;
+  std::vector<int64_t> bytes;
+  {
+    std::lock_guard lock(mutex_);
+    pieces.assign(pieces_.begin(), pieces_.begin() + static_cast<std::ptrdiff_t>(count));
+    bytes.assign(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(count));
   }
-  if (joining.joinable()) {
-    for (;;) {
-      {
-        std::unique_lock lock(over_mutex);
-        if (over_changed.wait_for(lock, kLook, [&] { return over; })) break;
-      }
-      if (is_request(item_.status.load()) || !owns()) stop = true;
+  std::vector<std::string> inputs;
+  Joined result;
+  for (std::size_t t = 0; t < plan_.tracks.size() && result.failure.kind == FailureKind::none; ++t)
+    result.failure = lay_track(static_cast<int>(t), pieces, bytes, inputs);
+  if (result.failure.kind == FailureKind::none) {
+    media::JoinRequest request{inputs, item_.path, plan_.title, plan_.audio_only};
+    std::atomic<bool> stop{false};
+    media::JoinResult joined;
+    // The join runs on a thread of its own, so the run's thread sees a stop and ends it soon.
+    std::mutex over_mutex;
+    std::condition_variable over_changed;
+    bool over = false;  // over_mutex
+    std::thread joining;
+    try {
+      joining = std::thread([&] {
+        joined = media::join_media(request, &stop);
+        std::lock_guard lock(over_mutex);
+        over = true;
+        over_changed.notify_all();
+      });
+    } catch (const std::system_error&) {
+      log::swallowed(kWhere);
+      joined = media::join_media(request, &stop);  // no thread: a stop waits for the join
     }
-    joining.join();
+    if (joining.joinable()) {
+      for (;;) {
+        {
+          std::unique_lock lock(over_mutex);
+          if (over_changed.wait_for(lock, kLook, [&] { return over; })) break;
+        }
+        if (is_request(item_.status.load()) || !owns()) stop = true;
+      }
+      joining.join();
+    }
+    if (!joined.ok) result.failure = {.kind = FailureKind::join_failed, .detail = joined.reason};
   }
   guarded([&] {
     for (std::size_t t = 0; t < plan_.tracks.size(); ++t) files::remove(track_file_path(item_.path, static_cast<int>(t)));
     return true;
   });
-  const Status seen = item_.status.load();
-  if (is_request(seen)) {
-    if (owns()) honour(seen);
+  if (is_request(item_.status.load()) || !owns()) {
+    result.end = Joined::End::stopped;
+    return result;
+  }
+  result.end = result.failure.kind == FailureKind::none ? Joined::End::whole : Joined::End::failed;
+  return result;
+}
+
+void PartsRun::join() {
+  std::size_t count;
+  {
+    std::lock_guard lock(mutex_);
+    count = pieces_.size();
+  }
+  const Joined joined = join_first(count);
+  if (joined.end == Joined::End::stopped) {
+    const Status seen = item_.status.load();
+    if (is_request(seen) && owns()) honour(seen);
     return;
   }
-  if (!owns()) return;
-  if (!joined.ok) return end(Status::incomplete, {.kind = FailureKind::join_failed, .detail = joined.reason});
+  if (joined.end == Joined::End::failed) return end(Status::incomplete, joined.failure);
   const int64_t size = files::size_of(item_.path);
   forget_parts();
   {
@@ -598,6 +634,58 @@ void PartsRun::join() {
     item_.in_file = size;
   }
   end(Status::complete_new);
+}
+
+std::size_t PartsRun::whole_prefix(const std::unique_lock<std::mutex>&) const {
+  std::size_t count = 0;
+  while (count < whole_.size() && whole_[count]) ++count;
+  return count;
+}
+
+bool PartsRun::join_recorded() {
+  std::size_t count;
+  {
+    std::unique_lock lock(mutex_);
+    count = whole_prefix(lock);
+  }
+  if (count <= joined_) return true;
+  const Joined joined = join_first(count);
+  if (joined.end == Joined::End::stopped) {
+    stop_lanes();
+    const Status seen = item_.status.load();
+    if (is_request(seen) && owns()) honour(seen);
+    return false;
+  }
+  if (joined.end == Joined::End::whole)
+    joined_ = count;
+  else
+    log::warn(kWhere, item_.name + ": what was recorded can't be joined yet: " + describe(joined.failure));
+  return true;
+}
+
+void PartsRun::reload_live() {
+  LiveReading reading;
+  try {
+    reading = item_.reload_live_parts();
+  } catch (...) {
+    log::swallowed(kWhere);  // read again at the next turn
+  }
+  {
+    std::lock_guard lock(mutex_);
+    for (MediaPart& part : reading.parts) {
+      if (part.sequence <= last_sequence_) continue;
+      last_sequence_ = part.sequence;
+      // A live plan has one track: its parts are numbered in it as in the whole plan.
+      const auto index = static_cast<int64_t>(pieces_.size());
+      pieces_.push_back({0, index, index + 1, std::move(part)});
+      whole_.push_back(false);
+      bytes_.push_back(0);
+      missing_.push_back(pieces_.size() - 1);
+    }
+    live_over_ = reading.ended;
+    item_.parts_total = static_cast<int64_t>(pieces_.size());
+  }
+  changed_.notify_all();
 }
 
 void PartsRun::perform() {

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -64,6 +65,11 @@ struct Tinetfile {
   // The address of another site the item was asked by (its file, playlist or manifest): the
   // stored queue holds it in place of the id. Empty for the site's videos.
   std::string address;
+  // A live plan (plan->live) reads its playlist again through this, about every
+  // plan->target_seconds, on the run's thread: new parts (by sequence number) are fetched until
+  // the item is stopped or the reading says the playlist has ended. Set with the plan; empty:
+  // only the parts the plan lists are fetched. Its waits must be bounded (a page fetch's).
+  std::function<LiveReading()> reload_live_parts;
   // Raised by the one that records the item's completion in the history: once per item.
   std::atomic<bool> recorded{false};
 

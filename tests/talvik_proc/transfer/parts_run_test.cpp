@@ -339,6 +339,68 @@ TEST_F(PartsRun, PartsThatCantBeJoinedAreKeptForTheNextRun) {
   }
 }
 
+// A live playlist read again: its new parts are fetched as they come, each once, and the
+// playlist's end makes the recording one complete file.
+TEST_F(PartsRun, ALivePlaylistIsFollowedToItsEnd) {
+  auto all = serve(clear_, "l");
+  auto plan = std::make_shared<PartPlan>(*all);
+  plan->live = true;
+  plan->target_seconds = 0.05;
+  plan->tracks[0].parts.resize(1);
+  auto item = queue_plan(plan);
+  std::atomic<std::size_t> listed{1};
+  // Each reading lists one more part, the oldest dropped as a live playlist's window moves.
+  item->reload_live_parts = [&] {
+    const std::size_t upto = std::min(listed.load() + 1, all->tracks[0].parts.size());
+    listed = upto;
+    LiveReading reading;
+    for (std::size_t i = upto >= 2 ? upto - 2 : 0; i < upto; ++i) reading.parts.push_back(all->tracks[0].parts[i]);
+    reading.ended = upto == all->tracks[0].parts.size();
+    return reading;
+  };
+  run_once(item);
+  ASSERT_EQ(item->status.load(), Status::complete_new) << item->reason();
+  expect_same_frames(output(), laid());
+  for (std::size_t i = 0; i < clear_.segments.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(site.requests_for("/l/" + std::to_string(i) + ".ts").size(), 1u);
+  }
+  EXPECT_EQ(part_files(), std::vector<std::string>{});
+}
+
+// A stop while a live playlist goes on leaves a playable file of what was recorded, and the
+// parts for the next run.
+TEST_F(PartsRun, AStoppedLiveRecordingIsAPlayableFile) {
+  auto plan = serve(clear_, "p");
+  plan->live = true;
+  plan->target_seconds = 0.05;
+  const std::vector<MediaPart> first(plan->tracks[0].parts.begin(), plan->tracks[0].parts.begin() + 2);
+  plan->tracks[0].parts = first;
+  auto item = queue_plan(plan);
+  std::atomic<int> readings{0};
+  item->reload_live_parts = [&] {
+    ++readings;
+    return LiveReading{first, false};  // nothing new yet
+  };
+  std::string recorded;
+  for (std::size_t i = 0; i < 2; ++i) recorded += read_file(clear_.segments[i]);
+  write_file(dir.file("recorded.ts"), recorded);
+  std::atomic<bool> ended{false};
+  item->status = Status::idle;
+  ASSERT_TRUE(start_worker_then(item, policy, [&] { ended = true; }));
+  // The recording goes on after its first join.
+  ASSERT_TRUE(eventually([&] { return files::exists(output()) && readings.load() >= 2; }));
+  stop_transfer(*item);
+  settle_stop(*item);
+  ASSERT_TRUE(eventually([&] { return ended.load(); }));
+  EXPECT_TRUE(is_paused(*item));
+  expect_same_frames(output(), dir.file("recorded.ts"));
+  EXPECT_EQ(files::size_of(part_file_path(output(), 0, 1)), files::size_of(clear_.segments[1]));
+  const auto stored = read_sidecar(sidecar("clip"));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->parts.size(), 2u);
+}
+
 // A segment that trickles slower than the transfer's low-speed limit ends, and fails the item.
 TEST_F(PartsRun, APartThatNeverEndsIsBoundedByTheLowSpeedLimit) {
   const inet::Limits before = inet::limits();
