@@ -5,6 +5,7 @@
 
 #include "resolve/address_id.h"
 #include "resolve/listing_cap.h"
+#include "resolve/live_reload.h"
 #include "resolve/other_address_read.h"
 #include "resolve/page_title.h"
 #include "resolve/sidecar_check.h"
@@ -55,14 +56,15 @@ std::optional<PageResolution> resolve_other_address(ResolverContext& context, co
                      : !title.empty()          ? title
                                                : read.title;
   const FileNameParts parts = fit_file_name(name, read.extension);
-  std::shared_ptr<const PartPlan> plan;
+  ItemSource source{.address = address};
   if (read.plan) {
     read.plan->title = parts.title;
-    plan = std::make_shared<const PartPlan>(std::move(*read.plan));
+    source.reload_live_parts = live_reload(*read.plan, choice);
+    source.plan = std::make_shared<const PartPlan>(std::move(*read.plan));
   }
   return PageResolution{.item = ItemToAdd{address, folder, parts.title, parts.extension, id,
                                           std::max<int64_t>(read.size, 0), sidecar.own_name,
-                                          {read.type, ""}, again, {std::move(plan), address}},
+                                          {read.type, ""}, again, std::move(source)},
                         .save = true};
 }
 

@@ -32,6 +32,7 @@ AddResult DownloadTable::add_download(const std::string& url, const std::string&
   item->url = url;
   item->address = source.address;
   item->plan = source.plan;
+  item->reload_live_parts = source.reload_live_parts;
   if (source.plan) item->parts_total = part_count(*source.plan);
   item->id = id;
   item->title = title;

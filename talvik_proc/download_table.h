@@ -37,6 +37,8 @@ struct ItemSource {
   // The address of another site it was asked by, which the stored queue holds in place of the
   // id; empty for the site's videos.
   std::string address;
+  // A live plan's playlist read again (Tinetfile::reload_live_parts); empty otherwise.
+  std::function<LiveReading()> reload_live_parts;
 };
 
 enum class AddResult { added, duplicate_url, duplicate_path, table_full };

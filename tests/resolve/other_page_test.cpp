@@ -154,6 +154,55 @@ TEST_F(OtherPage, AudioOnlyKeepsThePlaylistsAudioInItsOwnContainer) {
   EXPECT_EQ(last_item()->name, "master.m4a");
 }
 
+// A live playlist's item reads it again for the parts engine: the parts it lists now, then its end.
+TEST_F(OtherPage, ALivePlaylistIsReadAgainUntilItEnds) {
+  const std::string head = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:7\n";
+  site.add_page("/live/index.m3u8", head + "#EXTINF:2.0,\ns7.ts\n#EXTINF:2.0,\ns8.ts\n", 200,
+                "application/vnd.apple.mpegurl");
+  ASSERT_EQ(dl_file(context, url("/live/index.m3u8"), true, true).outcome, Resolution::Outcome::queued);
+  const auto item = last_item();
+  ASSERT_NE(item->plan, nullptr);
+  EXPECT_TRUE(item->plan->live);
+  ASSERT_TRUE(item->reload_live_parts);
+
+  const struct Row {
+    std::string playlist;
+    int status;
+    std::vector<int64_t> sequences;
+    bool ended;
+  } rows[] = {
+      {head + "#EXTINF:2.0,\ns7.ts\n#EXTINF:2.0,\ns8.ts\n#EXTINF:2.0,\ns9.ts\n", 200, {7, 8, 9}, false},
+      {"<h1>busy</h1>", 503, {}, false},  // read again next time
+      // The window moved on by one.
+      {"#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:8\n#EXTINF:2.0,\ns8.ts\n"
+       "#EXTINF:2.0,\ns9.ts\n#EXTINF:1.0,\ns10.ts\n#EXT-X-ENDLIST\n", 200,
+       {8, 9, 10}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.playlist);
+    site.add_page("/live/index.m3u8", row.playlist, row.status, "application/vnd.apple.mpegurl");
+    const LiveReading reading = item->reload_live_parts();
+    std::vector<int64_t> sequences;
+    for (const MediaPart& part : reading.parts) sequences.push_back(part.sequence);
+    EXPECT_EQ(reading.ended, row.ended);
+    if (row.status != 200) {
+      EXPECT_TRUE(reading.parts.empty());
+      continue;
+    }
+    EXPECT_EQ(sequences, row.sequences);
+    ASSERT_FALSE(reading.parts.empty());
+    EXPECT_EQ(reading.parts.back().url, url("/live/s" + std::to_string(row.sequences.back()) + ".ts"));
+  }
+}
+
+// A playlist with its end is no recording: nothing to read again.
+TEST_F(OtherPage, APlaylistWithItsEndIsNotReadAgain) {
+  site.add_page("/vod.m3u8", kMediaPlaylist, 200, "application/vnd.apple.mpegurl");
+  ASSERT_EQ(dl_file(context, url("/vod.m3u8"), true, true).outcome, Resolution::Outcome::queued);
+  EXPECT_FALSE(last_item()->plan->live);
+  EXPECT_FALSE(last_item()->reload_live_parts);
+}
+
 TEST_F(OtherPage, APlaylistTheReaderRefusesSaysWhy) {
   site.add_page("/bad.m3u8", "not a playlist at all\n", 200, "application/vnd.apple.mpegurl");
   const Resolution result = dl_file(context, url("/bad.m3u8"), true, true);
