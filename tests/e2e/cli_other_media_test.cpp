@@ -13,6 +13,7 @@
 #include "support/cli_process.h"
 #include "demo_site/demo_site.h"
 #include "resolve/address_id.h"
+#include "talvik_proc/sidecar.h"
 #include "support/file_bytes.h"
 #include "support/media_maker.h"
 
@@ -158,9 +159,12 @@ TEST_F(CliOtherMedia, APlaylistKilledAmongItsPartsIsRestoredByItsAddress) {
         count += entry.path().extension() == ".part";
     return count;
   };
-  // Whole once its sidecar names it ("part TRACK INDEX BYTES"): a kill before that loses it.
+  // Whole once its sidecar names it: a kill before that loses it.
   const std::string sidecar = videos + "/" + address_id(address) + ".info";
-  ASSERT_TRUE(eventually([&] { return read_file(sidecar).find("\npart 0 0 ") != std::string::npos; }));
+  ASSERT_TRUE(eventually([&] {
+    const auto info = read_sidecar(sidecar);
+    return info && !info->parts.empty();
+  }));
   kill(first, SIGKILL);
   EXPECT_EQ(exit_code_within(first, std::chrono::seconds(30)), 128 + SIGKILL);
   ASSERT_FALSE(fs::exists(videos + "/index.mp4"));
