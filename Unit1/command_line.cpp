@@ -30,10 +30,11 @@ std::string desktop_usage() {
          "Download videos from the video site: the desktop program.\n"
          "\n"
          "Zephyra opens its window; an address or a keyword typed into it is downloaded or\n"
-         "searched for. Settings and the queue are kept between runs. Each ADDRESS of the\n"
-         "video site is queued as if typed and sent with Download. With Zephyra already\n"
-         "running on the same settings, the addresses go to its window, which comes to the\n"
-         "front, and this start ends at once.\n"
+         "searched for. Settings and the queue are kept between runs. Each ADDRESS, of the\n"
+         "video site or any other http(s) address (a media file, an HLS playlist, a DASH\n"
+         "manifest, a page that shows videos), is queued as if typed and sent with Download.\n"
+         "With Zephyra already running on the same settings, the addresses go to its window,\n"
+         "which comes to the front, and this start ends at once.\n"
          "\n"
          "Options:\n"
          "  --log-level LEVEL  copy the log's lines at LEVEL and above to standard error:\n"
@@ -48,7 +49,7 @@ std::string desktop_usage() {
          "  1    another copy of Zephyra is using the same settings and queue and could\n"
          "       not be reached\n"
          "  2    an unknown option\n"
-         "A word that is no address of the video site is left out, and named.\n";
+         "A word that is no address is left out, and named.\n";
 }
 
 std::string ignored_words_line(const std::vector<std::string>& words) {

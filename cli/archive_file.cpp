@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/files/line_reader.h"
+#include "resolve/address_id.h"
 #include "text/ascii.h"
 #include "text/trim.h"
 
@@ -46,8 +47,10 @@ std::optional<std::string> archive_line_id(std::string_view line) {
   if (space == std::string_view::npos) return std::nullopt;
   const std::string_view key = text.substr(0, space);
   const std::string_view id = trim(text.substr(space + 1));
-  if (!iequals(key, kArchiveSiteKey) || id.empty() || id.find(' ') != std::string_view::npos)
-    return std::nullopt;
+  if (id.empty() || id.find(' ') != std::string_view::npos) return std::nullopt;
+  // Another program's generic ids name files in its own way: only ours are read back.
+  const bool ours = iequals(key, kArchiveSiteKey) || (iequals(key, kArchiveOtherKey) && is_address_id(id));
+  if (!ours) return std::nullopt;
   return std::string(id);
 }
 
@@ -87,7 +90,8 @@ bool ArchiveFile::append(const std::string& id, std::string* why) {
     return false;
   }
   // One write of the whole line: another program appending at once never splits it.
-  const std::string line = (ends_with_line_break(fd) ? "" : "\n") + std::string(kArchiveSiteKey) + " " + id + "\n";
+  const std::string_view key = is_address_id(id) ? kArchiveOtherKey : kArchiveSiteKey;
+  const std::string line = (ends_with_line_break(fd) ? "" : "\n") + std::string(key) + " " + id + "\n";
   const bool written = write_whole(fd, line);
   const int error = errno;
   ::close(fd);

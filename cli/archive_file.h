@@ -1,6 +1,7 @@
 // The plain download archive the widespread command-line downloaders keep (their
 // --download-archive): one line per video, the site's key, a space and the video id, e.g.
-// "youtube Abc123_-xyz". Read at the start of a run; each completed download appends its line.
+// "youtube Abc123_-xyz" ("generic ID" for another site's video). Read at the start of a run;
+// each completed download appends its line.
 // Lines of other sites or of any other shape are kept as they are: the file is only ever
 // appended to, never rewritten.
 #pragma once
@@ -16,6 +17,9 @@ namespace zephyra::cli {
 
 // The key those programs write for our video site (their name for its extractor).
 inline constexpr std::string_view kArchiveSiteKey = "youtube";
+// The key of a video of another site, known by its address: their name for the extractor of
+// any page. Only ids made from addresses (address_id.h) are read back under it.
+inline constexpr std::string_view kArchiveOtherKey = "generic";
 
 class ArchiveFile {
  public:

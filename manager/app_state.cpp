@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/store/history.h"
+#include "resolve/address_id.h"
 
 namespace zephyra {
 
@@ -17,7 +18,9 @@ AppState::AppState(VideoSite site, std::string vendor, Shell& shell_)
   resolver.stop = &ending;
   // A video the history holds is not fetched again unless asked, and is marked in a listing.
   resolver.downloaded_before = [](const std::string& id) { return history::find(id); };
-  candidates.set_marker([](const std::vector<std::string>& ids) { return history::contains(ids); });
+  // Another site's videos are listed by their addresses and known by the ids made from them.
+  candidates.set_marker(
+      [](const std::vector<std::string>& ids) { return history::contains(history_ids(ids)); });
 }
 
 void AppState::end_threads() {

@@ -62,6 +62,9 @@ struct Tinetfile {
   // A stream of parts (HLS, DASH), or a file to keep only the audio of: its parts and how they
   // are joined; null for a plain download of `url` into `path`.
   std::shared_ptr<const PartPlan> plan;
+  // The address of another site the item was asked by (its file, playlist or manifest): the
+  // stored queue holds it in place of the id. Empty for the site's videos.
+  std::string address;
   // A live plan (plan->live) reads its playlist again through this, about every
   // plan->target_seconds, on the run's thread: new parts (by sequence number) are fetched until
   // the item is stopped or the reading says the playlist has ended. Set with the plan; empty:

@@ -27,6 +27,12 @@ TEST(ArchiveFile, OnlyLinesOfOurSiteNameAVideo) {
       {"youtube Abc123_-xyz\r", "Abc123_-xyz"},
       {"  YouTube   Abc123_-xyz  ", "Abc123_-xyz"},  // spacing and case of the key forgiven
       {"vimeo 12345", std::nullopt},
+      // Another site's video, known by the id made from its address.
+      {"generic u0123456789abcdef", "u0123456789abcdef"},
+      {"Generic u0123456789abcdef", "u0123456789abcdef"},
+      {"generic clip-of-another-program", std::nullopt},
+      {"generic u0123456789ABCDEF", std::nullopt},
+      {"generic u0123456789abcde", std::nullopt},
       {"youtubex Abc", std::nullopt},
       {"youtube", std::nullopt},
       {"youtube ", std::nullopt},
@@ -65,6 +71,21 @@ TEST(ArchiveFile, AppendingKeepsEveryByteBeforeIt) {
     EXPECT_EQ(testing::read_file(path), row.after);
     EXPECT_TRUE(ArchiveFile::read(path, &why)->contains("New1")) << "read back";
   }
+}
+
+TEST(ArchiveFile, AnotherSitesVideoIsAppendedUnderTheGenericKey) {
+  testing::TempDir dir;
+  const std::string path = dir.file("archive.txt");
+  testing::write_file(path, "youtube Abc123_-xyz\n");
+  std::string why;
+  auto archive = ArchiveFile::read(path, &why);
+  ASSERT_TRUE(archive.has_value()) << why;
+  ASSERT_TRUE(archive->append("u0123456789abcdef", &why)) << why;
+  EXPECT_EQ(testing::read_file(path), "youtube Abc123_-xyz\ngeneric u0123456789abcdef\n");
+  const auto again = ArchiveFile::read(path, &why);
+  ASSERT_TRUE(again.has_value()) << why;
+  EXPECT_TRUE(again->contains("u0123456789abcdef"));
+  EXPECT_TRUE(again->contains("Abc123_-xyz"));
 }
 
 TEST(ArchiveFile, AFileThatCantBeReadOrWrittenSaysWhy) {

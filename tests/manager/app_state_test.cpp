@@ -8,7 +8,9 @@
 #include "demo_site/demo_site.h"
 #include "manager/app_state.h"
 #include "manager/settings_store.h"
+#include "platform/store/history.h"
 #include "platform/store/registry_support.h"
+#include "resolve/address_id.h"
 #include "resolve/resolve_rig.h"
 #include "support/temp_dir.h"
 
@@ -69,6 +71,26 @@ TEST_F(ComposedState, ListingFallbackPublishesToItsOwnCandidates) {
   EXPECT_EQ(found->ids, (std::vector<std::string>{"Found01", "Found02"}));
   EXPECT_FALSE(beside.candidates.pick_pending());
   EXPECT_EQ(state.table.download_count(), 0);
+}
+
+// Another site's page lists its videos by their addresses; the history knows them by the ids made
+// from those, and marks them so.
+TEST_F(ComposedState, AnotherSitesListingIsMarkedByTheHistory) {
+  demo::DemoSite other;
+  ASSERT_TRUE(other.start());
+  const std::string before = other.base_url() + "/v/before.mp4";
+  const std::string fresh = other.base_url() + "/v/fresh.mp4";
+  other.add_page("/show", "<video src=\"/v/before.mp4\"></video><video src=\"/v/fresh.mp4\"></video>");
+  ASSERT_TRUE(history::record({address_id(before), "before", "video/mp4", "", 10, "/v/before.mp4", 1}));
+  AppState state(local_site(), "http://vendor.invalid", shell);
+  state.settings.set(Setting::dirtosave, dir.path());
+
+  dl_file(state.resolver, other.base_url() + "/show", true, true);
+
+  const auto found = state.candidates.take_pending();
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->ids, (std::vector<std::string>{before, fresh}));
+  EXPECT_EQ(found->downloaded, (std::vector<bool>{true, false}));
 }
 
 }  // namespace
