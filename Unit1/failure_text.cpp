@@ -19,6 +19,8 @@ class FailureText {
  private:
   static QString file_error(int error);
   static QString cut_short(const Failure& f);
+  static QString key_unavailable(const Failure& f);
+  static QString kind(const Failure& f);
 };
 
 QString system_words(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
@@ -43,8 +45,20 @@ QString FailureText::cut_short(const Failure& f) {
   return f.detail.empty() ? cut : cut + QStringLiteral(": ") + QString::fromStdString(f.detail);
 }
 
-// No default: a kind added to the core and forgotten here fails the build (-Werror=switch).
+QString FailureText::key_unavailable(const Failure& f) {
+  if (f.http != 0) return tr("the key can't be fetched: HTTP %1").arg(f.http);
+  return f.detail.empty() ? tr("the key can't be fetched")
+                          : tr("the key can't be fetched: %1").arg(QString::fromStdString(f.detail));
+}
+
 QString FailureText::of(const Failure& f) {
+  const QString words = kind(f);
+  if (f.part <= 0 || words.isEmpty()) return words;
+  return tr("segment %1 of %2: %3").arg(f.part).arg(f.parts).arg(words);
+}
+
+// No default: a kind added to the core and forgotten here fails the build (-Werror=switch).
+QString FailureText::kind(const Failure& f) {
   switch (f.kind) {
     case FailureKind::none: return {};
     case FailureKind::resource_changed: return tr("resource changed: started again from byte 0");
@@ -71,6 +85,9 @@ QString FailureText::of(const Failure& f) {
                  ? tr("the save folder can no longer be read: no permission")
                  : tr("the save folder can no longer be reached: %1").arg(system_words(f.error));
     case FailureKind::system_error: return tr("the transfer failed: out of memory or a system error");
+    case FailureKind::key_unavailable: return key_unavailable(f);
+    case FailureKind::key_mismatch: return tr("the key does not decrypt the segment");
+    case FailureKind::join_failed: return tr("the parts can't be joined: %1").arg(QString::fromStdString(f.detail));
   }
   return {};  // a number no kind names
 }

@@ -56,6 +56,14 @@ constexpr OptionRow kOptions[] = {
        o.pick = v;
        return std::string();
      }},
+    {"--audio-only", 0, nullptr,
+     "keep only the audio of every video, the site's, another site's file and every playlist's "
+     "or manifest's (copied into a file of its own kind, never re-encoded: .m4a for AAC, .opus, "
+     ".ogg, else .mka); default: the window's stored choice",
+     [](Options& o, const std::string&) {
+       o.audio_only = true;
+       return std::string();
+     }},
     {"--restore", 0, nullptr, "first resume the queue stored by the last run",
      [](Options& o, const std::string&) {
        o.restore = true;
@@ -96,7 +104,8 @@ constexpr OptionRow kOptions[] = {
      }},
     {"--list", 0, nullptr,
      "print what the addresses would queue (number, id, title; for a watch page the chosen "
-     "stream's type and size) and download nothing",
+     "stream's type and size, for another site's file its type and size; a page's videos by "
+     "their addresses) and download nothing",
      [](Options& o, const std::string&) {
        o.list = true;
        return std::string();
@@ -156,12 +165,16 @@ std::string usage() {
   std::string text =
       "Usage: zephyra-cli [OPTION]... ADDRESS-OR-KEYWORD...\n"
       "       zephyra-cli --history [--json] [KEYWORD]...\n"
-      "Download videos from the video site without a window.\n"
+      "Download videos from the video site, or from any http(s) address, without a window.\n"
       "\n"
-      "A watch-page address is downloaded; any other address, or a keyword (a search on the\n"
-      "site), lists the videos found, numbered, and --pick chooses among them. On a terminal\n"
-      "every download shows its percentage, bytes, speed and time left, and a summary of what\n"
-      "this run received ends it; otherwise a line is printed for each change.\n"
+      "A watch-page address is downloaded; any other address of the site, or a keyword (a\n"
+      "search on the site), lists the videos found, numbered, and --pick chooses among them.\n"
+      "An http(s) address of another site is asked once and judged by its answer: a media file\n"
+      "(video/*, audio/*, or a generic type with a media file's name) is downloaded like a\n"
+      "video of the site; an HLS playlist (.m3u8) or DASH manifest (.mpd) is fetched part by\n"
+      "part and joined into one file; a web page lists the videos it shows, as a search does.\n"
+      "On a terminal every download shows its percentage, bytes, speed and time left, and a\n"
+      "summary of what this run received ends it; otherwise a line is printed for each change.\n"
       "\n"
       "Options:\n";
   auto add_row = [&text](const char* name, char short_name, const char* value, const char* help) {

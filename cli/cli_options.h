@@ -25,6 +25,7 @@ struct Options {
   bool force = false;       // download videos the history or the archive holds all the same
   std::optional<std::string> archive;  // the plain archive file read and appended
   bool history = false;     // list the history (inputs: a title keyword) and download nothing
+  bool audio_only = false;  // keep only the audio of every video, this run (the stored audioonly otherwise)
   std::vector<std::string> inputs;  // addresses or keywords
   // Not on the command line: how often the views redraw while nothing ends, in ms. 0: only when
   // something happens (a run's end, an item queued), which tests use to show that nothing waits

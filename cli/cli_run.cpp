@@ -27,6 +27,7 @@
 #include "manager/settings_store.h"
 #include "platform/log/log.h"
 #include "platform/store/store_damage.h"
+#include "resolve/address_id.h"
 #include "resolve/resolver.h"
 #include "resolve/restore.h"
 #include "talvik_proc/download_worker.h"
@@ -180,9 +181,12 @@ void resolve_input(ResolverContext& context, const std::string& input, const Opt
     lines_at.push_back(static_cast<std::size_t>(line - 1));
     lined_up.push_back(found->ids[lines_at.back()]);
   }
-  // Picked videos downloaded before are left out unless --force.
+  // Picked videos downloaded before are left out unless --force. Another site's videos are
+  // listed by their addresses and known to the history by the ids made from them.
+  std::vector<std::string> known_as;
+  for (const std::string& id : lined_up) known_as.push_back(history_id(id));
   const auto before = options.force ? std::vector<std::optional<HistoryEntry>>(lined_up.size())
-                                    : keeper.downloaded_among(lined_up);
+                                    : keeper.downloaded_among(known_as);
   std::vector<std::string> picked;
   for (std::size_t i = 0; i < lined_up.size(); ++i) {
     if (before[i])
@@ -264,13 +268,15 @@ int run(const Options& options, const std::atomic<bool>& interrupted, std::FILE*
   if (options.dir) settings.set(Setting::dirtosave, *options.dir);
   if (options.quality) settings.set(Setting::qualitytosave, *options.quality);
   if (options.max) settings.set(Setting::maxdls, *options.max);
+  if (options.audio_only) settings.set(Setting::audioonly, 1);
   // The run's own choices, for this run only: the session applies them at its first step.
   settings.set(Setting::retries, options.retries);
   settings.set(Setting::connections, options.connections);
   Session& session = state.session;
   session.set_receive_limit(options.limit_rate);
   if (auto thresholds = thresholds_from_environment()) session.set_connection_thresholds(*thresholds);
-  if (options.list) return list_inputs(options, settings.qualitytosave(), out, stderr);
+  if (options.list)
+    return list_inputs(options, settings.qualitytosave(), settings.audio_only(), out, stderr);
   // The resolution keeps ahead of the transfers: twice as many videos in flight as transfers
   // run, so a distant site's round trips never leave a place waiting for its next item.
   context.in_flight.videos = std::clamp(2 * settings.number(Setting::maxdls), context.in_flight.videos,

@@ -23,7 +23,7 @@ foreach(program zephyra zephyra-cli)
   if(program STREQUAL "zephyra")
     set(what "download videos from a video site, with resumable transfers")
   else()
-    set(what "download videos from a video site without a window")
+    set(what "download videos from a video site or any web address without a window")
   endif()
   set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
   add_custom_command(OUTPUT ${page}

@@ -65,7 +65,9 @@ OpenResult open_on_site_command(const DownloadTable& table, std::optional<int> f
                                 const VideoSite& site, Shell& shell) {
   const auto item = focused_item(table, focused);
   if (!item) return OpenResult::no_row;
-  return shell.open(watch_address(site, item->id)) ? OpenResult::opened : OpenResult::no_handler;
+  // Another site's video has no watch page: its own address is where it came from.
+  const std::string page = item->address.empty() ? watch_address(site, item->id) : item->address;
+  return shell.open(page) ? OpenResult::opened : OpenResult::no_handler;
 }
 
 CommandResult pause_command(const DownloadTable& table, const std::vector<int>& rows,

@@ -30,6 +30,9 @@ bool worth_retrying(Status status, const Failure& failure) {
       return true;
     case FailureKind::http_status:
       return server_may_recover(failure.http);
+    case FailureKind::key_unavailable:
+      // A key's server refusing is a refusal as any other; without a status its trouble may pass.
+      return failure.http == 0 || server_may_recover(failure.http);
     case FailureKind::none:
     case FailureKind::resource_changed:
       // No fault named: a run that ended short may go on, a refusal stays one.
@@ -48,6 +51,8 @@ bool worth_retrying(Status status, const Failure& failure) {
     case FailureKind::file_position:
     case FailureKind::file_removed:
     case FailureKind::folder_lost:
+    case FailureKind::key_mismatch:
+    case FailureKind::join_failed:
       // The same answer or the same disk again: only the user can mend it.
       return false;
   }

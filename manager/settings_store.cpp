@@ -59,7 +59,8 @@ void save_to_changed(SettingsModel& settings, const std::string& text) {
 std::string format_dllist(const DownloadTable& table) {
   std::string text;
   table.walk([&text](int, const Tinetfile& item) {
-    text += item.id;
+    // Another site's video is known by its address alone.
+    text += item.address.empty() ? item.id : item.address;
     text += "\r\n";
     return true;
   });

@@ -67,7 +67,8 @@ void save_settings(SettingsModel& settings, const DialogEntries& entries,
 // it too (on the store's thread; a failure is logged, the model keeps the text).
 void save_to_changed(SettingsModel& settings, const std::string& text);
 
-// Every item's id followed by CR LF, in table order, read under the table's lock.
+// Every item's id (another site's item: its address) followed by CR LF, in table order, read
+// under the table's lock.
 std::string format_dllist(const DownloadTable& table);
 // What a save of the queue did. Tests and conditions read it as a bool.
 struct QueueSave {

@@ -1,5 +1,7 @@
 #include "resolve/address_lines.h"
 
+#include "resolve/address_kind.h"
+
 #include <algorithm>
 
 #include "text/ascii.h"
@@ -48,7 +50,7 @@ AddressLines address_lines(const VideoSite& site, std::string_view text, LinesKi
     const std::string_view line = trim(raw);
     if (line.empty()) continue;
     if (kind == LinesKind::uri_list && line.front() == '#') continue;
-    if (!is_site_address(site, line)) {
+    if (!is_site_address(site, line) && !is_input_address(line)) {
       sorted.ignored.emplace_back(line);
       continue;
     }

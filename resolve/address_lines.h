@@ -1,6 +1,6 @@
 // Addresses handed to the window other than through the entry (pasted, dropped): which lines
-// are addresses of the video site. Those are queued as if typed and sent with Download; the
-// others are ignored and told, never searched for as keywords.
+// are addresses, of the video site or any other http(s) address. Those are queued as if typed
+// and sent with Download; the others are ignored and told, never searched for as keywords.
 #pragma once
 
 #include <string>
@@ -23,8 +23,9 @@ struct AddressLines {
 // http or https (or no scheme at all), no user part, no blank inside.
 bool is_site_address(const VideoSite& site, std::string_view line);
 
-// The lines of `text` (CR, LF or CR LF) sorted into the site's addresses and the rest; blank
-// lines, and a uri-list's comments, are neither. An address without a scheme gets "http://".
+// The lines of `text` (CR, LF or CR LF) sorted into addresses (the site's, and other sites'
+// http(s) addresses: is_input_address) and the rest; blank lines, and a uri-list's comments, are
+// neither. A site address without a scheme gets "http://".
 AddressLines address_lines(const VideoSite& site, std::string_view text, LinesKind kind);
 
 }  // namespace zephyra

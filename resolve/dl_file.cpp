@@ -1,12 +1,16 @@
 // The watch-page resolver. It runs on a resolver thread and lets nothing escape: every failure
 // ends the resolution with its reason.
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <vector>
 
 #include "platform/files/files.h"
+#include "resolve/address_kind.h"
+#include "resolve/audio_only.h"
+#include "resolve/other_address.h"
 #include "resolve/page_title.h"
 #include "resolve/listing_cap.h"
 #include "resolve/probe_budget.h"
@@ -14,11 +18,11 @@
 #include "resolve/resolver.h"
 #include "resolve/running_resolution.h"
 #include "resolve/save_folder.h"
+#include "resolve/sidecar_check.h"
 #include "resolve/stream_map.h"
 #include "resolve/stream_probes.h"
 #include "resolve/watch_page_read.h"
 #include "talvik_proc/fetch.h"
-#include "talvik_proc/sidecar.h"
 #include "talvik_proc/text.h"
 #include "platform/log/log.h"
 #include "text/ascii.h"
@@ -52,31 +56,6 @@ PageResolution failure(std::string reason, bool save) {
   return {.save = save, .reason = std::move(reason)};
 }
 
-// What the video's sidecar file decides: go on to fetch the page (under the name the sidecar
-// records for the partial file, when it is in this folder), or end here with the completed item
-// or (when the sidecar could not be read) with the list saved.
-struct SidecarCheck {
-  bool go_on = true;
-  PageResolution ends_with{};
-  std::string own_name;
-};
-
-SidecarCheck check_sidecar(const std::string& dir, const std::string& id) {
-  const std::string sidecar = sidecar_path(dir, id);
-  if (!files::exists(sidecar)) return {};
-  const auto text = files::is_directory(sidecar) ? std::nullopt : files::read_all(sidecar);
-  if (!text) return {false, failure("the video's info file can't be read", true)};
-  const auto info = parse_sidecar(*text);
-  // A lone "-" or a number beyond 64 bits.
-  if (!info) return {false, failure("the video's info file is damaged", true)};
-  const std::string& path = info->path;
-  const std::string& name = info->name;
-  if (name.empty() || !files::exists(path) || file_size(path) < info->total)
-    return {.own_name = path == dir + "/" + name ? name : std::string()};
-  const std::string title = find_between_last(name, ".", true, "", false, false, "");
-  return {false, {.item = ItemToAdd{"", folder_of(path), title, info->extension, id, info->total}}};
-}
-
 bool stopped(const ResolverContext& context) { return context.stop && context.stop->load(); }
 
 // Why a page without a stream map gave nothing.
@@ -89,7 +68,9 @@ std::string no_stream_map_reason(const WatchPageRead& read, bool listing_fallbac
 // stopped on the way.
 std::optional<PageResolution> resolve_steps(ResolverContext& context, const std::string& folder,
                                             const std::string& address, bool listing_fallback,
-                                            Earlier earlier) {
+                                            Earlier earlier, const std::string& title) {
+  if (address_kind(context.site, address) == AddressKind::other)
+    return resolve_other_address(context, folder, address, listing_fallback, earlier, title);
   const std::string id = video_id_of(address);
   if (!is_safe_video_id(id)) return failure("the address holds no usable video id", false);
   if (earlier == Earlier::skip && !id.empty() && context.downloaded_before) {
@@ -133,10 +114,18 @@ std::optional<PageResolution> resolve_steps(ResolverContext& context, const std:
     return ending;
   }
 
-  const FileNameParts name = fit_file_name(read.title, extension_from_type(chosen.type));
+  // Audio only: the chosen stream is one file whose audio the parts engine keeps.
+  const bool audio_only = context.settings.audio_only();
+  const std::string stream_extension = extension_from_type(chosen.type);
+  const FileNameParts name =
+      fit_file_name(read.title, audio_only ? audio_only_extension(chosen.type, stream_extension)
+                                           : stream_extension);
+  ItemSource source;
+  if (audio_only)
+    source.plan = std::make_shared<const PartPlan>(whole_file_audio_plan(chosen.address, name.title));
   return PageResolution{.item = ItemToAdd{chosen.address, folder, name.title, name.extension,
                                           id, chosen.size, sidecar.own_name,
-                                          {chosen.type, chosen.quality}, again},
+                                          {chosen.type, chosen.quality}, again, std::move(source)},
                         .save = true,
                         .note = std::move(note)};
 }
@@ -150,7 +139,8 @@ Resolution outcome_of(ResolverContext& context, const PageResolution& resolution
         context.table.add_download(item->url, item->dir.value_or(context.settings.dirtosave()),
                                    item->title, item->extension, item->id, item->size,
                                    item->own_name, item->stream,
-                                   item->again ? SameStream::allowed : SameStream::refused);
+                                   item->again ? SameStream::allowed : SameStream::refused,
+                                   item->source);
     if (added == AddResult::added)
       return {item->url.empty() ? Resolution::Outcome::found_finished : Resolution::Outcome::queued,
               {}};
@@ -158,6 +148,10 @@ Resolution outcome_of(ResolverContext& context, const PageResolution& resolution
     if (item->url.empty() && added == AddResult::duplicate_path)
       return {Resolution::Outcome::failed, "already in the list"};
     return {Resolution::Outcome::failed, add_failure(added)};
+  }
+  if (resolution.listing && !resolution.listing->ids.empty()) {
+    context.candidates.publish(*resolution.listing);
+    return {Resolution::Outcome::listing, {}};
   }
   std::size_t left_out = 0;
   if (resolution.listing_page) {
@@ -178,7 +172,8 @@ bool is_safe_video_id(std::string_view id) {
 }
 
 std::optional<PageResolution> resolve_page(ResolverContext& context, const std::string& address,
-                                           bool listing_fallback, Earlier earlier) {
+                                           bool listing_fallback, Earlier earlier,
+                                           const std::string& title) {
   // Read once: "Save to:" changes the setting at every keystroke, and the folder made here is
   // the one the item goes into.
   const SaveFolder save = save_folder_path(context.settings.dirtosave());
@@ -192,7 +187,7 @@ std::optional<PageResolution> resolve_page(ResolverContext& context, const std::
     return failure("the save folder can't be used", false);
   }
   try {
-    return resolve_steps(context, folder, address, listing_fallback, earlier);
+    return resolve_steps(context, folder, address, listing_fallback, earlier, title);
   } catch (...) {
     log::swallowed("dl_file: resolving the page");
     // A failure after the save directory still saves the list.

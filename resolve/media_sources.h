@@ -42,8 +42,10 @@ struct PageVideo {
 };
 // The videos of an HTML page fetched from `address`, in page order, each once: <video src>,
 // <source src>, og:video and its kin, links to media files, playlists and manifests. At most
-// `most` (the rest counted in `left_out`, when given). Linear in the page's size.
+// `most` (the rest counted in `left_out`, when given). Linear in the page's size. A page too
+// large to scan gives none, and why in `refused` (when given; emptied otherwise).
 std::vector<PageVideo> scan_page_videos(const std::string& address, const std::string& page,
-                                        std::size_t most, std::size_t* left_out = nullptr);
+                                        std::size_t most, std::size_t* left_out = nullptr,
+                                        std::string* refused = nullptr);
 
 }  // namespace zephyra

@@ -22,12 +22,16 @@ struct ItemToAdd {
   std::string own_name;  // the name its sidecar records for a partial file in this folder
   StreamFacts stream{};  // for the download history
   bool again = false;    // fetched again beside an item of the same stream
+  // Another site's video: its plan of parts (a playlist, a manifest, a file of which only the
+  // audio is kept; null for a plain download) and the address it is known by.
+  ItemSource source{};
 };
 
 // What the first phase found.
 struct PageResolution {
   std::optional<ItemToAdd> item{};
   std::optional<std::string> listing_page{};  // for the listing scanner
+  std::optional<CandidateList> listing{};     // another site's page: the videos it shows
   bool save = false;                         // the download list is saved (when asked)
   // Why nothing is queued: the failure itself when there is neither item nor listing page, and
   // what a listing page that holds no video links failed by.
@@ -47,8 +51,11 @@ enum class Earlier { resume, skip, fetch_again };
 
 // Everything up to the choice of the stream. Never throws. Nothing when `context.stop` was raised
 // before the resolution was complete.
+// `title`: what a listing called the video, for an address of another site (whose own answer
+// names nothing); empty when none.
 std::optional<PageResolution> resolve_page(ResolverContext& context, const std::string& address,
-                                           bool listing_fallback, Earlier earlier = Earlier::resume);
+                                           bool listing_fallback, Earlier earlier = Earlier::resume,
+                                           const std::string& title = {});
 
 // Queues the item, hands the page to the scanner, saves the list when `save_list` asks and the
 // resolution says so. Never throws.

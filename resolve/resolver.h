@@ -61,7 +61,9 @@ struct ResolverContext {
 };
 
 // Resolves one page address: a finished download found by its sidecar file, one queued stream,
-// or (with the listing fallback) the page's video links handed to the scanner. Runs on a resolver
+// or (with the listing fallback) the page's video links handed to the scanner. An address of
+// another site (address_kind.h) is asked once and gives its file, playlist or manifest as one
+// item, or its page's videos as a listing (ids: their addresses). Runs on a resolver
 // thread and never throws: a failure is told by the result alone. A video the history holds
 // ends already_downloaded before any request, unless `force` (download it again: from byte 0
 // into a new file, whatever file, sidecar or row of it there is).
@@ -77,7 +79,8 @@ bool is_safe_video_id(std::string_view id);
 std::size_t scan_page_links(const std::string& page, Candidates& candidates,
                             std::size_t* left_out = nullptr);
 
-// The pick thread's work: the picked ids resolved several at once, queued in their order, the
+// The pick thread's work: the picked ids (a site's video ids, or other sites' addresses, each
+// titled as the candidates list it) resolved several at once, queued in their order, the
 // list saved after each as the one-by-one walk saves it. Returns once no resolution it started
 // runs any more.
 void start_download_list(ResolverContext& context, const std::vector<std::string>& ids);

@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "build_config.h"
+#include "resolve/address_kind.h"
 #include "talvik_proc/text.h"
+#include "text/trim.h"
 
 namespace zephyra {
 
@@ -26,7 +28,11 @@ std::string videos_address(const VideoSite& site) {
 }
 
 std::string entry_address(const VideoSite& site, const std::string& utf8_text) {
-  if (utf8_text.find(site.domain) != std::string::npos) return utf8_text;
+  switch (address_kind(site, utf8_text)) {
+    case AddressKind::site: return utf8_text;
+    case AddressKind::other: return std::string(trim(utf8_text));
+    case AddressKind::keyword: break;
+  }
   return search_address(site, utf8_text);
 }
 

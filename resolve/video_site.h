@@ -17,7 +17,8 @@ struct VideoSite {
 std::string watch_address(const VideoSite& site, const std::string& id);
 std::string search_address(const VideoSite& site, const std::string& utf8_keyword);
 std::string videos_address(const VideoSite& site);  // the address entry's initial text
-// The address entry's rule: a text naming the domain is an address, anything else a keyword.
+// The address entry's rule (address_kind.h): the site's address or another site's is kept (the
+// other's trimmed), anything else is searched for on the site.
 std::string entry_address(const VideoSite& site, const std::string& utf8_text);
 
 }  // namespace zephyra

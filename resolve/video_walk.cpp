@@ -1,7 +1,10 @@
 #include "resolve/video_walk.h"
 
+#include <algorithm>
 #include <optional>
+#include <unordered_map>
 
+#include "resolve/address_kind.h"
 #include "resolve/ordered_walk.h"
 #include "resolve/resolution.h"
 #include "resolve/running_resolution.h"
@@ -12,14 +15,25 @@ namespace zephyra {
 void resolve_videos_in_order(ResolverContext& context, const std::vector<std::string>& ids,
                              bool save_after_each) {
   const RunningResolution running(context);
+  // The names a listing of another site gave the addresses picked from it: their own answers
+  // name nothing.
+  std::unordered_map<std::string, std::string> titles;
+  if (std::any_of(ids.begin(), ids.end(), [](const std::string& id) { return is_input_address(id); })) {
+    const CandidateList listed = context.candidates.current();
+    for (std::size_t i = 0; i < listed.ids.size() && i < listed.titles.size(); ++i)
+      titles.emplace(listed.ids[i], listed.titles[i]);
+  }
   struct Resolved {
     std::string address;
     std::optional<PageResolution> resolution;
   };
   const auto resolve = [&](std::size_t i) -> Resolved {
     try {
-      std::string address = watch_address(context.site, ids[i]);
-      auto resolution = resolve_page(context, address, false);
+      const bool web = is_input_address(ids[i]);
+      std::string address = web ? ids[i] : watch_address(context.site, ids[i]);
+      const auto titled = web ? titles.find(ids[i]) : titles.end();
+      auto resolution = resolve_page(context, address, false, Earlier::resume,
+                                     titled != titles.end() ? titled->second : std::string());
       return {std::move(address), std::move(resolution)};
     } catch (...) {
       log::swallowed("video walk: resolving an id");

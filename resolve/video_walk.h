@@ -8,7 +8,8 @@
 
 namespace zephyra {
 
-// Resolves the watch pages of `ids` with context.in_flight.videos at once and applies each
+// Resolves the watch pages of `ids` (an http(s) address stands for itself, titled as the current
+// candidates title it) with context.in_flight.videos at once and applies each
 // resolution in the order of `ids`, so the table, the saved list and every outcome are those of
 // resolving them one after another; with `save_after_each` the list is saved once after each
 // id that got a resolution, whatever it resolved to, and never else. A raised context.stop

@@ -27,9 +27,12 @@ AddResult DownloadTable::add_download(const std::string& url, const std::string&
                                       const std::string& title, const std::string& ext,
                                       const std::string& id, int64_t size,
                                       const std::string& own_name, const StreamFacts& stream,
-                                      SameStream same_stream) {
+                                      SameStream same_stream, const ItemSource& source) {
   auto item = std::make_shared<Tinetfile>();
   item->url = url;
+  item->address = source.address;
+  item->plan = source.plan;
+  if (source.plan) item->parts_total = part_count(*source.plan);
   item->id = id;
   item->title = title;
   item->stream_type = stream.type;

@@ -30,6 +30,15 @@ struct StreamFacts {
   std::string quality;
 };
 
+// What an item of another site carries beside the table's fields.
+struct ItemSource {
+  // A stream of parts or a file of which only the audio is kept; null: a plain download.
+  std::shared_ptr<const PartPlan> plan;
+  // The address of another site it was asked by, which the stored queue holds in place of the
+  // id; empty for the site's videos.
+  std::string address;
+};
+
 enum class AddResult { added, duplicate_url, duplicate_path, table_full };
 // Whether a queued item may share its stream's address with an item in the table (a download
 // again); never its path.
@@ -54,7 +63,8 @@ class DownloadTable {
   AddResult add_download(const std::string& url, const std::string& dir, const std::string& title,
                          const std::string& ext, const std::string& id, int64_t size,
                          const std::string& own_name = {}, const StreamFacts& stream = {},
-                         SameStream same_stream = SameStream::refused);
+                         SameStream same_stream = SameStream::refused,
+                         const ItemSource& source = {});
 
   int download_count() const;
   // Raised by every append and removal: a reader that saw the same value has seen this table.

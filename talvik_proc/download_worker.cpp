@@ -12,6 +12,7 @@
 
 #include "talvik_proc/answer_check.h"
 #include "talvik_proc/fetch.h"
+#include "talvik_proc/parts_run.h"
 #include "talvik_proc/segment_policy.h"
 #include "talvik_proc/segments.h"
 #include "talvik_proc/side_files.h"
@@ -35,12 +36,7 @@ std::string sidecar_of(const Tinetfile& item) {
   return sidecar_path(folder_of(item.path), item.id);
 }
 
-// A deleted item's files: its output, its side files and its sidecar.
-void remove_files(const Tinetfile& item) {
-  files::remove(item.path);
-  remove_side_files(item.path);
-  files::remove(sidecar_of(item));
-}
+void remove_files(const Tinetfile& item) { remove_download_files(item.path, sidecar_of(item)); }
 
 // The run's main connection in the count of connections to its host.
 class HostPlace {
@@ -606,7 +602,11 @@ void end_after_exception(Tinetfile& item, uint64_t run) noexcept {
 void download_worker(std::shared_ptr<Tinetfile> item, uint64_t run, RunPolicy policy) {
   if (!item || run == 0) return;
   try {
-    Run(item, run, std::move(policy)).perform();
+    // A stream of parts has a run of its own; a plain download is one stream into one file.
+    if (item->plan)
+      run_parts(item, run, policy);
+    else
+      Run(item, run, std::move(policy)).perform();
   } catch (...) {
     log::swallowed("worker: the run");
     end_after_exception(*item, run);

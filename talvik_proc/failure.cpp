@@ -30,15 +30,13 @@ std::string cut_words(const Failure& f) {
   return f.detail.empty() ? words : words + ": " + f.detail;
 }
 
-}  // namespace
-
-Failure file_failure(int error) {
-  if (error == EWOULDBLOCK) return {.kind = FailureKind::file_in_use, .error = error};
-  if (error == ENOSPC || error == EDQUOT) return {.kind = FailureKind::disk_full, .error = error};
-  return {.kind = FailureKind::file_error, .error = error};
+std::string key_words(const Failure& f) {
+  const std::string words = "the key can't be fetched";
+  if (f.http != 0) return words + ": HTTP " + std::to_string(f.http);
+  return f.detail.empty() ? words : words + ": " + f.detail;
 }
 
-std::string describe(const Failure& f) {
+std::string kind_words(const Failure& f) {
   switch (f.kind) {
     case FailureKind::none: return {};
     case FailureKind::resource_changed: return "resource changed: started again from byte 0";
@@ -65,8 +63,25 @@ std::string describe(const Failure& f) {
                  ? "the save folder can no longer be read: no permission"
                  : std::string("the save folder can no longer be reached: ") + std::strerror(f.error);
     case FailureKind::system_error: return "the transfer failed: out of memory or a system error";
+    case FailureKind::key_unavailable: return key_words(f);
+    case FailureKind::key_mismatch: return "the key does not decrypt the segment";
+    case FailureKind::join_failed: return "the parts can't be joined: " + f.detail;
   }
   return {};  // a number no kind names
+}
+
+}  // namespace
+
+Failure file_failure(int error) {
+  if (error == EWOULDBLOCK) return {.kind = FailureKind::file_in_use, .error = error};
+  if (error == ENOSPC || error == EDQUOT) return {.kind = FailureKind::disk_full, .error = error};
+  return {.kind = FailureKind::file_error, .error = error};
+}
+
+std::string describe(const Failure& f) {
+  std::string words = kind_words(f);
+  if (f.part <= 0 || words.empty()) return words;
+  return "segment " + std::to_string(f.part) + " of " + std::to_string(f.parts) + ": " + words;
 }
 
 }  // namespace zephyra

@@ -31,6 +31,9 @@ enum class FailureKind {
   file_removed,      // the file or its folder went away while it downloaded
   folder_lost,       // the save folder can no longer be reached: `error`
   system_error,      // out of memory or another system error
+  key_unavailable,   // a part's key could not be fetched: `http`, else `detail` (the transport's words, or its size)
+  key_mismatch,      // a part's key does not decrypt it
+  join_failed,       // the whole parts could not be made one file: `detail`, the media layer's words
 };
 
 struct Failure {
@@ -40,6 +43,9 @@ struct Failure {
   int64_t received = 0;   // cut_short
   int64_t total = 0;      // cut_short (-1: unknown), too_long
   std::string detail;     // transport, cut_short: the transport's words, English
+  // The part of a stream of parts the failure is of, 1-based, of `parts`; 0: not of a part.
+  int64_t part = 0;
+  int64_t parts = 0;
   bool operator==(const Failure&) const = default;
 };
 
@@ -47,7 +53,7 @@ struct Failure {
 Failure file_failure(int error);
 
 // The English words: "HTTP 404", "disk full", "connection cut at 10 of 20 bytes"...; empty for
-// none.
+// none. A part's failure starts with the part: "segment 4 of 6: HTTP 404".
 std::string describe(const Failure& failure);
 
 }  // namespace zephyra

@@ -10,7 +10,10 @@
 namespace zephyra {
 
 std::string side_file_path(const std::string& path, int64_t start);
-// Removes the file's side files but those starting at `kept`; true when none is left behind.
+// Removes the file's side files but those starting at `kept`, and the files of its parts
+// (part_names.h) when `kept` is empty; true when none is left behind.
 bool remove_side_files(const std::string& path, const std::vector<int64_t>& kept = {});
+// A deleted download's files: its output, its side files and parts, and its sidecar. True.
+bool remove_download_files(const std::string& path, const std::string& sidecar);
 
 }  // namespace zephyra

@@ -1,6 +1,8 @@
 #include "talvik_proc/sidecar.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/files/files.h"
@@ -13,7 +15,22 @@ namespace {
 constexpr std::size_t kFixedLines = 5;
 // A file has at most this many parts waiting; more lines are no sidecar of ours.
 constexpr std::size_t kMaxSegmentLines = 64;
+// A stream of parts may have thousands; a text of more lines is no sidecar of ours.
+constexpr std::size_t kMaxPartLines = 1 << 18;
 constexpr std::string_view kSegmentWord = "segment ";
+constexpr std::string_view kPartWord = "part ";
+
+std::optional<SidecarPart> parse_part(std::string_view numbers) {
+  const auto first = numbers.find(' ');
+  if (first == std::string_view::npos) return std::nullopt;
+  const auto second = numbers.find(' ', first + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  const auto track = parse_decimal(numbers.substr(0, first));
+  const auto index = parse_decimal(numbers.substr(first + 1, second - first - 1));
+  const auto bytes = parse_decimal(numbers.substr(second + 1));
+  if (!track || !index || !bytes || *track < 0 || *track > 1 || *index < 0 || *bytes < 0) return std::nullopt;
+  return SidecarPart{static_cast<int>(*track), *index, *bytes};
+}
 
 }  // namespace
 
@@ -30,14 +47,20 @@ std::string sidecar_path(const std::string& folder, const std::string& id) {
 }
 
 std::optional<SidecarInfo> parse_sidecar(std::string_view text) {
-  std::vector<std::string> lines = split_lines(text, kFixedLines + kMaxSegmentLines);
+  std::vector<std::string> lines = split_lines(text, kFixedLines + kMaxSegmentLines + kMaxPartLines);
   const std::vector<std::string> extra(lines.begin() + std::min(lines.size(), kFixedLines), lines.end());
   lines.resize(kFixedLines);
   const auto total = parse_int64(lines[0], true, 0);
   if (!total) return std::nullopt;
-  SidecarInfo info{*total, lines[1], lines[2], lines[3], lines[4], {}};
+  SidecarInfo info{*total, lines[1], lines[2], lines[3], lines[4], {}, {}};
+  std::set<std::pair<int, int64_t>> named;
   for (const std::string& line : extra) {
-    if (!line.starts_with(kSegmentWord)) continue;
+    if (line.starts_with(kPartWord)) {
+      const auto part = parse_part(std::string_view(line).substr(kPartWord.size()));
+      if (part && named.insert({part->track, part->index}).second) info.parts.push_back(*part);
+      continue;
+    }
+    if (!line.starts_with(kSegmentWord) || info.segments.size() == kMaxSegmentLines) continue;
     const std::string_view numbers = std::string_view(line).substr(kSegmentWord.size());
     const auto space = numbers.find(' ');
     const auto start = parse_decimal(numbers.substr(0, space));
@@ -61,11 +84,14 @@ std::string format_sidecar(const SidecarInfo& info) {
   // A line break inside the validator would make it two lines; such a value is no validator.
   const bool validator = !info.validator.empty() && info.validator.find_first_of("\r\n") == std::string::npos;
   if (validator) text += info.validator + "\r\n";
-  if (info.segments.empty()) return text;
+  if (info.segments.empty() && info.parts.empty()) return text;
   // The fifth line holds its place, so the segments stay after it.
   if (!validator) text += "\r\n";
   for (const SidecarSegment& part : info.segments)
     text += std::string(kSegmentWord) + std::to_string(part.start) + " " + std::to_string(part.held) + "\r\n";
+  for (const SidecarPart& part : info.parts)
+    text += std::string(kPartWord) + std::to_string(part.track) + " " + std::to_string(part.index) + " " +
+            std::to_string(part.bytes) + "\r\n";
   return text;
 }
 

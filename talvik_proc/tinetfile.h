@@ -61,6 +61,9 @@ struct Tinetfile {
   // A stream of parts (HLS, DASH), or a file to keep only the audio of: its parts and how they
   // are joined; null for a plain download of `url` into `path`.
   std::shared_ptr<const PartPlan> plan;
+  // The address of another site the item was asked by (its file, playlist or manifest): the
+  // stored queue holds it in place of the id. Empty for the site's videos.
+  std::string address;
   // Raised by the one that records the item's completion in the history: once per item.
   std::atomic<bool> recorded{false};
 

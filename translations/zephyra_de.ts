@@ -143,6 +143,36 @@
         <source>the transfer failed: out of memory or a system error</source>
         <translation>die Übertragung schlug fehl: kein Speicher frei oder ein Systemfehler</translation>
     </message>
+    <message>
+        <location line="+1"/>
+        <source>the key can&apos;t be fetched: HTTP %1</source>
+        <translation>der Schlüssel kann nicht abgerufen werden: HTTP %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the key can&apos;t be fetched</source>
+        <translation>der Schlüssel kann nicht abgerufen werden</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the key can&apos;t be fetched: %1</source>
+        <translation>der Schlüssel kann nicht abgerufen werden: %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>segment %1 of %2: %3</source>
+        <translation>Segment %1 von %2: %3</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the key does not decrypt the segment</source>
+        <translation>der Schlüssel entschlüsselt das Segment nicht</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the parts can&apos;t be joined: %1</source>
+        <translation>die Teile lassen sich nicht zusammenfügen: %1</translation>
+    </message>
 </context>
 <context>
     <name>zephyra::DownloadListDelegate</name>

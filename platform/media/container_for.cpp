@@ -14,6 +14,8 @@ Family family_of(std::string_view codec) {
   const auto starts = [&](std::string_view prefix) { return codec.substr(0, prefix.size()) == prefix; };
   if (starts("avc1") || starts("avc3") || starts("hev1") || starts("hvc1")) return Family::h26x;
   if (starts("vp8") || starts("vp09") || starts("vp9") || starts("av01")) return Family::web_video;
+  // mp4a.40.N names an MPEG-4 audio object type: 32 to 34 are MPEG-1 Layers 1 to 3, no AAC.
+  if (codec == "mp4a.40.32" || codec == "mp4a.40.33" || codec == "mp4a.40.34") return Family::mp3;
   if (starts("mp4a.40") || codec == "mp4a" || codec == "aac") return Family::aac;
   if (starts("mp4a.6b") || starts("mp4a.69") || codec == "mp3") return Family::mp3;
   if (codec == "opus") return Family::opus;

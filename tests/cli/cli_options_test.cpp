@@ -165,6 +165,27 @@ TEST(CliOptions, VerboseIsASwitchOffUnlessGiven) {
   EXPECT_FALSE(after.options->verbose);
 }
 
+TEST(CliOptions, AudioOnlyIsASwitchOfThisRun) {
+  const struct Row {
+    std::vector<std::string> args;
+    bool parsed;
+    bool audio_only;
+  } rows[] = {
+      {{"x"}, true, false},
+      {{"--audio-only", "https://example.org/a.m3u8"}, true, true},
+      {{"x", "--audio-only", "--list"}, true, true},
+      {{"--audio-only=1", "x"}, false, false},
+      {{"--", "--audio-only"}, true, false},  // a keyword after "--"
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.args));
+    const ParseResult result = parse_options(row.args);
+    ASSERT_EQ(result.options.has_value(), row.parsed) << result.error;
+    if (result.options) EXPECT_EQ(result.options->audio_only, row.audio_only);
+  }
+  EXPECT_NE(usage().find("--audio-only"), std::string::npos);
+}
+
 TEST(CliOptions, HelpShowsTheScriptOptionsAndAJsonLine) {
   const std::string text = usage();
   for (const char* name :

@@ -49,6 +49,13 @@ TEST(RetryPolicy, RetriesTroublesThatMayPassOnly) {
       {"no stream", Status::no_source, {.kind = K::no_stream}, false},
       {"complete after a cut", Status::complete_new, {.kind = K::cut_short}, false},
       {"receiving again", Status::receiving, {.kind = K::unreachable}, false},
+      {"a segment cut", Status::incomplete, {.kind = K::cut_short, .part = 2, .parts = 6}, true},
+      {"a segment not found", Status::open_failed, {.kind = K::http_status, .http = 404, .part = 4, .parts = 6}, false},
+      {"a key unreachable", Status::incomplete, {.kind = K::key_unavailable, .detail = "connection cut", .part = 1, .parts = 6}, true},
+      {"a key server busy", Status::incomplete, {.kind = K::key_unavailable, .http = 503, .part = 1, .parts = 6}, true},
+      {"a key not found", Status::open_failed, {.kind = K::key_unavailable, .http = 404, .part = 1, .parts = 6}, false},
+      {"a key that does not decrypt", Status::open_failed, {.kind = K::key_mismatch, .part = 1, .parts = 6}, false},
+      {"parts that can't be joined", Status::incomplete, {.kind = K::join_failed, .detail = "no stream"}, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -1,5 +1,5 @@
-// Pasted and dropped text sorted into the site's addresses and the lines to ignore: only an
-// address of the site is queued, whatever else a clipboard or a file manager hands over.
+// Pasted and dropped text sorted into addresses and the lines to ignore: an address of the site
+// or any other http(s) address is queued; words, files and other schemes are left alone.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -62,10 +62,15 @@ TEST(AddressLines, LinesAreSortedInOrderAndBlankOnesAndCommentsDropped) {
        LinesKind::plain_text, {"https://youtube.com/watch?v=a", "https://youtube.com/watch?v=b"}, {}},
       {"bare CR and LF", "https://youtube.com/watch?v=a\rhttps://youtube.com/watch?v=b\n",
        LinesKind::plain_text, {"https://youtube.com/watch?v=a", "https://youtube.com/watch?v=b"}, {}},
-      {"words and other sites are ignored, in order",
-       "kiwi birds\nhttps://youtube.com/watch?v=a\nhttps://vimeo.com/1\nfile:///tmp/x.mp4\n",
-       LinesKind::plain_text, {"https://youtube.com/watch?v=a"},
-       {"kiwi birds", "https://vimeo.com/1", "file:///tmp/x.mp4"}},
+      {"words and files are ignored, other sites' addresses kept, in order",
+       "kiwi birds\nhttps://youtube.com/watch?v=a\nhttps://vimeo.com/1\nfile:///tmp/x.mp4\n"
+       "vimeo.com/2\nhttps://cdn.example.org/v a.mp4\nhttps://u@example.org/a.mp4\n",
+       LinesKind::plain_text, {"https://youtube.com/watch?v=a", "https://vimeo.com/1"},
+       {"kiwi birds", "file:///tmp/x.mp4", "vimeo.com/2", "https://cdn.example.org/v a.mp4",
+        "https://u@example.org/a.mp4"}},
+      {"a dropped link to another site's file",
+       "# from a browser\r\nhttps://cdn.example.org/clips/a.mp4?sig=1\r\n", LinesKind::uri_list,
+       {"https://cdn.example.org/clips/a.mp4?sig=1"}, {}},
       {"a uri-list comment is no line",
        "# dropped by a browser\r\nhttps://youtube.com/watch?v=a\r\n", LinesKind::uri_list,
        {"https://youtube.com/watch?v=a"}, {}},

@@ -183,7 +183,8 @@ TEST_F(Names, AFailedResolutionSaysWhy) {
       {"folder is a file", dir.file("plain"), url("/watch?v=x1"), true, "the save folder is a file"},
       {"unknown video", dir.path(), url("/watch?v=missing"), true, "the page answered HTTP 404"},
       {"server error", dir.path(), url("/watch?v=err500"), false, "the page answered HTTP 500"},
-      {"unreachable", dir.path(), "http://127.0.0.1:1/watch?v=gone", true, "the page can't be reached"},
+      // Another port is another site: its address is asked as one.
+      {"unreachable", dir.path(), "http://127.0.0.1:1/watch?v=gone", true, "the address can't be reached"},
       {"no links", dir.path(), url("/watch?v=nolinks"), true, "not a watch page and no video links"},
       {"no map", dir.path(), url("/watch?v=nolinks"), false, "not a watch page"},
       {"no size", dir.path(), url("/watch?v=nosize"), false, "no stream with a known size"},

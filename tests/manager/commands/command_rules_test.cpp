@@ -52,6 +52,16 @@ TEST_F(FocusCommands, OpenShowAndOpenOnSiteGoThroughTheShell) {
   EXPECT_EQ(table.at(1)->status.load(), Status::complete);
 }
 
+// Another site's video has no page on the site: its own address is opened.
+TEST_F(FocusCommands, OpenOnSiteOfAnotherSitesVideoOpensItsAddress) {
+  const std::string address = "https://cdn.example.org/clips/a.mp4";
+  ASSERT_EQ(table.add_download(address, "/v", "a", "mp4", "u0123456789abcdef", 0, {}, {},
+                               SameStream::refused, {nullptr, address}),
+            AddResult::added);
+  EXPECT_EQ(open_on_site_command(table, 2, site, shell), OpenResult::opened);
+  EXPECT_EQ(shell.calls, (std::vector<RecordingShell::Call>{{"open", address}}));
+}
+
 TEST_F(FocusCommands, NothingHappensWithoutAFocusedRowInTheTable) {
   for (std::optional<int> focus : {std::optional<int>{}, std::optional<int>{2},
                                    std::optional<int>{-1}, focused_row(-1)}) {

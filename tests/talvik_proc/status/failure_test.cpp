@@ -55,6 +55,14 @@ const std::vector<Row>& rows() {
       {{.kind = K::folder_lost, .error = ELOOP},
        "the save folder can no longer be reached: Too many levels of symbolic links"},
       {{.kind = K::system_error}, "the transfer failed: out of memory or a system error"},
+      {{.kind = K::key_unavailable, .http = 403}, "the key can't be fetched: HTTP 403"},
+      {{.kind = K::key_unavailable, .detail = "17 bytes, not 16"}, "the key can't be fetched: 17 bytes, not 16"},
+      {{.kind = K::key_mismatch}, "the key does not decrypt the segment"},
+      {{.kind = K::join_failed, .detail = "no audio stream"}, "the parts can't be joined: no audio stream"},
+      // A part's failure names the part first, whatever its kind.
+      {{.kind = K::http_status, .http = 404, .part = 4, .parts = 6}, "segment 4 of 6: HTTP 404"},
+      {{.kind = K::cut_short, .received = 5, .total = 9, .part = 1, .parts = 2},
+       "segment 1 of 2: connection cut at 5 of 9 bytes"},
   };
   return table;
 }
@@ -67,7 +75,7 @@ TEST(Failure, EachKindHasItsEnglishWords) {
     seen.insert(row.failure.kind);
   }
   // A kind added without a row here would go untested.
-  EXPECT_EQ(seen.size(), static_cast<std::size_t>(FailureKind::system_error) + 1);
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(FailureKind::join_failed) + 1);
 }
 
 // A file's errno picks the kind a reader branches on; the words stay those of the errno.

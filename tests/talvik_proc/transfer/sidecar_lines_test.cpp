@@ -13,6 +13,7 @@ struct SidecarText {
   std::string text;
   std::string validator;
   std::vector<SidecarSegment> segments;
+  std::vector<SidecarPart> parts = {};
 };
 
 TEST(SidecarLines, OldAndNewSidecarsRead) {
@@ -31,6 +32,12 @@ TEST(SidecarLines, OldAndNewSidecarsRead) {
        head + "\"e1\"\r\nsegment 9\r\nsegment 9\r\nsegment 4\r\nsegment -1\r\nsegment x\r\nsegment 0\r\nnote\r\n"
               "segment 10 -5\r\nsegment 11 x\r\nsegment 12 3\r\n",
        "\"e1\"", {{9, 0}, {12, 3}}},
+      {"whole parts of a stream of parts", head + "\r\npart 0 0 800\r\npart 0 3 1200\r\npart 1 2 70\r\n", "", {},
+       {{0, 0, 800}, {0, 3, 1200}, {1, 2, 70}}},
+      {"part lines that are not three numbers, or name a part twice, are left out",
+       head + "\r\npart 0 1 5\r\npart 0 1 9\r\npart 0 2\r\npart x 3 4\r\npart 0 -4 4\r\npart 2 1 1\r\n"
+              "part 0 5 -1\r\npart 1 1 6\r\n",
+       "", {}, {{0, 1, 5}, {1, 1, 6}}},
   };
   for (const SidecarText& c : cases) {
     SCOPED_TRACE(c.name);
@@ -41,11 +48,13 @@ TEST(SidecarLines, OldAndNewSidecarsRead) {
     EXPECT_EQ(info->extension, "mp4");
     EXPECT_EQ(info->validator, c.validator);
     EXPECT_EQ(info->segments, c.segments);
+    EXPECT_EQ(info->parts, c.parts);
     // Written again, it reads the same, and a reader of five lines finds its fields unchanged.
     const std::string again = format_sidecar(*info);
     const auto reread = parse_sidecar(again);
     ASSERT_TRUE(reread);
     EXPECT_EQ(reread->segments, c.segments);
+    EXPECT_EQ(reread->parts, c.parts);
     EXPECT_EQ(reread->validator, c.validator);
     std::vector<std::string> five = split_lines(again, 5);
     five.resize(5);

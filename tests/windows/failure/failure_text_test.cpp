@@ -64,6 +64,12 @@ std::vector<Row> rows() {
       {{.kind = K::folder_lost, .error = ELOOP},
        "der Speicherordner ist nicht mehr erreichbar: Too many levels of symbolic links"},
       {{.kind = K::system_error}, "die Übertragung schlug fehl: kein Speicher frei oder ein Systemfehler"},
+      {{.kind = K::key_unavailable, .http = 403}, "der Schlüssel kann nicht abgerufen werden: HTTP 403"},
+      {{.kind = K::key_unavailable}, "der Schlüssel kann nicht abgerufen werden"},
+      {{.kind = K::key_unavailable, .detail = "17 bytes, not 16"}, "der Schlüssel kann nicht abgerufen werden: 17 bytes, not 16"},
+      {{.kind = K::key_mismatch}, "der Schlüssel entschlüsselt das Segment nicht"},
+      {{.kind = K::join_failed, .detail = "no audio stream"}, "die Teile lassen sich nicht zusammenfügen: no audio stream"},
+      {{.kind = K::http_status, .http = 404, .part = 4, .parts = 6}, "Segment 4 von 6: HTTP 404"},
   };
 }
 
@@ -94,7 +100,7 @@ class FailureTextTest : public QObject {
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
     std::set<FailureKind> kinds;
     for (const Row& row : rows()) kinds.insert(row.failure.kind);
-    QCOMPARE(kinds.size(), static_cast<std::size_t>(FailureKind::system_error) + 1);  // a row per kind
+    QCOMPARE(kinds.size(), static_cast<std::size_t>(FailureKind::join_failed) + 1);  // a row per kind
   }
 
   // The list's tool tip words a failed row in the user's language, from the item's kind.

@@ -76,12 +76,12 @@ class HandedLinesTest : public QObject {
     QTest::addColumn<QString>("text");       // W0, W1... stand for watch addresses of the site
     QTest::addColumn<QStringList>("queued");  // the videos, by catalog index, in table order
     QTest::addColumn<QStringList>("ignored");
-    const QString mixed = "W3\r\nkiwi birds\r\n\r\n  https://vimeo.com/1234  \r\nW1\r\nW4";
+    const QString mixed = "W3\r\nkiwi birds\r\n\r\n  vimeo.com/1234  \r\nW1\r\nW4";
     const std::pair<Handed, const char*> ways[] = {
         {Handed::ctrl_v, "Ctrl+V"}, {Handed::menu_item, "menu item"}, {Handed::dropped_text, "dropped text"}};
     for (const auto& [way, name] : ways) {
-      QTest::addRow("%s: addresses, words, another site", name)
-          << int(way) << mixed << QStringList{"3", "1", "4"} << QStringList{"kiwi birds", "https://vimeo.com/1234"};
+      QTest::addRow("%s: addresses, words, a name without a scheme", name)
+          << int(way) << mixed << QStringList{"3", "1", "4"} << QStringList{"kiwi birds", "vimeo.com/1234"};
     }
     QTest::newRow("dropped uri-list: a comment and a local file")
         << int(Handed::dropped_uri_list) << "# from a browser\r\nW2\r\nfile:///tmp/clip.mp4\r\nW0\r\n"

@@ -84,13 +84,13 @@ class HandoverWindowTest : public QObject {
 
     // From this thread, as a second start's process would: the listener's thread hears it.
     const std::vector<std::string> addresses = {watch(static_cast<std::size_t>(video)), "kiwi",
-                                                "http://elsewhere.invalid/watch?v=x"};
+                                                "elsewhere.invalid/watch?v=x"};
     QCOMPARE(hand_over(listener_->file(), addresses, std::chrono::seconds(10)), HandoverResult::delivered);
     QVERIFY(QTest::qWaitForWindowActive(form1_.get()));
     QVERIFY(!form1_->isMinimized());
     // The words left out are named as a paste's.
     QTRY_COMPARE_WITH_TIMEOUT(form1_->Label7->text(),
-                              QString("ignored, not video addresses: kiwi, http://elsewhere.invalid/watch?v=x"), 5000);
+                              QString("ignored, not video addresses: kiwi, elsewhere.invalid/watch?v=x"), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(has_item(static_cast<std::size_t>(video)), 20000);
     // Its resolution has ended ("resolving..." gone): no thread of it uses the state any more.
     QTRY_VERIFY_WITH_TIMEOUT(form1_->Label7->isHidden(), 20000);
