@@ -18,6 +18,7 @@
 #include "demo_program.h"
 #include "site_client.h"
 #include "support/file_bytes.h"
+#include "support/media_maker.h"
 #include "support/temp_dir.h"
 
 namespace zephyra::demo {
@@ -25,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::get_url;
+using zephyra::testing::framemd5;
 
 struct Finished {
   int status = -1;  // exit code, -1 when it could not start or a signal ended it
@@ -60,21 +62,6 @@ Finished run(std::vector<std::string> args) {
 
 Finished make_media(const std::string& dir) {
   return run({ZEPHYRA_SOURCE_DIR "/scripts/make-demo-media", "--small", "--program", ZEPHYRA_DEMO_SITE_PROGRAM, dir});
-}
-
-// The decoded frames' checksums, one line each; `map` picks the streams.
-Finished framemd5(const std::string& input, const std::string& map) {
-  return run({"ffmpeg", "-nostdin", "-v", "error", "-i", input, "-map", map, "-f", "framemd5", "-"});
-}
-
-std::size_t frames_in(const std::string& framemd5_text) {
-  std::size_t frames = 0;
-  for (std::size_t at = 0; at < framemd5_text.size();) {
-    const std::size_t end = std::min(framemd5_text.find('\n', at), framemd5_text.size());
-    if (end > at && framemd5_text[at] != '#') ++frames;
-    at = end + 1;
-  }
-  return frames;
 }
 
 class DemoMediaTest : public ::testing::Test {
@@ -117,11 +104,13 @@ TEST_F(DemoMediaTest, WatchPagesStreamTheClipsWithTheirTypes) {
       if (std::find(containers_decoded.begin(), containers_decoded.end(), container) != containers_decoded.end())
         continue;
       containers_decoded.push_back(container);
-      const Finished served = framemd5(base + stream_path(video, i), "0");
-      const Finished made = framemd5(file, "0");
-      EXPECT_EQ(served.status, 0);
-      EXPECT_GT(frames_in(made.out), 0u);
-      EXPECT_EQ(served.out, made.out);
+      for (const char kind : {'v', 'a'}) {
+        const auto served = framemd5(base + stream_path(video, i), kind);
+        const auto made = framemd5(file, kind);
+        EXPECT_EQ(served.error, "");
+        EXPECT_FALSE(made.lines.empty()) << kind;
+        EXPECT_EQ(served.lines, made.lines) << kind;
+      }
     }
   }
   EXPECT_EQ(containers_decoded.size(), 4u) << "mp4, webm, flv and 3gp";
@@ -172,21 +161,21 @@ TEST_F(DemoMediaTest, TheOtherKindsAnswerWithTheirTypesAndPlay) {
   // Each plays through the site: four seconds at 25 frames a second, and sound beside.
   struct Play {
     std::string url;
-    std::string map;
+    char kind;
     std::size_t frames;  // 0: some
   };
-  for (const Play& play : std::vector<Play>{{base + "/media/hls/master.m3u8", "0:v:0", 100},
-                                             {base + "/media/hls/master.m3u8", "0:a:0", 0},
-                                             {base + "/media/dash/manifest.mpd", "0:v:0", 100},
-                                             {base + "/media/dash/manifest.mpd", "0:a:0", 0},
-                                             {base + "/media/clip.mp4", "0:v:0", 25}}) {
-    SCOPED_TRACE(play.url + " " + play.map);
-    const Finished decoded = framemd5(play.url, play.map);
-    EXPECT_EQ(decoded.status, 0);
+  for (const Play& play : std::vector<Play>{{base + "/media/hls/360p/index.m3u8", 'v', 100},
+                                             {base + "/media/hls/master.m3u8", 'a', 0},
+                                             {base + "/media/dash/manifest.mpd", 'v', 100},
+                                             {base + "/media/dash/manifest.mpd", 'a', 0},
+                                             {base + "/media/clip.mp4", 'v', 25}}) {
+    SCOPED_TRACE(play.url + " " + play.kind);
+    const auto decoded = framemd5(play.url, play.kind);
+    EXPECT_EQ(decoded.error, "");
     if (play.frames > 0) {
-      EXPECT_EQ(frames_in(decoded.out), play.frames);
+      EXPECT_EQ(decoded.lines.size(), play.frames);
     } else {
-      EXPECT_GT(frames_in(decoded.out), 0u);
+      EXPECT_FALSE(decoded.lines.empty());
     }
   }
 
@@ -235,7 +224,7 @@ TEST_F(DemoMediaTest, MakingAgainKeepsWhatIsWhole) {
 
   ASSERT_EQ(make_media(again.path()).status, 0);
   EXPECT_EQ(zephyra::testing::read_file(kept), kept_bytes + "kept");
-  EXPECT_EQ(framemd5(remade, "0").out, framemd5(dir() + "/" + media_file(video, 1), "0").out)
+  EXPECT_EQ(framemd5(remade, 'v').lines, framemd5(dir() + "/" + media_file(video, 1), 'v').lines)
       << "the same commands make the same clip";
   EXPECT_FALSE(fs::exists(remade + ".part"));
   EXPECT_FALSE(fs::exists(again.file("media/hls.part")));
