@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
   zephyra::demo::DemoSite site;
   if (!zephyra::demo::add_video_site(site, catalog) ||
       (options->media && !zephyra::demo::add_media_routes(site, *options->media))) {
-    std::cerr << "zephyra-demo-site: cannot read the media under " << options->media->string() << "\n";
+    std::cerr << "zephyra-demo-site: cannot read the media under " << options->media.value_or(".").string() << "\n";
     return 2;
   }
   if (options->media) zephyra::demo::add_other_site(site);
