@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Unit1/Unit1.h"
+#include "Unit1/download_list_delegate.h"
 #include "Unit1/list_selection.h"
 #include "Unit1/progress_text.h"
 #include "qt/user_locale.h"
@@ -96,10 +97,17 @@ void TForm1::show_focused_progress() {
   const int64_t total = shown.data(DownloadListModel::TotalRole).toLongLong();
   const int64_t received = shown.data(DownloadListModel::ReceivedRole).toLongLong();
 
-  // The core's words are English; the one word this label shows is translated here.
-  const QString caption = is_whole(received, total)
-                              ? tr("download complete")
-                              : QString::fromStdString(progress_caption(received, total, user_decimal_point()));
+  const qint64 parts_done = shown.data(DownloadListModel::PartsDoneRole).toLongLong();
+  const qint64 parts_total = shown.data(DownloadListModel::PartsTotalRole).toLongLong();
+
+  // The core's words are English; the one word this label shows is translated here. A stream of
+  // parts has no total before its join: its parts stand for it.
+  const QString parts = DownloadListDelegate::parts_text(shown);
+  const QString caption =
+      is_whole(received, total) ? tr("download complete")
+      : !parts.isEmpty()
+          ? QString::fromStdString(megabyte_text(received, user_decimal_point())) + QStringLiteral("Mb., ") + parts
+          : QString::fromStdString(progress_caption(received, total, user_decimal_point()));
   if (Label3->text() != caption) {
     Label3->setText(caption);
     Label3->adjustSize();  // the label is sized to its text
@@ -107,7 +115,8 @@ void TForm1::show_focused_progress() {
   // The bar follows the focused row: more bytes than announced fill it, and a row with no size
   // known yet shows it empty (full only once such an item is complete).
   const bool done = is_complete(static_cast<Status>(status.toInt()));
-  const int percent = total > 0 ? percent_of(received, total) : (done ? 100 : 0);
+  const int percent =
+      total > 0 || parts_total > 0 ? row_percent(received, total, parts_done, parts_total) : (done ? 100 : 0);
   pbar1->setValue(std::clamp(percent, pbar1->minimum(), pbar1->maximum()));
 }
 

@@ -2,6 +2,7 @@
 // Pasted and dropped addresses take the same way (Unit1_paste.cpp).
 #include "Unit1/Unit1.h"
 #include "platform/log/log.h"
+#include "resolve/address_kind.h"
 #include "resolve/video_site.h"
 #include "qt/ui_post.h"
 
@@ -43,8 +44,10 @@ void TForm1::download_picked(std::vector<std::string> ids) {
     start_thread("Pick: the picked videos", [context, ids] { start_download_list(*context, ids); });
   } catch (...) {
     log::swallowed("Pick: the resolver thread");
+    // A picked video of another site's page is listed by its address: it has no watch page.
     for (const std::string& id : ids)
-      show_resolution_failure(watch_address(context->site, id), "no thread could be started for it");
+      show_resolution_failure(is_input_address(id) ? id : watch_address(context->site, id),
+                              "no thread could be started for it");
   }
 }
 

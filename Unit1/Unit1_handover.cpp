@@ -11,9 +11,10 @@ void TForm1::take_addresses(const std::vector<std::string>& addresses) {
   std::vector<std::string> sent;
   std::vector<std::string> ignored;
   for (const std::string& address : addresses) {
-    // The sender checked the same rule against its own site; this program's site decides.
+    // The sender checked the same rule against its own site; this program's site decides. An
+    // address of another site is taken as it is, as the entry takes it.
     if (entry_address(site, address) != address) {
-      log::warn("handover", "not an address of " + site.domain + ", left out: " + address);
+      log::warn("handover", "not an address of " + site.domain + " or another site, left out: " + address);
       ignored.push_back(address);
       continue;
     }

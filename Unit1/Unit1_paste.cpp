@@ -1,6 +1,7 @@
 // Addresses handed to the window in bulk: pasted into the list (Ctrl+V, the menu's "paste
-// addresses") or dropped on the window. Each address of the site is queued as a Download of it
-// would queue it; every other line is ignored, never searched for, and Label7 says which.
+// addresses") or dropped on the window. Each address of the site, and each http(s) address of
+// another site, is queued as a Download of it would queue it; every other line is ignored, never
+// searched for, and Label7 says which.
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>

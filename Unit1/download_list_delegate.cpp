@@ -96,7 +96,6 @@ void DownloadListDelegate::paint_row(QPainter& painter, const QStyleOptionViewIt
   const QVariant known = index.data(Model::StatusRole);
   if (!known.isValid()) return;
   const auto status = static_cast<Status>(known.toInt());
-  const int64_t received = index.data(Model::ReceivedRole).toLongLong();
 
   text_at(painter, left + kNumberX, top, height, QString::number(index.row() + 1));
   text_at(painter, left + name_x, top, height, index.data(Qt::DisplayRole).toString());
@@ -116,8 +115,7 @@ void DownloadListDelegate::paint_row(QPainter& painter, const QStyleOptionViewIt
   text_at(painter, columns + kPercentX, top, height,
           QString::number(index.data(Model::PercentRole).toInt()) + QLatin1Char('%'));
   painter.fillRect(QRect(columns + kSizeLineX, top, 1, height), colours.color(QPalette::Text));
-  text_at(painter, columns + kSizeX, top, height,
-          QString::fromStdString(megabyte_text(received, user_decimal_point())) + QStringLiteral("Mb."));
+  text_at(painter, columns + kSizeX, top, height, size_text(index, option.fontMetrics, kLaidOutWidth - kSizeX));
 
   // The mark sits at x 2..12 of the list's client area, whatever the row's left edge.
   const QColor mark = to_qcolor(status_mark_colour(status));
@@ -166,9 +164,30 @@ QString DownloadListDelegate::accessible_text(const QModelIndex& row) {
   const QString word = status_word(static_cast<Status>(status.toInt()), row.data(Model::PausedRole).toBool());
   const int percent = row.data(Model::PercentRole).toInt();
   const QString megabytes = QString::fromStdString(megabyte_text(received, user_decimal_point()));
+  const QString parts = parts_text(row);
   const QString rate = rate_text(row);
-  if (rate.isEmpty()) return tr("%1, %2, %3%, %4 Mb.").arg(name, word).arg(percent).arg(megabytes);
-  return tr("%1, %2, %3%, %4 Mb., %5").arg(name, word).arg(percent).arg(megabytes, rate);
+  QString text = tr("%1, %2, %3%, %4 Mb.").arg(name, word).arg(percent).arg(megabytes);
+  if (!parts.isEmpty()) text += QStringLiteral(", ") + parts;
+  if (!rate.isEmpty()) text += QStringLiteral(", ") + rate;
+  return text;
+}
+
+QString DownloadListDelegate::parts_text(const QModelIndex& row) {
+  const qint64 parts = row.data(Model::PartsTotalRole).toLongLong();
+  if (parts <= 0 || row.data(Model::TotalRole).toLongLong() > 0) return {};
+  return tr("%1 of %2 parts").arg(row.data(Model::PartsDoneRole).toLongLong()).arg(parts);
+}
+
+QString DownloadListDelegate::size_text(const QModelIndex& row, const QFontMetrics& metrics, int room) {
+  const QString parts = parts_text(row);
+  if (parts.isEmpty())
+    return QString::fromStdString(megabyte_text(row.data(Model::ReceivedRole).toLongLong(), user_decimal_point())) +
+           QStringLiteral("Mb.");
+  // The column is narrow: the words where they fit, else the numbers alone.
+  if (metrics.horizontalAdvance(parts) <= room) return parts;
+  return QStringLiteral("%1/%2")
+      .arg(row.data(Model::PartsDoneRole).toLongLong())
+      .arg(row.data(Model::PartsTotalRole).toLongLong());
 }
 
 QString DownloadListDelegate::rate_text(const QModelIndex& row) {

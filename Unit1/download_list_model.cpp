@@ -39,7 +39,8 @@ QVariant DownloadListModel::data(const QModelIndex& index, int role) const {
     case StatusRole:
       return static_cast<int>(item->status.load());
     case PercentRole:
-      return percent_of(item->received.load(), item->total.load());
+      return row_percent(item->received.load(), item->total.load(), item->parts_done.load(),
+                         item->parts_total.load());
     case ReceivedRole:
       return qint64{item->received.load()};
     case TotalRole:
@@ -58,6 +59,10 @@ QVariant DownloadListModel::data(const QModelIndex& index, int role) const {
       return retry_data(item, role);
     case PausedRole:
       return is_paused(*item);
+    case PartsDoneRole:
+      return qint64{item->parts_done.load()};
+    case PartsTotalRole:
+      return qint64{item->parts_total.load()};
     default:
       return {};
   }
@@ -138,7 +143,8 @@ void DownloadListModel::report_changes() {
     const std::shared_ptr<Tinetfile> item = row.item.lock();
     Figures now_seen;
     if (item)
-      now_seen = {item->status.load(), item->total.load(), item->received.load(), is_paused(*item)};
+      now_seen = {item->status.load(), item->total.load(), item->received.load(), is_paused(*item),
+                  item->parts_done.load()};
     if (now_seen.status == Status::receiving)
       row.meter.sample(now_seen.received, now);
     else

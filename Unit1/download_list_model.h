@@ -33,6 +33,8 @@ class DownloadListModel : public QAbstractListModel {
     RetryAttemptRole,               // int: the try that retry will be
     RetriesRole,                    // int: of how many
     PausedRole,                     // bool: idle with no run (talvik_proc/item_life.h)
+    PartsDoneRole,                  // qint64: a stream of parts' parts whole on disk
+    PartsTotalRole,                 // qint64: its parts in all; 0 for a plain download
   };
 
   // `retries` tells which failed rows wait to be tried again; both outlive the model.
@@ -52,6 +54,7 @@ class DownloadListModel : public QAbstractListModel {
     int64_t total = 0;
     int64_t received = 0;
     bool paused = false;  // a pause of a starting row leaves its status idle
+    int64_t parts_done = 0;
     bool operator==(const Figures&) const = default;
   };
   struct Row {

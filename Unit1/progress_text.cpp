@@ -64,6 +64,11 @@ int percent_of(int64_t received, int64_t total) {
   return static_cast<int>(p);
 }
 
+int row_percent(int64_t received, int64_t total, int64_t parts_done, int64_t parts_total) {
+  if (total <= 0 && parts_total > 0) return percent_of(parts_done, parts_total);
+  return percent_of(received, total);
+}
+
 bool is_whole(int64_t received, int64_t total) { return total > 0 && received >= total; }
 
 std::string progress_caption(int64_t received, int64_t total, std::string_view decimal_point) {

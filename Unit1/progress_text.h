@@ -19,6 +19,10 @@ std::string megabyte_text(int64_t bytes, std::string_view decimal_point = ".");
 // Above 100 when more bytes arrived than announced.
 int percent_of(int64_t received, int64_t total);
 
+// A row's percentage: of its bytes while their total is known, else of its parts whole on disk
+// (a stream of parts whose size shows only once joined); 0 when neither is known.
+int row_percent(int64_t received, int64_t total, int64_t parts_done, int64_t parts_total);
+
 // True when every byte announced is in: the progress label then says "download complete".
 bool is_whole(int64_t received, int64_t total);
 

@@ -15,7 +15,7 @@ namespace zephyra {
 namespace {
 
 constexpr Setting kBoxFlags[] = {Setting::infoforeachfile, Setting::execafterdl, Setting::renametoor,
-                                 Setting::dllistB};
+                                 Setting::dllistB, Setting::audioonly};
 
 }  // namespace
 
@@ -67,21 +67,26 @@ TForm2::TForm2(SettingsModel& settings, QWidget* parent)
   // In the gap between the entries and the buttons.
   Label3 = place(white_text(new QLabel(this)), "Label3", {16, 166, 441, 17}, form_font(11, true));
   Label3->hide();
+  // Ours, in the free room under the quality group: the written controls keep their places.
+  CheckBox5 = place(new QCheckBox(tr("Keep only the audio"), this), "CheckBox5", {24, 144, 177, 17});
+  CheckBox5->setAccessibleName(tr("Keep only the audio of each video"));
 
   BitBtn1->setDefault(true);
   // The number fields are named by the captions beside them.
   Label1->setBuddy(Edit1);
   Label2->setBuddy(Edit2);
   new FocusRing({radio_items->button(0), radio_items->button(1), radio_items->button(2), BitBtn1,
-                 CheckBox1, CheckBox2, CheckBox3, CheckBox4, Edit1, Edit2, BitBtn2},
+                 CheckBox1, CheckBox2, CheckBox3, CheckBox4, Edit1, Edit2, BitBtn2, CheckBox5},
                 this);
 
-  // The radio items come first, as the group's place in the tab order.
+  // The radio items come first, as the group's place in the tab order; the written order stays
+  // whole, our box after it.
   set_tab_order({radio_items->button(0), radio_items->button(1), radio_items->button(2), BitBtn1,
-                 CheckBox1, CheckBox2, CheckBox3, CheckBox4, Edit1, Edit2, BitBtn2});
+                 CheckBox1, CheckBox2, CheckBox3, CheckBox4, Edit1, Edit2, BitBtn2, CheckBox5});
 
   // The boxes are the flags' editors: a tick changes the program at once, OK stores it.
-  QCheckBox* const boxes[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4};
+  QCheckBox* const boxes[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5};
+  static_assert(std::size(boxes) == std::size(kBoxFlags));
   for (std::size_t i = 0; i < std::size(boxes); ++i)
     connect(boxes[i], &QCheckBox::toggled, this,
             [this, flag = kBoxFlags[i]](bool on) { settings_.set(flag, on ? 1 : 0); });
@@ -124,7 +129,7 @@ void TForm2::show_quality() {
 }
 
 void TForm2::show_flags(const SettingsLoad* load) {
-  QCheckBox* const boxes[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4};
+  QCheckBox* const boxes[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5};
   for (std::size_t i = 0; i < std::size(boxes); ++i)
     if (!load || load->applied(kBoxFlags[i])) boxes[i]->setChecked(settings_.flag(kBoxFlags[i]));
 }

@@ -1,4 +1,4 @@
-// The settings dialog: quality, four flags and the two limits.
+// The settings dialog: quality, four flags and the two limits, and our audio-only flag.
 #pragma once
 
 #include <QButtonGroup>
@@ -39,6 +39,7 @@ class TForm2 : public QDialog {
   QLabel* Label2;
   QPushButton* BitBtn2;       // Cancel
   QLabel* Label3;             // why OK was refused: the limit entry out of its range, hidden until then
+  QCheckBox* CheckBox5;       // keep only the audio (audioonly)
 
   void BitBtn1Click();
   void BitBtn2Click();
@@ -47,7 +48,7 @@ class TForm2 : public QDialog {
 
  private:
   void show_quality();
-  void show_flags(const SettingsLoad* load);  // all four, or those a load applied
+  void show_flags(const SettingsLoad* load);  // all five, or those a load applied
   void show_limits();
   // Shows why the limit entry `number` (1 or 2) was refused and puts the focus there.
   void refuse_limit(int number);

@@ -1,6 +1,9 @@
 // zephyra-demo-site [--port P] [--root DIR] [--vendor-version V] [--vendor-file PATH]
-// [--delay-ms N]: the demo videos and the vendor's pages on 127.0.0.1 until SIGINT or SIGTERM,
-// and with --root the files under DIR by their relative path. With --delay-ms every answer waits
+// [--delay-ms N] [--media DIR] [--media-list]: the demo videos and the vendor's pages on 127.0.0.1
+// until SIGINT or SIGTERM, and with --root the files under DIR by their relative path. With
+// --media the watch pages' streams are the clips under DIR (made by scripts/make-demo-media, which
+// reads their list from --media-list), DIR/media is served under /media/, and /elsewhere/ is a
+// page of another site (http://localhost:PORT/elsewhere/) that shows them. With --delay-ms every answer waits
 // N ms before its headers, as a distant server's would. The vendor's version page publishes V (1.1.2.8 unless given)
 // and offers the file at PATH with its check value; without one it offers an empty file and no
 // check value. Scripts read the address from the one line it prints once it listens.
@@ -20,6 +23,7 @@
 #include <string_view>
 
 #include "demo_site/demo_site.h"
+#include "demo_site/media_files.h"
 #include "demo_site/vendor_pages.h"
 #include "demo_site/video_catalog.h"
 #include "demo_site/video_pages.h"
@@ -31,15 +35,18 @@ namespace fs = std::filesystem;
 using zephyra::demo::PageAnswer;
 
 constexpr const char* kUsage =
-    "usage: zephyra-demo-site [--port P] [--root DIR] [--vendor-version V] [--vendor-file PATH] [--delay-ms N]\n";
+    "usage: zephyra-demo-site [--port P] [--root DIR] [--vendor-version V] [--vendor-file PATH] [--delay-ms N]\n"
+    "                         [--media DIR] [--media-list]\n";
 
 struct Options {
   bool help = false;
+  bool media_list = false;
   int port = 0;
   std::optional<fs::path> root;
   std::string vendor_version = "1.1.2.8";
   std::optional<fs::path> vendor_file;
   int delay_ms = 0;
+  std::optional<fs::path> media;
 };
 
 constexpr int kMaxDelayMs = 60000;
@@ -58,6 +65,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
       options.help = true;
       continue;
     }
+    if (arg == "--media-list") {
+      options.media_list = true;
+      continue;
+    }
     if (i + 1 >= argc) return std::nullopt;
     const std::string_view value = argv[++i];
     if (arg == "--port") {
@@ -68,6 +79,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
       options.root = fs::path(value);
     } else if (arg == "--vendor-version") {
       options.vendor_version = std::string(value);
+    } else if (arg == "--media") {
+      options.media = fs::path(value);
     } else if (arg == "--vendor-file") {
       options.vendor_file = fs::path(value);
     } else {
@@ -94,17 +107,6 @@ std::string decoded_path(std::string_view target) {
   return out;
 }
 
-std::string content_type_of(const fs::path& file) {
-  const std::string ext = file.extension().string();
-  if (ext == ".html" || ext == ".htm") return "text/html; charset=utf-8";
-  if (ext == ".txt" || ext == ".info" || ext == ".log") return "text/plain; charset=utf-8";
-  if (ext == ".mp4") return "video/mp4";
-  if (ext == ".webm") return "video/webm";
-  if (ext == ".flv") return "video/x-flv";
-  if (ext == ".3gpp" || ext == ".3gp") return "video/3gpp";
-  return "application/octet-stream";
-}
-
 PageAnswer error_answer(int status, const char* text) {
   return {std::string("<html>") + text + "</html>\n", status};
 }
@@ -129,7 +131,7 @@ PageAnswer serve_file(const fs::path& root, const std::string& target) {
   std::ifstream in(file, std::ios::binary);
   std::string body{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (!in && !in.eof()) return error_answer(500, "500 Internal Server Error");
-  return {std::move(body), 200, content_type_of(file)};
+  return {std::move(body), 200, zephyra::demo::media_type_of(file)};
 }
 
 }  // namespace
@@ -143,6 +145,19 @@ int main(int argc, char** argv) {
   if (options->help) {
     std::cout << kUsage;
     return 0;
+  }
+  auto catalog = zephyra::demo::default_catalog();
+  if (options->media_list) {
+    std::cout << zephyra::demo::media_list(catalog);
+    return 0;
+  }
+  if (options->media) {
+    const std::string missing = zephyra::demo::use_media_files(catalog, *options->media);
+    if (!missing.empty()) {
+      std::cerr << "zephyra-demo-site: no clip " << (*options->media / missing).string()
+                << " (make them with scripts/make-demo-media)\n";
+      return 2;
+    }
   }
   std::optional<fs::path> root;
   if (options->root) {
@@ -179,7 +194,12 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   zephyra::demo::DemoSite site;
-  zephyra::demo::add_video_site(site, zephyra::demo::default_catalog());
+  if (!zephyra::demo::add_video_site(site, catalog) ||
+      (options->media && !zephyra::demo::add_media_routes(site, *options->media))) {
+    std::cerr << "zephyra-demo-site: cannot read the media under " << options->media.value_or(".").string() << "\n";
+    return 2;
+  }
+  if (options->media) zephyra::demo::add_other_site(site);
   zephyra::demo::add_vendor_site(site, vendor, vendor_bytes);
   if (root) site.add_handler("/", [dir = *root](const std::string& target) { return serve_file(dir, target); });
   site.set_delay(options->delay_ms);

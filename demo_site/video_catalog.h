@@ -13,6 +13,7 @@ struct DemoStream {
   std::string type;     // media type with codecs, as the page names it before percent-encoding
   int64_t size = 0;
   uint32_t seed = 1;    // of stream_bytes()
+  std::string file;     // not empty: the bytes are this media file's (`size` is its size), not the seed's
 };
 
 struct DemoVideo {

@@ -2,6 +2,8 @@
 // only there so that they look and behave like the site's (other links, a search form, markup).
 #include "demo_site/video_pages.h"
 
+#include "demo_site/media_files.h"
+
 #include <algorithm>
 #include <array>
 #include <iterator>
@@ -217,12 +219,18 @@ std::vector<DemoVideo> search_videos(const std::vector<DemoVideo>& videos, std::
   return found.empty() ? videos : found;
 }
 
-void add_video_site(DemoSite& site, const std::vector<DemoVideo>& videos) {
+bool add_video_site(DemoSite& site, const std::vector<DemoVideo>& videos) {
+  bool read = true;
   for (const DemoVideo& v : videos) {
     for (std::size_t i = 0; i < v.streams.size(); ++i) {
       StreamOptions options;
       options.seed = v.streams[i].seed;
-      site.add_stream(stream_path(v, i), v.streams[i].size, options);
+      if (v.streams[i].file.empty()) {
+        site.add_stream(stream_path(v, i), v.streams[i].size, options);
+      } else {
+        options.content_type = media_type_of(v.streams[i].file);
+        read = site.add_file(stream_path(v, i), v.streams[i].file, options) && read;
+      }
     }
   }
   const auto catalog = std::make_shared<const std::vector<DemoVideo>>(videos);
@@ -239,6 +247,7 @@ void add_video_site(DemoSite& site, const std::vector<DemoVideo>& videos) {
   });
   site.add_page(std::string(kAllVideosPath), listing_page(videos));
   site.add_page("/", listing_page(videos));
+  return read;
 }
 
 }  // namespace zephyra::demo

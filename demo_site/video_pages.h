@@ -33,7 +33,8 @@ std::vector<DemoVideo> search_videos(const std::vector<DemoVideo>& videos, std::
 // Registers on `site`: "/watch?v=ID" for every video (an unknown id gets a 404 page without a
 // stream map), every stream under stream_path(), "/results?search_query=KEYWORD", and
 // "/videos?feature=mh" and "/" with all videos. Watch pages are built per request from the
-// site's current address, so this may come before or after start().
-void add_video_site(DemoSite& site, const std::vector<DemoVideo>& videos);
+// site's current address, so this may come before or after start(). A stream tied to a media
+// file serves the file's bytes with its container's type; false when one of those can't be read.
+bool add_video_site(DemoSite& site, const std::vector<DemoVideo>& videos);
 
 }  // namespace zephyra::demo

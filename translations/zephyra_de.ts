@@ -4,7 +4,7 @@
 <context>
     <name>FailureText</name>
     <message>
-        <location filename="../Unit1/failure_text.cpp" line="+28"/>
+        <location filename="../Unit1/failure_text.cpp" line="+30"/>
         <source>the save folder is a file</source>
         <translation>der Speicherordner ist eine Datei</translation>
     </message>
@@ -49,7 +49,7 @@
         <translation>Verbindung abgebrochen bei %1 von unbekannt vielen Bytes</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+21"/>
         <source>resource changed: started again from byte 0</source>
         <translation>Quelle geändert: von Byte 0 an neu begonnen</translation>
     </message>
@@ -144,7 +144,7 @@
         <translation>die Übertragung schlug fehl: kein Speicher frei oder ein Systemfehler</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-38"/>
         <source>the key can&apos;t be fetched: HTTP %1</source>
         <translation>der Schlüssel kann nicht abgerufen werden: HTTP %1</translation>
     </message>
@@ -159,12 +159,12 @@
         <translation>der Schlüssel kann nicht abgerufen werden: %1</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+6"/>
         <source>segment %1 of %2: %3</source>
         <translation>Segment %1 von %2: %3</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+32"/>
         <source>the key does not decrypt the segment</source>
         <translation>der Schlüssel entschlüsselt das Segment nicht</translation>
     </message>
@@ -177,18 +177,18 @@
 <context>
     <name>zephyra::DownloadListDelegate</name>
     <message>
-        <location filename="../Unit1/download_list_delegate.cpp" line="+191"/>
+        <location filename="../Unit1/download_list_delegate.cpp" line="+210"/>
         <source>failed</source>
         <translation>fehlgeschlagen</translation>
     </message>
     <message>
-        <location line="-48"/>
-        <location line="+59"/>
+        <location line="-69"/>
+        <location line="+80"/>
         <source>receiving</source>
         <translation>empfange</translation>
     </message>
     <message>
-        <location line="-63"/>
+        <location line="-84"/>
         <source>queued</source>
         <translation>wartet</translation>
     </message>
@@ -238,17 +238,17 @@
         <translation>unbekannt</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+13"/>
         <source>%1, %2, %3%, %4 Mb.</source>
         <translation>%1, %2, %3 %, %4 MB</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>%1, %2, %3%, %4 Mb., %5</source>
-        <translation>%1, %2, %3 %, %4 MB, %5</translation>
+        <location line="+9"/>
+        <source>%1 of %2 parts</source>
+        <translation>%1 von %2 Teilen</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+36"/>
         <source>retrying in %1 s (try %2 of %3)</source>
         <translation>neuer Versuch in %1 s (Versuch %2 von %3)</translation>
     </message>
@@ -421,7 +421,7 @@
     </message>
     <message>
         <location line="+10"/>
-        <location filename="../Unit1/Unit1_display.cpp" line="+85"/>
+        <location filename="../Unit1/Unit1_display.cpp" line="+86"/>
         <source>progress</source>
         <translation>Fortschritt</translation>
     </message>
@@ -446,7 +446,7 @@
         <translation>Die Einstellungen waren beschädigt; neue werden verwendet</translation>
     </message>
     <message>
-        <location filename="../Unit1/Unit1_display.cpp" line="+16"/>
+        <location filename="../Unit1/Unit1_display.cpp" line="+21"/>
         <source>download complete</source>
         <translation>Download abgeschlossen</translation>
     </message>
@@ -499,7 +499,7 @@
         <translation>wird aufgelöst...</translation>
     </message>
     <message>
-        <location filename="../Unit1/Unit1_paste.cpp" line="+47"/>
+        <location filename="../Unit1/Unit1_paste.cpp" line="+48"/>
         <source>ignored, not video addresses: %1</source>
         <translation>ignoriert, keine Videoadressen: %1</translation>
     </message>
@@ -649,7 +649,17 @@
         <translation>Abbrechen</translation>
     </message>
     <message>
-        <location line="+80"/>
+        <location line="+10"/>
+        <source>Keep only the audio</source>
+        <translation>Nur den Ton behalten</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Keep only the audio of each video</source>
+        <translation>Nur den Ton jedes Videos behalten</translation>
+    </message>
+    <message>
+        <location line="+74"/>
         <source>%1: a whole number from %2 to %3</source>
         <translation>%1: eine ganze Zahl von %2 bis %3</translation>
     </message>

@@ -76,6 +76,8 @@ class DialogTests : public QObject {
   void limitOutOfRangeKeepsTheDialogOpenAndNamesTheField_data();
   void limitOutOfRangeKeepsTheDialogOpenAndNamesTheField();
   void cancelWritesNothingAndKeepsTheControls();
+  void audioOnlyBoxShowsAndStoresTheSetting_data();
+  void audioOnlyBoxShowsAndStoresTheSetting();
 
   void downloadSendsTickedIdsInLineOrder();
   void selectAllAndUnselectAll_data();

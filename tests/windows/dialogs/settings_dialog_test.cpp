@@ -255,3 +255,40 @@ void DialogTests::cancelWritesNothingAndKeepsTheControls() {
   rig.settle();
   QCOMPARE(stored_numbers(), (Numbers{2, 0, 1, 1, 1, 9, 10}));
 }
+
+void DialogTests::audioOnlyBoxShowsAndStoresTheSetting_data() {
+  QTest::addColumn<int>("seeded");  // -1: nothing stored
+  QTest::addColumn<bool>("shown");
+  QTest::addRow("first start") << -1 << false;
+  QTest::addRow("stored off") << 0 << false;
+  QTest::addRow("stored on") << 1 << true;
+}
+
+void DialogTests::audioOnlyBoxShowsAndStoresTheSetting() {
+  QFETCH(int, seeded);
+  QFETCH(bool, shown);
+  if (seeded >= 0) QVERIFY(store_number("audioonly", seeded));
+  SettingsRig rig;
+  QVERIFY(open_dialog(rig));
+  // In free room: it covers no written control, the note under the limits included.
+  for (const QWidget* other : rig.form.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (other != rig.form.CheckBox5) QVERIFY2(!other->geometry().intersects(rig.form.CheckBox5->geometry()),
+                                              qPrintable(other->objectName()));
+  QCOMPARE(rig.form.CheckBox5->isChecked(), shown);
+  QCOMPARE(rig.settings.audio_only(), shown);
+
+  // A tick changes the program at once, as the written boxes do; OK stores it with them.
+  click_indicator(rig.form.CheckBox5);
+  QCOMPARE(rig.settings.audio_only(), !shown);
+  QTest::mouseClick(rig.form.BitBtn1, Qt::LeftButton);
+  rig.settle();
+  QVERIFY(!rig.form.isVisible());
+  QCOMPARE(stored_number("audioonly"), std::optional<int32_t>(shown ? 0 : 1));
+  QCOMPARE(stored_numbers(), (Numbers{0, 0, 0, 1, 1, 5, 10}));
+
+  // A later start reads it back into a new dialog.
+  SettingsRig again;
+  QVERIFY(open_dialog(again));
+  QCOMPARE(again.form.CheckBox5->isChecked(), !shown);
+  QCOMPARE(again.settings.audio_only(), !shown);
+}

@@ -1,7 +1,8 @@
 // Addresses pasted into the real main window (Ctrl+V, the menu's "paste addresses") or dropped
-// on it (a uri-list, plain text): each address of the site is queued in order as a Download of it
-// would be, against the local site; every other line is ignored, never searched for, and the
-// note beside Download lists it.
+// on it (a uri-list, plain text): each address of the site, and each http(s) address of another
+// site, is queued in order as a Download of it would be, against the local site (another site is
+// the same server under the name localhost); every other line is ignored, never searched for,
+// and the note beside Download lists it.
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
@@ -16,6 +17,8 @@
 #include "Unit1/application.h"
 #include "demo_site/video_pages.h"
 #include "platform/store/registry_support.h"
+#include "resolve/address_id.h"
+#include "support/media_maker.h"
 #include "support/temp_dir.h"
 
 namespace zephyra {
@@ -37,6 +40,13 @@ class HandedLinesTest : public QObject {
 
   std::string host() const { return "127.0.0.1:" + std::to_string(site_.port()); }
   std::string watch(std::size_t video) const { return "http://" + host() + "/watch?v=" + catalog_.at(video).id; }
+  // A clip of another site, by its address.
+  std::string other_clip() const { return "http://localhost:" + std::to_string(site_.port()) + kClipPath; }
+  static constexpr const char* kClipPath = "/media/clip.mp4";
+  // The id a queued row stands for: a catalog index, or "O" for the other site's clip.
+  std::string id_of(const QString& queued) const {
+    return queued == "O" ? address_id(other_clip()) : catalog_.at(queued.toUInt()).id;
+  }
 
   TForm1& open_window() {
     for (auto& earlier : forms_) earlier->close();
@@ -68,13 +78,17 @@ class HandedLinesTest : public QObject {
     QVERIFY(config_.ok());
     qputenv("HOME", QByteArray::fromStdString(home_.path()));
     demo::add_video_site(site_, catalog_);
+    const testing::MadeMedia clip = testing::make_clip(home_.path());
+    QVERIFY2(clip.ok(), clip.error.c_str());
+    QVERIFY(site_.add_file(kClipPath, clip.path));
     QVERIFY(site_.start());
   }
 
   void addresses_are_queued_in_order_and_the_rest_is_named_data() {
     QTest::addColumn<int>("way");
-    QTest::addColumn<QString>("text");       // W0, W1... stand for watch addresses of the site
-    QTest::addColumn<QStringList>("queued");  // the videos, by catalog index, in table order
+    QTest::addColumn<QString>("text");       // W0, W1... stand for watch addresses of the site, O for
+                                             // another site's clip
+    QTest::addColumn<QStringList>("queued");  // the videos, by catalog index or O, in table order
     QTest::addColumn<QStringList>("ignored");
     const QString mixed = "W3\r\nkiwi birds\r\n\r\n  vimeo.com/1234  \r\nW1\r\nW4";
     const std::pair<Handed, const char*> ways[] = {
@@ -88,6 +102,11 @@ class HandedLinesTest : public QObject {
         << QStringList{"2", "0"} << QStringList{"file:///tmp/clip.mp4"};
     QTest::newRow("Ctrl+V: words only") << int(Handed::ctrl_v) << "music\nfile:///tmp/a.mp4" << QStringList{}
                                         << QStringList{"music", "file:///tmp/a.mp4"};
+    QTest::newRow("Ctrl+V: another site's link among the site's")
+        << int(Handed::ctrl_v) << "W2\r\n  O  \r\nftp://elsewhere.invalid/a.mp4" << QStringList{"2", "O"}
+        << QStringList{"ftp://elsewhere.invalid/a.mp4"};
+    QTest::newRow("dropped uri-list: another site's link") << int(Handed::dropped_uri_list) << "# a link\r\nO\r\n"
+                                                           << QStringList{"O"} << QStringList{};
     QTest::newRow("Ctrl+V: one address, nothing to say") << int(Handed::ctrl_v) << "W5\n" << QStringList{"5"}
                                                          << QStringList{};
   }
@@ -96,6 +115,8 @@ class HandedLinesTest : public QObject {
     QFETCH(QString, text);
     QFETCH(QStringList, queued);
     QFETCH(QStringList, ignored);
+    // Before the watch addresses, whose ids hold capitals.
+    text.replace(QStringLiteral("O"), QString::fromStdString(other_clip()));
     for (std::size_t i = 0; i < catalog_.size(); ++i)
       text.replace(QStringLiteral("W%1").arg(i), QString::fromStdString(watch(i)));
     registry_test::TemporaryConfig fresh;
@@ -138,11 +159,16 @@ class HandedLinesTest : public QObject {
     }
     AppState& state = *states_.back();
     QTRY_COMPARE_WITH_TIMEOUT(state.table.download_count(), int(queued.size()), 20000);
-    for (qsizetype i = 0; i < queued.size(); ++i)
-      QCOMPARE(state.table.at(int(i))->id, catalog_.at(queued[i].toUInt()).id);
-    // Each address was asked for once; nothing was searched for.
+    for (qsizetype i = 0; i < queued.size(); ++i) {
+      QCOMPARE(state.table.at(int(i))->id, id_of(queued[i]));
+      // Another site's video is known by its address, trimmed.
+      QCOMPARE(state.table.at(int(i))->address, queued[i] == "O" ? other_clip() : std::string());
+    }
+    // Each address was asked for; nothing was searched for.
     for (const QString& video : queued)
-      QCOMPARE(site_.requests_for("/watch?v=" + catalog_.at(video.toUInt()).id).size(), std::size_t{1});
+      if (video != "O")
+        QCOMPARE(site_.requests_for("/watch?v=" + id_of(video)).size(), std::size_t{1});
+    if (queued.contains("O")) QVERIFY(!site_.requests_for(kClipPath).empty());
     QTest::qWait(100);
     for (const auto& request : site_.requests())
       QVERIFY2(request.target.rfind("/results", 0) != 0, request.target.c_str());

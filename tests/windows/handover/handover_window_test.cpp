@@ -1,7 +1,7 @@
 // The main window's side of addresses from outside: a handover heard by the core's listener on
 // its own thread reaches the window on the UI thread, brings it to the front (from behind
-// another window or minimized) and queues each address of the site as Download would; words
-// that are no address are left out, never searched for.
+// another window or minimized) and queues each address of the site, and each http(s) address of
+// another site, as Download would; words that are no address are left out, never searched for.
 #include <QApplication>
 #include <QtTest>
 
@@ -16,6 +16,8 @@
 #include "demo_site/video_pages.h"
 #include "platform/local/handover.h"
 #include "platform/store/registry_support.h"
+#include "resolve/address_id.h"
+#include "support/media_maker.h"
 #include "support/temp_dir.h"
 
 namespace zephyra {
@@ -48,6 +50,9 @@ class HandoverWindowTest : public QObject {
     QVERIFY(config_.ok());
     qputenv("HOME", QByteArray::fromStdString(home_.path()));
     demo::add_video_site(site_, catalog_);
+    const testing::MadeMedia clip = testing::make_clip(home_.path());
+    QVERIFY2(clip.ok(), clip.error.c_str());
+    QVERIFY(site_.add_file("/media/clip.mp4", clip.path));
     QVERIFY(site_.start());
     // Resolver threads may outlive a test: the state stays until the process ends.
     state_ = std::make_unique<AppState>(VideoSite{host(), host()}, "http://vendor.invalid", shell_);
@@ -97,6 +102,21 @@ class HandoverWindowTest : public QObject {
     // What the site was asked: the watch page only; no search, nothing elsewhere.
     QVERIFY(site_.requests_for("/results?search_query=kiwi").empty());
     QCOMPARE(state_->table.download_count(), video);  // one item a handover
+  }
+
+  // Another site's address (the same server under the name localhost) is queued by its address,
+  // beside a word left out.
+  void a_handover_queues_another_sites_address() {
+    const std::string other = "http://localhost:" + std::to_string(site_.port()) + "/media/clip.mp4";
+    const int before = state_->table.download_count();
+    QCOMPARE(hand_over(listener_->file(), {other, "banana"}, std::chrono::seconds(10)), HandoverResult::delivered);
+    QTRY_COMPARE_WITH_TIMEOUT(form1_->Label7->text(), QString("ignored, not video addresses: banana"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(state_->table.download_count(), before + 1, 20000);
+    const auto item = state_->table.at(before);
+    QCOMPARE(item->address, other);
+    QCOMPARE(item->id, address_id(other));
+    QVERIFY(!site_.requests_for("/media/clip.mp4").empty());
+    QTRY_VERIFY_WITH_TIMEOUT(form1_->Label7->isHidden(), 20000);
   }
 
   // The task bar ties the window to its desktop entry: on X11 by WM_CLASS, whose class Qt takes

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Unit1/download_list_delegate.h"
 #include "Unit1/download_list_model.h"
 #include "manager/item_commands.h"
 #include "talvik_proc/item_life.h"
@@ -128,6 +129,76 @@ class DownloadListModelTest : public QObject {
     QCOMPARE(row.data(Qt::AccessibleDescriptionRole).toString(), tip);
     // The neighbour's row is its own.
     QCOMPARE(f.model.index(0).data(Model::StatusRole).toInt(), int(Status::queued));
+  }
+
+  // A stream of parts has no size until its join: the row counts its parts instead.
+  void rows_of_part_items_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<qint64>("parts_done");
+    QTest::addColumn<qint64>("parts_total");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<QString>("accessible");
+    QTest::addColumn<QString>("size");    // in a column wide enough for any words
+    QTest::addColumn<QString>("narrow");  // in one too narrow for them
+    QTest::newRow("parts, no size yet") << int(Status::idle) << qint64{0} << MiB << qint64{3} << qint64{30} << 10
+                                        << "clip.mp4, starting, 10%, 1 Mb., 3 of 30 parts" << "3 of 30 parts" << "3/30";
+    QTest::newRow("none whole yet") << int(Status::queued) << qint64{0} << qint64{0} << qint64{0} << qint64{7} << 0
+                                    << "clip.mp4, queued, 0%, 0 Mb., 0 of 7 parts" << "0 of 7 parts" << "0/7";
+    QTest::newRow("every part, before the join")
+        << int(Status::idle) << qint64{0} << 3 * MiB << qint64{30} << qint64{30} << 100
+        << "clip.mp4, starting, 100%, 3 Mb., 30 of 30 parts" << "30 of 30 parts" << "30/30";
+    QTest::newRow("the size known goes by the bytes")
+        << int(Status::idle) << 4 * MiB << MiB << qint64{3} << qint64{30} << 25 << "clip.mp4, starting, 25%, 1 Mb."
+        << "1Mb." << "1Mb.";
+    QTest::newRow("a plain download of no known size")
+        << int(Status::idle) << qint64{0} << MiB << qint64{0} << qint64{0} << 0 << "clip.mp4, starting, 0%, 1 Mb."
+        << "1Mb." << "1Mb.";
+  }
+  void rows_of_part_items() {
+    QFETCH(int, status);
+    QFETCH(qint64, total);
+    QFETCH(qint64, received);
+    QFETCH(qint64, parts_done);
+    QFETCH(qint64, parts_total);
+    QFETCH(int, percent);
+    QFETCH(QString, accessible);
+    QFETCH(QString, size);
+    QFETCH(QString, narrow);
+    Fixture f;
+    const auto item = f.add("clip");
+    QVERIFY(item != nullptr);
+    item->status = static_cast<Status>(status);
+    if (status == int(Status::idle)) claim_run(*item);
+    item->total = total;
+    item->received = received;
+    item->parts_total = parts_total;
+    item->parts_done = parts_done;
+    f.model.refresh();
+
+    const QModelIndex row = f.model.index(0);
+    QCOMPARE(row.data(Model::PercentRole).toInt(), percent);
+    QCOMPARE(row.data(Model::PartsDoneRole).toLongLong(), parts_done);
+    QCOMPARE(row.data(Model::PartsTotalRole).toLongLong(), parts_total);
+    QCOMPARE(row.data(Qt::AccessibleTextRole).toString(), accessible);
+    const QFontMetrics metrics(QApplication::font());
+    QCOMPARE(DownloadListDelegate::size_text(row, metrics, 1000), size);
+    QCOMPARE(DownloadListDelegate::size_text(row, metrics, metrics.horizontalAdvance(size) - 1), narrow);
+  }
+
+  // A part whole on disk moves the row though its bytes stand still: its row is repainted.
+  void a_part_done_is_reported() {
+    Fixture f;
+    const auto item = f.add("v");
+    QVERIFY(item != nullptr);
+    item->parts_total = 4;
+    f.model.refresh();
+    QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
+    item->parts_done = 1;
+    f.model.refresh();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(f.model.index(0).data(Model::PercentRole).toInt(), 25);
   }
 
   // Removed items take their rows with them and new items add theirs, each by its own signal,
