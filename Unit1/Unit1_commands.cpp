@@ -128,7 +128,9 @@ void TForm1::history1Click() {
     history_ = new HistoryDialog(
         state_.shell,
         [this](const HistoryEntry& entry) {
-          download_address(watch_address(state_.resolver.site, entry.id), true);
+          // Another site's video by the address it was asked by; the site's by its id.
+          download_address(entry.address.empty() ? watch_address(state_.resolver.site, entry.id) : entry.address,
+                           true);
         },
         // After the records asked for before it, so a download that just ended is listed.
         [&settings = state_.settings](std::function<void()> job) { settings.run_on_store_thread(std::move(job)); },

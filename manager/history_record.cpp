@@ -13,7 +13,7 @@ std::vector<HistoryEntry> take_completions(const std::vector<std::shared_ptr<Tin
     if (!is_complete(item->status.load())) continue;
     if (item->url.empty() || item->recorded.exchange(true)) continue;
     entries.push_back({item->id, item->title, item->stream_type, item->quality, item->total.load(),
-                       item->path, now});
+                       item->path, now, item->address});
   }
   return entries;
 }

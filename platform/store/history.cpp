@@ -26,7 +26,8 @@ constexpr const char* kTable =
     "  quality TEXT NOT NULL,"
     "  size INTEGER NOT NULL,"
     "  path TEXT NOT NULL,"
-    "  time INTEGER NOT NULL);"
+    "  time INTEGER NOT NULL,"
+    "  address TEXT NOT NULL DEFAULT '');"
     "CREATE INDEX IF NOT EXISTS history_by_id ON history(id);";
 // The titles' index keeps no copy of its own (the history holds the text); a record writes both
 // in one transaction.
@@ -34,7 +35,9 @@ constexpr const char* kTitleIndex =
     "CREATE VIRTUAL TABLE IF NOT EXISTS history_titles USING fts5("
     "  title, content='history', content_rowid='n');"
     "INSERT INTO history_titles(history_titles) VALUES('rebuild');";
-constexpr const char* kColumns = "id, title, stream_type, quality, size, path, time";
+constexpr const char* kColumns = "id, title, stream_type, quality, size, path, time, address";
+// A table of a program from before other sites' addresses were kept gains their column.
+constexpr const char* kAddressColumn = "ALTER TABLE history ADD COLUMN address TEXT NOT NULL DEFAULT ''";
 
 using store::execute;
 using store::prepare;
@@ -55,7 +58,8 @@ std::string column_text(sqlite3_stmt* row, int column) {
 
 HistoryEntry entry_of(sqlite3_stmt* row) {
   return {column_text(row, 0), column_text(row, 1), column_text(row, 2), column_text(row, 3),
-          sqlite3_column_int64(row, 4), column_text(row, 5), sqlite3_column_int64(row, 6)};
+          sqlite3_column_int64(row, 4), column_text(row, 5), sqlite3_column_int64(row, 6),
+          column_text(row, 7)};
 }
 
 bool has_table(sqlite3* db, const char* name) {
@@ -63,15 +67,27 @@ bool has_table(sqlite3* db, const char* name) {
   return select && bind(select.get(), 1, name) && step(select.get()) == SQLITE_ROW;
 }
 
-// Makes what is missing: the table, and its title index where the library has full-text
-// search. A store of an older program gains them here and nothing else.
+bool has_address_column(sqlite3* db) {
+  const Statement select = prepare(db, "SELECT 1 FROM pragma_table_info('history') WHERE name = 'address'");
+  return select && step(select.get()) == SQLITE_ROW;
+}
+
+// The columns a read takes: an older program's store, read as it is, has no addresses.
+std::string read_columns(sqlite3* db) {
+  return has_address_column(db) ? kColumns : "id, title, stream_type, quality, size, path, time, '' AS address";
+}
+
+// Makes what is missing: the table, its address column, and its title index where the library
+// has full-text search. A store of an older program gains them here and nothing else.
 bool ensure_tables(sqlite3* db) {
   // A store read as it is (a folder that can't be written) is read with what it has.
   if (sqlite3_db_readonly(db, "main") == 1) return true;
   const bool indexed = full_text_search_available();
-  if (has_table(db, "history") && (!indexed || has_table(db, "history_titles"))) return true;
+  const bool has_history = has_table(db, "history");
+  if (has_history && has_address_column(db) && (!indexed || has_table(db, "history_titles"))) return true;
   StoreTransaction transaction(db);
   if (!transaction.active() || !execute(db, kTable)) return false;
+  if (has_history && !has_address_column(db) && !execute(db, kAddressColumn)) return false;
   // Built from the rows already there when a library without full-text search kept them.
   if (indexed && !has_table(db, "history_titles") && !execute(db, kTitleIndex)) return false;
   return transaction.commit();
@@ -156,7 +172,7 @@ bool record_all(const std::vector<HistoryEntry>& entries, std::string* why) {
   StoreTransaction transaction(db.get());
   if (!transaction.active()) return failed();
   const Statement insert = prepare(db.get(), std::string("INSERT INTO history(") + kColumns +
-                                                 ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+                                                 ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
   const bool indexed = full_text_search_available() && has_table(db.get(), "history_titles");
   const Statement index =
       indexed ? prepare(db.get(), "INSERT INTO history_titles(rowid, title) VALUES (last_insert_rowid(), ?1)")
@@ -169,7 +185,7 @@ bool record_all(const std::vector<HistoryEntry>& entries, std::string* why) {
         sqlite3_bind_int64(insert.get(), 5, entry.size) != SQLITE_OK ||
         !bind(insert.get(), 6, entry.path) ||
         sqlite3_bind_int64(insert.get(), 7, entry.time) != SQLITE_OK ||
-        step(insert.get()) != SQLITE_DONE)
+        !bind(insert.get(), 8, entry.address) || step(insert.get()) != SQLITE_DONE)
       return failed();
     if (!indexed) continue;
     sqlite3_reset(index.get());
@@ -181,7 +197,7 @@ bool record_all(const std::vector<HistoryEntry>& entries, std::string* why) {
 std::optional<HistoryEntry> find(std::string_view id) {
   const Database db = open();
   if (!db) return std::nullopt;
-  const Statement select = prepare(db.get(), std::string("SELECT ") + kColumns +
+  const Statement select = prepare(db.get(), "SELECT " + read_columns(db.get()) +
                                                  " FROM history WHERE id = ?1 ORDER BY time DESC, n DESC LIMIT 1");
   if (!select || !bind(select.get(), 1, id) || step(select.get()) != SQLITE_ROW)
     return std::nullopt;
@@ -207,7 +223,7 @@ std::optional<std::vector<HistoryEntry>> read(std::string_view keyword, Search s
   if (!db) return std::nullopt;
   // Only a store read as it is can lack the table: nothing was recorded in it.
   if (!has_table(db.get(), "history")) return std::vector<HistoryEntry>{};
-  const std::string columns = std::string("SELECT ") + kColumns + " FROM history";
+  const std::string columns = "SELECT " + read_columns(db.get()) + " FROM history";
   const std::string newest_first = " ORDER BY time DESC, n DESC";
   const std::string words = title_query(keyword);
   std::optional<std::vector<HistoryEntry>> rows;

@@ -15,13 +15,16 @@
 namespace zephyra {
 
 struct HistoryEntry {
-  std::string id;           // the site's video id
+  std::string id;           // the site's video id, or the id made from another site's address
   std::string title;
   std::string stream_type;  // the chosen stream's media type, "video/webm; codecs=..."
   std::string quality;      // the stream's own quality word ("large", "medium"...), may be empty
   int64_t size = 0;         // bytes of the complete file
   std::string path;         // where it was saved
   int64_t time = 0;         // when it ended complete, seconds since 1970 (UTC)
+  // The address of another site it was asked by (its file, playlist or manifest), so it can be
+  // fetched again; empty for the site's videos, whose id names their page.
+  std::string address;
   bool operator==(const HistoryEntry&) const = default;
 };
 

@@ -42,6 +42,16 @@ TEST(HistoryRecord, OnlyARunThatEndedCompleteIsTakenAndOnlyOnce) {
   EXPECT_EQ(taken, expected);
   EXPECT_TRUE(take_completions(table.snapshot(), 1'800'000'001).empty()) << "each item once";
 
+  // Another site's video keeps the address it was asked by, so the history can fetch it again.
+  ASSERT_EQ(table.add_download("http://elsewhere.example/clip.mp4", "/videos", "Clip", "mp4", "u0123456789abcdef",
+                               77, {}, {"video/mp4", ""}, SameStream::refused,
+                               {.address = "http://elsewhere.example/clip.mp4"}),
+            AddResult::added);
+  table.at(table.download_count() - 1)->status = Status::complete;
+  const auto elsewhere = take_completions(table.snapshot(), 7);
+  ASSERT_EQ(elsewhere.size(), 1u);
+  EXPECT_EQ(elsewhere[0].address, "http://elsewhere.example/clip.mp4");
+
   // An item that ends complete later is taken at the next look.
   table.at(3)->status = Status::complete_new;
   const auto later = take_completions(table.snapshot(), 5);

@@ -59,7 +59,8 @@ class HistoryTest : public ::testing::Test {
 TEST_F(HistoryTest, KeepsEveryFieldAndFindsTheNewestOfAnId) {
   // Bytes that are not UTF-8, a zero byte and a size beyond 32 bits come back as they went in.
   HistoryEntry odd{"Abc123_-xyz", std::string("caf\xC3\xA9 \xFF\x00 end", 12), "video/webm", "",
-                   int64_t{5} << 32, "/home/u/Videos/caf\xC3\xA9.webm", 1'800'000'000};
+                   int64_t{5} << 32, "/home/u/Videos/caf\xC3\xA9.webm", 1'800'000'000,
+                   "https://elsewhere.example/clip.m3u8?x=1&y=2"};
   ASSERT_TRUE(history::record(entry("Abc123_-xyz", "first time", 1000)));
   ASSERT_TRUE(history::record(odd));
   ASSERT_TRUE(history::record(entry("other", "another video", 3000)));
@@ -173,6 +174,21 @@ TEST_F(HistoryTest, AnOlderStoreGainsTheTableAndNothingElseChanges) {
   EXPECT_NE(grown.find("CREATE TABLE history("), std::string::npos);
   ASSERT_TRUE(history::record(entry("x", "now kept", 1)));
   EXPECT_EQ(history::find("x")->title, "now kept");
+}
+
+// A history of a program that kept no addresses: its rows stay, read with no address, and the
+// next record keeps one.
+TEST_F(HistoryTest, AnOlderHistoryGainsTheAddressColumnAndKeepsItsRows) {
+  ASSERT_TRUE(history::record(entry("old", "Kept before", 5)));
+  EXPECT_EQ(dump(config_.database(), "ALTER TABLE history DROP COLUMN address"), "");
+  ASSERT_EQ(dump(config_.database(), "SELECT name FROM pragma_table_info('history') WHERE name = 'address'"), "");
+
+  EXPECT_EQ(history::find("old"), entry("old", "Kept before", 5));
+  HistoryEntry elsewhere = entry("u0123456789abcdef", "Clip", 6);
+  elsewhere.address = "http://elsewhere.example/media/clip.mp4";
+  ASSERT_TRUE(history::record(elsewhere));
+  EXPECT_EQ(history::find("u0123456789abcdef"), elsewhere);
+  EXPECT_EQ(titles_of(history::list()), (std::vector<std::string>{"Clip", "Kept before"}));
 }
 
 TEST_F(HistoryTest, ATitleIndexMadeLaterHoldsTheRowsRecordedBeforeIt) {
