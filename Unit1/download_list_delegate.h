@@ -32,10 +32,11 @@ class DownloadListDelegate : public QStyledItemDelegate {
   static QString accessible_text(const QModelIndex& row);
   // A receiving row's speed and time left ("1.2 MB/s, 0:42 left"); empty until measured.
   static QString rate_text(const QModelIndex& row);
+  // The status in words; `paused`: an idle row with no run, which waits for start instead of
+  // starting.
+  static QString status_word(Status status, bool paused);
 
  private:
-  // `paused`: an idle row with no run, which waits for start instead of starting.
-  static QString status_word(Status status, bool paused);
   void paint_row(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
   const QAbstractItemView& list_;

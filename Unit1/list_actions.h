@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "manager/item_commands.h"
+#include "manager/queue_order.h"
 
 namespace zephyra {
 
@@ -31,6 +32,23 @@ inline constexpr std::array<PopupMenuEntry, 8> kPopupMenu{{
     {"restart1", "&restart", ItemCommand::restart},
     {"Openonyoutube1", "open on &youtube (shift+enter)", ItemCommand::open_on_site},
 }};
+
+// The moves of the selected rows in the queue, after the menu's other entries.
+struct QueueMoveEntry {
+  std::string_view name;
+  std::string_view caption;
+  QueueMove move;
+};
+
+inline constexpr std::array<QueueMoveEntry, 4> kQueueMoveMenu{{
+    {"moveup1", "move &up (ctrl+up)", QueueMove::up},
+    {"movedown1", "move do&wn (ctrl+down)", QueueMove::down},
+    {"movetop1", "move to the to&p (ctrl+home)", QueueMove::to_top},
+    {"movebottom1", "move to the &bottom (ctrl+end)", QueueMove::to_bottom},
+}};
+
+// Ctrl with Up, Down, Home or End, Alt ignored; held, the rows go on moving.
+QList<QKeySequence> move_shortcuts(QueueMove move);
 
 // The keys of a command on the list, with every mix of the modifiers it ignores: Enter (either
 // key) opens the file, Ctrl+Enter shows it (Shift ignored), Shift+Enter opens the site, Del
