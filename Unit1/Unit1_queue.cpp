@@ -16,7 +16,7 @@ namespace {
 [[maybe_unused]] constexpr const char* kMoveCaptions[] = {
     QT_TRANSLATE_NOOP("zephyra::PopupMenu", "move &up (ctrl+up)"),
     QT_TRANSLATE_NOOP("zephyra::PopupMenu", "move do&wn (ctrl+down)"),
-    QT_TRANSLATE_NOOP("zephyra::PopupMenu", "move to the to&p (ctrl+home)"),
+    QT_TRANSLATE_NOOP("zephyra::PopupMenu", "&move to the top (ctrl+home)"),
     QT_TRANSLATE_NOOP("zephyra::PopupMenu", "move to the &bottom (ctrl+end)"),
 };
 
@@ -93,7 +93,6 @@ void TForm1::build_list_filter() {
   filter1 = place(new QLineEdit(Panel1), "filter1", {265, 397, 160, 24}, form_font(11));
   filter1->setPlaceholderText(tr("filter by name"));
   filter1->setAccessibleName(tr("Filter the downloads by name"));
-  filter1->setClearButtonEnabled(true);
   list_filter_ = new ListFilter(*filter1, *downloadlist, this);
   connect(filter1, &QLineEdit::textChanged, this, [this] { offer_queue_moves(); });
   auto* find = new QShortcut(QKeySequence::Find, this);

@@ -97,7 +97,7 @@ void DetailsDialog::refresh() {
   if (!item) return;
   // An item deleted from the list keeps its last figures, and says it is gone.
   const bool listed = row_.isValid();
-  address->setText(QString::fromStdString(item->url.empty() ? std::string() : item->url));
+  address->setText(item->url.empty() ? tr("none: the file was found whole on disk") : QString::fromStdString(item->url));
   file->setText(QString::fromStdString(item->path));
   const int64_t total = item->total.load(), received = item->received.load();
   size->setText(total > 0 ? tr("%1 of %2 Mb.").arg(megabytes(received), megabytes(total))

@@ -43,7 +43,7 @@ struct QueueMoveEntry {
 inline constexpr std::array<QueueMoveEntry, 4> kQueueMoveMenu{{
     {"moveup1", "move &up (ctrl+up)", QueueMove::up},
     {"movedown1", "move do&wn (ctrl+down)", QueueMove::down},
-    {"movetop1", "move to the to&p (ctrl+home)", QueueMove::to_top},
+    {"movetop1", "&move to the top (ctrl+home)", QueueMove::to_top},
     {"movebottom1", "move to the &bottom (ctrl+end)", QueueMove::to_bottom},
 }};
 
