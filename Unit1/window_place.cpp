@@ -32,14 +32,33 @@ void store_window_place(SettingsModel& settings, const QWidget& window) {
                   Setting::windowmaximized});
 }
 
+namespace {
+
+QRect available_around(const QRect& place) {
+  QScreen* screen = QGuiApplication::screenAt(place.center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : place;
+}
+
+// The window manager's frame around the inside, as the window has it now (before it moves).
+QMargins frame_of(const QWidget& window) {
+  const QRect inside = window.geometry(), frame = window.frameGeometry();
+  return {inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+          frame.bottom() - inside.bottom()};
+}
+
+}  // namespace
+
 void restore_window_place(const SettingsModel& settings, QWidget& window) {
   const std::optional<QRect> stored = stored_window_place(settings);
-  if (!stored) return;
-  QScreen* screen = QGuiApplication::screenAt(stored->center());
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  const QRect available = screen ? screen->availableGeometry() : *stored;
-  window.setGeometry(restored_window_place(*stored, window.minimumSize(), available));
-  if (settings.flag(Setting::windowmaximized)) window.setWindowState(window.windowState() | Qt::WindowMaximized);
+  const QRect wanted = stored.value_or(window.geometry());
+  // The frame, title bar and all, inside the screen's free area: the written place is the
+  // inside's, and where it had to move to fit, the title bar lay above the screen.
+  const QRect area = available_around(wanted).marginsRemoved(frame_of(window));
+  const QRect placed = restored_window_place(wanted, window.minimumSize(), area);
+  if (placed != window.geometry()) window.setGeometry(placed);
+  if (stored && settings.flag(Setting::windowmaximized))
+    window.setWindowState(window.windowState() | Qt::WindowMaximized);
 }
 
 }  // namespace zephyra

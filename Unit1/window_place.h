@@ -21,7 +21,8 @@ QRect restored_window_place(const QRect& stored, QSize least, const QRect& avail
 // Sets the five settings from the window as it is and stores them on the store's thread.
 void store_window_place(SettingsModel& settings, const QWidget& window);
 // Places and sizes the window as stored (maximized when it was), on the screen that holds the
-// stored place or else the primary one; nothing when nothing is stored.
+// stored place or else the primary one; then, stored or not, moves it so its frame (the window
+// manager's title bar too) is inside the screen's free area, smaller where it must be.
 void restore_window_place(const SettingsModel& settings, QWidget& window);
 
 }  // namespace zephyra

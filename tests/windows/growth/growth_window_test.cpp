@@ -158,7 +158,8 @@ class GrowthWindowTest : public QObject {
     QTest::addColumn<QRect>("comes_back");
     QTest::newRow("moved and grown") << QRect(100, 120, 900, 600) << false << QRect(100, 120, 900, 600);
     QTest::newRow("maximized") << QRect(200, 150, 800, 500) << true << QRect(200, 150, 800, 500);
-    QTest::newRow("off the screen's right") << QRect(1400, 300, 800, 500) << false << QRect(800, 300, 800, 500);
+    // Brought back to the screen's right edge, frame and all.
+    QTest::newRow("off the screen's right") << QRect(1400, 300, 800, 500) << false << QRect(-1, 300, 800, 500);
   }
   void its_place_and_size_are_kept_for_the_next_start() {
     QFETCH(QRect, left_at);
@@ -187,13 +188,21 @@ class GrowthWindowTest : public QObject {
       QTRY_VERIFY(form_->isMaximized());
       form_->showNormal();
     }
-    QTRY_COMPARE(form_->geometry(), comes_back);
-    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(form_->geometry()));
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    if (comes_back.x() < 0) {
+      QTRY_COMPARE(form_->frameGeometry().right(), available.right());
+      QCOMPARE(form_->size(), comes_back.size());
+      QCOMPARE(form_->geometry().y(), comes_back.y());
+    } else {
+      QTRY_COMPARE(form_->geometry(), comes_back);
+    }
+    QVERIFY(available.contains(form_->frameGeometry()));
   }
 };
 
 // At a scale of 2 on a 1280x800 screen (640x400 for the windows) the whole window is on the
-// screen, title bar and all, with every control usable: the written size doesn't fit there.
+// screen, its frame and all, with every control usable: the written size doesn't fit there. The
+// frame is known once the window is shown; the start-up's first tick brings it inside.
 class SmallScreenTest : public QObject {
   Q_OBJECT
  private slots:
@@ -206,8 +215,12 @@ class SmallScreenTest : public QObject {
     form.Timer1->stop();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.Timer1Timer();
+    form.Timer1->stop();
+    form.Timer2->stop();
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY2(available.height() < 476, "the screen must be too small for the written size");
+    QVERIFY(form.frameGeometry() != form.geometry());  // the screen gives windows a frame
     QVERIFY2(available.contains(form.frameGeometry()),
              qPrintable(QString("%1,%2 %3x%4").arg(form.x()).arg(form.y()).arg(form.width()).arg(form.height())));
     QVERIFY(form.downloadlist->height() >= 3 * 18);
