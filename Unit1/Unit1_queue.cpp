@@ -51,11 +51,11 @@ void TForm1::build_queue_moves() {
     const QueueMoveEntry& entry = kQueueMoveMenu[i];
     QAction* action = popup1->addAction(popup_caption(entry.caption));
     action->setObjectName(QString::fromUtf8(entry.name.data(), static_cast<qsizetype>(entry.name.size())));
-    action->setShortcuts(move_shortcuts(entry.move));
+    action->setShortcuts(move_shortcuts(entry.command));
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     action->setShortcutVisibleInContextMenu(false);
     downloadlist->addAction(action);
-    connect(action, &QAction::triggered, this, [this, move = entry.move] { move_in_queue(move); });
+    connect(action, &QAction::triggered, this, [this, move = entry.command] { move_in_queue(move); });
     *members[i] = action;
   }
   connect(popup1, &QMenu::aboutToShow, this, &TForm1::offer_queue_moves);

@@ -14,13 +14,17 @@
 
 namespace zephyra {
 
-// Enabled always, but pause, start and restart: only where they apply to a selected row
-// (manager/command_offer.h).
-struct PopupMenuEntry {
+// An entry of the menu: its action's object name, its English caption, what it runs.
+template <class Command>
+struct MenuEntry {
   std::string_view name;
   std::string_view caption;
-  ItemCommand command;
+  Command command;
 };
+
+// Enabled always, but pause, start and restart: only where they apply to a selected row
+// (manager/command_offer.h).
+using PopupMenuEntry = MenuEntry<ItemCommand>;
 
 inline constexpr std::array<PopupMenuEntry, 8> kPopupMenu{{
     {"openfile1", "&open file (enter)", ItemCommand::open_file},
@@ -34,11 +38,7 @@ inline constexpr std::array<PopupMenuEntry, 8> kPopupMenu{{
 }};
 
 // The moves of the selected rows in the queue, after the menu's other entries.
-struct QueueMoveEntry {
-  std::string_view name;
-  std::string_view caption;
-  QueueMove move;
-};
+using QueueMoveEntry = MenuEntry<QueueMove>;
 
 inline constexpr std::array<QueueMoveEntry, 4> kQueueMoveMenu{{
     {"moveup1", "move &up (ctrl+up)", QueueMove::up},

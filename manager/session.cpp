@@ -133,6 +133,7 @@ WorkerStarter Session::starter() {
     // Held across the start, so a run that ends at once queues its end after its start.
     std::lock_guard lock(inbox_->mutex);
     const int64_t fetched_before = item->fetched.load();  // the run may write before it is told
+    item->connections = 0;  // a run of one connection never counts them: none of an earlier run's
     const bool started = run_ends_.start(runs_, item, run_policy(), [inbox = inbox_, tries = tries_, item] {
       std::lock_guard lock(inbox->mutex);
       tries->ended(item);  // under the inbox's lock: after the starter opened the try

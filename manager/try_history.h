@@ -39,7 +39,8 @@ class TryHistory {
   // `fetched_before`; an earlier try still open (a run that never told its end) is closed as it
   // stands.
   void started(const std::shared_ptr<Tinetfile>& item, int64_t fetched_before);
-  // The item's open try ended with the item's status and failure as they are now.
+  // The item's open try ended with the item's status and failure as they are now, as the run's
+  // end is told (a command given in the moment between the run's end and this would show).
   void ended(const std::shared_ptr<Tinetfile>& item);
   // The item's tries, oldest first.
   std::vector<ItemTry> of(const Tinetfile& item) const;

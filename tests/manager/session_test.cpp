@@ -242,9 +242,16 @@ TEST_F(SessionTest, EveryRunOfAnItemIsATryWithItsOutcomeReasonAndBytes) {
   const auto before = ItemTry::Clock::now();
   auto cut = add("/cut", "cut");
   auto refused = add("/refused", "refused");
+  // The retries' time comes once both first runs have told their ends: a retry started before
+  // that would be the status the end reads.
+  const auto first_ended = [&](const std::shared_ptr<Tinetfile>& item) {
+    const auto tries = session.tries().of(*item);
+    return tries.size() == 1 && tries.front().ended.has_value();
+  };
   ASSERT_TRUE(eventually([&] {
     session.step();
-    return session.retries().pending(cut).has_value() && session.retries().pending(refused).has_value();
+    return session.retries().pending(cut).has_value() && session.retries().pending(refused).has_value() &&
+           first_ended(cut) && first_ended(refused);
   }));
   now += std::chrono::minutes(5);
   step_until_settled();
