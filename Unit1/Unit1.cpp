@@ -51,9 +51,12 @@ TForm1::TForm1(AppState& state, QWidget* parent, double retry_pause_scale)
   build_layout();
   build_resolution_note();
   build_again_offer();
+  build_list_filter();
+  build_growth();
   connect_handlers();
   build_timers();
   build_popup_menu();
+  build_queue_moves();
   build_notices();
   queue_note_ = std::make_unique<QueueNote>(*Label6, state_.queue);
   file_disposal = std::make_shared<TrashDisposal>();
@@ -67,8 +70,9 @@ void TForm1::build_layout() {
   setObjectName("Form1");
   setWindowTitle("Zephyra");
   setFont(form_font(11));
-  place_window(*this, {168, 127, 724, 476}, Corner::inside);  // the written place, when the screen holds it
-  setFixedSize(724, 476);
+  // The written place, when the screen holds it; the written layout is the one at 724x476, and
+  // build_growth lets the window grow and shrink from there.
+  place_window(*this, {168, 127, 724, 476}, Corner::inside);
   fill_background(this, QPalette::Highlight);
 
   wb1 = place(new QTextBrowser(this), "wb1", {433, 0, 291, 476});
@@ -254,6 +258,7 @@ TForm1::~TForm1() { store_pending_save_folder(); }
 void TForm1::closeEvent(QCloseEvent* event) {
   // The program ends when this window closes: a folder still being typed is stored first.
   store_pending_save_folder();
+  keep_window_place();
   QWidget::closeEvent(event);
 }
 

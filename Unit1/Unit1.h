@@ -25,14 +25,18 @@
 #include "manager/app_state.h"
 #include "manager/item_ending.h"
 #include "manager/item_commands.h"
+#include "manager/queue_order.h"
 #include "platform/local/handover.h"
 #include "Unit1/download_again_offer.h"
 #include "Unit1/download_list_model.h"
 #include "Unit1/download_list_widget.h"
+#include "Unit1/details_dialog.h"
 #include "Unit1/ending_notices.h"
 #include "Unit1/file_deletions.h"
+#include "Unit1/list_filter.h"
 #include "Unit1/queue_note.h"
 #include "Unit1/resolution_note.h"
+#include "Unit1/window_growth.h"
 
 class QMimeData;
 
@@ -87,6 +91,13 @@ class TForm1 : public QWidget {
   QLabel* Label7;                // beside Download: "resolving..." while resolutions run, then why one failed
   QPushButton* BitBtn4;          // in Label7's note of a video already downloaded: download it again
   QAction* history1;             // the popup menu's "history...": the history dialog
+  QAction* details1;             // the popup menu's "details...": the focused row's DetailsDialog
+  QAction* moveup1;              // the popup menu's moves of the selected rows in the queue,
+  QAction* movedown1;            //   offered where they move something, with their keys on the
+  QAction* movetop1;             //   list: Ctrl+Up, Ctrl+Down, Ctrl+Home, Ctrl+End
+  QAction* movebottom1;
+  QLineEdit* filter1;            // under the list, on the right: shows only the rows whose name
+                                 // holds its text (Ctrl+F goes to it, Esc clears it)
   DesktopNotifier* notifier;     // tells of downloads that end while the window is inactive
 
   // Shift+Download (`force`) downloads a video the history holds all the same.
@@ -94,6 +105,9 @@ class TForm1 : public QWidget {
   // The address to the resolver on a thread of its own; Label7 tells how it went.
   void download_address(const std::string& address, bool force);
   void history1Click();
+  void details1Click();
+  // The selected rows that are shown move in the queue; they stay selected and in view.
+  void move_in_queue(QueueMove move);
   // Addresses from outside the window (the command line, a second start): those of the video
   // site are sent as Download sends a typed one, in order; anything else is left out, never
   // searched for, and named beside Download as a paste's ignored lines are.
@@ -185,6 +199,13 @@ class TForm1 : public QWidget {
   void connect_handlers();  // the widgets' signals and the event filter
   void build_timers();
   void build_popup_menu();
+  void build_queue_moves();  // moveup1... and details1 in the popup menu, their keys on the list
+  void build_list_filter();  // filter1 and Ctrl+F
+  void offer_queue_moves();  // moveup1... enabled where they move a selected row
+  void build_growth();       // every widget anchored to its edges, the window's least size
+  void keep_window_place();       // at the close: windowleft... stored
+  void take_kept_window_place();  // once the settings are loaded: the stored place, if any
+  bool show_details_of_failed_row();  // Enter on a failed row: its details; false elsewhere
   void build_resolution_note();  // Label7 and the resolver's word on the failures of walks
   void build_again_offer();      // BitBtn4
   void resolution_ended(const std::string& address, const Resolution& result);  // a Download's
@@ -214,6 +235,9 @@ class TForm1 : public QWidget {
   TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;
   QPointer<QDialog> history_;  // the HistoryDialog, made at its first opening
+  QPointer<DetailsDialog> details_;  // made at its first opening; the display tick updates it
+  WindowGrowth* growth_ = nullptr;   // a child: lays the widgets out as the window is resized
+  ListFilter* list_filter_ = nullptr;  // a child: filter1's rows
   bool first_tick_ = true;
   bool drawing_ = true;  // clear while a row is being drawn; the tick rebuilds rows only when set
   DownloadListModel* list_rows_ = nullptr;  // downloadlist's model, its child

@@ -20,13 +20,8 @@ namespace zephyra {
 
 namespace {
 
-std::vector<int> selected_rows(const DownloadListWidget& list) {
-  std::vector<int> rows;
-  const QItemSelectionModel& selection = *list.selectionModel();
-  for (int row = 0; row < list.count(); ++row)
-    if (selection.isSelected(list.row_index(row))) rows.push_back(row);
-  return rows;
-}
+// Rows a filter hides are left out: commands act on what is seen.
+std::vector<int> selected_rows(const DownloadListWidget& list) { return list.selected_rows(); }
 
 CommandResult run(TForm1& form, ItemCommand command) {
   AppState& state = form.state();
@@ -40,14 +35,7 @@ CommandResult run(TForm1& form, ItemCommand command) {
 
 // Puts focus and selection on the list without other changes; `rows` ascending.
 void show_selection(DownloadListWidget& list, const ListSelection& selection) {
-  QItemSelectionModel* model = list.selectionModel();
-  if (selection.focused) list.setCurrentRow(*selection.focused, QItemSelectionModel::NoUpdate);
-  QItemSelection rows;
-  for (const int row : selection.selected) {
-    const QModelIndex index = list.row_index(row);
-    rows.select(index, index);
-  }
-  model->select(rows, QItemSelectionModel::ClearAndSelect);
+  list.select_rows(selection.focused, selection.selected);
 }
 
 // The menu's captions are English in Unit1/list_actions.h; listed here for the translators.

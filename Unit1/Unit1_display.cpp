@@ -57,6 +57,7 @@ void TForm1::Timer1Timer() {
     show_focused_progress();
     show_resolution_note();
     if (popup1->isVisible()) offer_row_commands();
+    if (details_ && details_->isVisible()) details_->refresh();
   } catch (...) {
     log::swallowed("Timer1: the display tick");
     // The next tick tries again.
@@ -75,6 +76,7 @@ void TForm1::update_list() {
   const int focus = downloadlist->currentRow();
   list_rows_->refresh();
   show_rows(*downloadlist, carry_selection(selected, focus, downloadlist->count()));
+  list_filter_->apply();  // new rows are filtered too
   // The view lays out new rows later from its event loop; what follows must see them.
   downloadlist->doItemsLayout();
 }

@@ -41,6 +41,7 @@ void TForm1::restore_downloads() {
     RestoreRead stored = read_restore_list_and_settings(state_.settings);
     restore_list = std::move(stored.ids);
     show_save_folder();  // at once: a folder typed meanwhile goes back into the model before any Download
+    take_kept_window_place();
 
   } catch (...) {
     log::swallowed("start-up: reading the stored list");

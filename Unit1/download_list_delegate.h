@@ -39,10 +39,11 @@ class DownloadListDelegate : public QStyledItemDelegate {
   // What the size column shows in `room` pixels: the megabytes, or while only the parts are
   // known, parts_text where it fits, else "3/30".
   static QString size_text(const QModelIndex& row, const QFontMetrics& metrics, int room);
+  // The status in words; `paused`: an idle row with no run, which waits for start instead of
+  // starting.
+  static QString status_word(Status status, bool paused);
 
  private:
-  // `paused`: an idle row with no run, which waits for start instead of starting.
-  static QString status_word(Status status, bool paused);
   void paint_row(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
   const QAbstractItemView& list_;

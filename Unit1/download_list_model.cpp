@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "Unit1/download_list_delegate.h"
@@ -90,21 +91,67 @@ void DownloadListModel::refresh() {
 
 void DownloadListModel::follow_table(const std::vector<std::shared_ptr<Tinetfile>>& items) {
   remove_rows_not_in(items);
-  // The table only appends and removes, so what is left is the start of the table; anything
-  // else starts the rows over.
+  // Mostly the table only appends and removes, so what is left is the start of the table.
   bool prefix = rows_.size() <= items.size();
-  for (std::size_t i = 0; prefix && i < rows_.size(); ++i)
-    prefix = rows_[i].item.lock() == items[i];
-  if (!prefix) {
-    beginResetModel();
-    rows_.clear();
-    endResetModel();
+  for (std::size_t i = 0; prefix && i < rows_.size(); ++i) prefix = rows_[i].item.lock() == items[i];
+  if (!prefix) put_rows_in_table_order(items);
+  // New items: mostly appended; a new item moved above older ones before this refresh is
+  // inserted at its place.
+  // Rows above `i` are the table's first `i` items; the row at `i`, when there is one, is an
+  // item further down the table.
+  for (std::size_t i = 0; i < items.size();) {
+    if (i < rows_.size() && rows_[i].item.lock() == items[i]) {
+      ++i;
+      continue;
+    }
+    const std::shared_ptr<Tinetfile> next_row = i < rows_.size() ? rows_[i].item.lock() : nullptr;
+    std::size_t end = i;
+    while (end < items.size() && items[end] != next_row) ++end;
+    std::vector<Row> fresh;
+    for (std::size_t k = i; k < end; ++k) fresh.push_back(Row{items[k], QString::fromStdString(items[k]->name), {}, {}});
+    beginInsertRows(QModelIndex(), static_cast<int>(i), static_cast<int>(end) - 1);
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(fresh.begin()),
+                 std::make_move_iterator(fresh.end()));
+    endInsertRows();
+    i = end;
   }
-  if (items.size() == rows_.size()) return;
-  beginInsertRows(QModelIndex(), static_cast<int>(rows_.size()), static_cast<int>(items.size()) - 1);
-  for (std::size_t i = rows_.size(); i < items.size(); ++i)
-    rows_.push_back(Row{items[i], QString::fromStdString(items[i]->name), {}, {}});
-  endInsertRows();
+}
+
+void DownloadListModel::put_rows_in_table_order(const std::vector<std::shared_ptr<Tinetfile>>& items) {
+  // Every row's item is in the table by now: moved rows take their new places in one change of
+  // layout, which carries the view's selection, focus and hidden rows along with their items.
+  std::unordered_map<const Tinetfile*, std::size_t> place;
+  place.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) place.emplace(items[i].get(), i);
+  const auto place_of = [&](const Row& row) { return place.at(row.item.lock().get()); };
+  const bool in_order = std::is_sorted(rows_.begin(), rows_.end(),
+                                       [&](const Row& a, const Row& b) { return place_of(a) < place_of(b); });
+  if (!in_order) reorder_rows(place);
+}
+
+void DownloadListModel::reorder_rows(const std::unordered_map<const Tinetfile*, std::size_t>& place) {
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  std::vector<std::size_t> order(rows_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return place.at(rows_[a].item.lock().get()) < place.at(rows_[b].item.lock().get());
+  });
+  std::vector<int> new_row(rows_.size());
+  std::vector<Row> sorted;
+  sorted.reserve(rows_.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    new_row[order[k]] = static_cast<int>(k);
+    sorted.push_back(std::move(rows_[order[k]]));
+  }
+  rows_ = std::move(sorted);
+  const QModelIndexList before = persistentIndexList();
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (const QModelIndex& index : before)
+    after.append(index.row() < static_cast<int>(new_row.size()) ? this->index(new_row[static_cast<std::size_t>(index.row())])
+                                                                : QModelIndex());
+  changePersistentIndexList(before, after);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void DownloadListModel::remove_rows_not_in(const std::vector<std::shared_ptr<Tinetfile>>& items) {

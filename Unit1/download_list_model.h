@@ -1,6 +1,7 @@
 // The download table as the list's model: one row per item, in the table's order. The display
-// tick refreshes it: rows of items that left the table are removed and rows of new items
-// inserted, so the view keeps the other rows, their selection and its scroll position; rows
+// tick refreshes it: rows of items that left the table are removed, moved rows moved and rows
+// of new items inserted, so the view keeps the other rows, their selection and its scroll
+// position; rows
 // whose figures changed are reported. Figures are read from the item when asked (atomics its
 // worker writes); the speed comes from rate meters sampled at each refresh. UI thread only.
 #pragma once
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "manager/retry_policy.h"
@@ -66,6 +68,9 @@ class DownloadListModel : public QAbstractListModel {
   };
 
   void follow_table(const std::vector<std::shared_ptr<Tinetfile>>& items);
+  void put_rows_in_table_order(const std::vector<std::shared_ptr<Tinetfile>>& items);
+  // Rows in the order of their items' places in the table; every row's item is in `place`.
+  void reorder_rows(const std::unordered_map<const Tinetfile*, std::size_t>& place);
   void remove_rows_not_in(const std::vector<std::shared_ptr<Tinetfile>>& items);
   void report_changes();
   QVariant retry_data(const std::shared_ptr<Tinetfile>& item, int role) const;

@@ -1,7 +1,10 @@
 #include "Unit1/download_list_widget.h"
 
+#include <QItemSelection>
 #include <QKeyEvent>
 #include <QMouseEvent>
+
+#include <algorithm>
 
 namespace zephyra {
 
@@ -23,6 +26,39 @@ QModelIndex DownloadListWidget::row_index(int row) const {
 
 void DownloadListWidget::setCurrentRow(int row, QItemSelectionModel::SelectionFlags command) {
   if (selectionModel() != nullptr) selectionModel()->setCurrentIndex(row_index(row), command);
+}
+
+void DownloadListWidget::select_rows(std::optional<int> focused, const std::vector<int>& rows) {
+  if (focused) setCurrentRow(*focused, QItemSelectionModel::NoUpdate);
+  QItemSelection selection;
+  for (const int row : rows) {
+    const QModelIndex index = row_index(row);
+    selection.select(index, index);
+  }
+  selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+std::vector<int> DownloadListWidget::selected_rows() const {
+  std::vector<int> rows;
+  if (selectionModel() == nullptr) return rows;
+  for (int row = 0; row < count(); ++row)
+    if (row_shown(row) && selectionModel()->isSelected(row_index(row))) rows.push_back(row);
+  return rows;
+}
+
+void DownloadListWidget::show_only(const std::vector<bool>& shown) {
+  const std::size_t rows = static_cast<std::size_t>(count());
+  // A row's hidden flag is looked up among all hidden ones: only the rows that change are set.
+  for (std::size_t row = 0; row < rows; ++row) {
+    const bool hide = row < shown.size() && !shown[row];
+    if (isRowHidden(static_cast<int>(row)) != hide) setRowHidden(static_cast<int>(row), hide);
+  }
+  shown_ = shown;
+  if (std::find(shown_.begin(), shown_.end(), false) == shown_.end()) shown_.clear();
+}
+
+bool DownloadListWidget::row_shown(int row) const {
+  return row >= 0 && row < count() && (static_cast<std::size_t>(row) >= shown_.size() || shown_[static_cast<std::size_t>(row)]);
 }
 
 void DownloadListWidget::keyPressEvent(QKeyEvent* event) {

@@ -6,6 +6,8 @@
 #include <QListView>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace zephyra {
 
@@ -22,6 +24,15 @@ class DownloadListWidget : public QListView {
   void setCurrentRow(int row,
                      QItemSelectionModel::SelectionFlags command = QItemSelectionModel::SelectCurrent);
 
+  // Focus (when given) and exactly these rows selected, without other changes.
+  void select_rows(std::optional<int> focused, const std::vector<int>& rows);
+  // The selected rows that are shown, ascending: the rows a command acts on.
+  std::vector<int> selected_rows() const;
+  // Shows only the rows flagged (one flag per row; none: every row), the others hidden.
+  void show_only(const std::vector<bool>& shown);
+  // Whether the row is shown as the last show_only left it; the commands act on shown rows only.
+  bool row_shown(int row) const;
+
   // Set by the main window: its mouse-down and double-click handlers.
   std::function<void(Qt::MouseButton button, QPoint position)> on_mouse_down;
   std::function<void()> on_double_click;
@@ -32,6 +43,9 @@ class DownloadListWidget : public QListView {
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  std::vector<bool> shown_;  // as show_only left it; empty: every row
 };
 
 }  // namespace zephyra

@@ -45,6 +45,20 @@ QList<QKeySequence> list_shortcuts(ItemCommand command) {
   return {};
 }
 
+QList<QKeySequence> move_shortcuts(QueueMove move) {
+  switch (move) {
+    case QueueMove::up:
+      return keys_with({Qt::Key_Up}, Qt::ControlModifier, {Qt::AltModifier});
+    case QueueMove::down:
+      return keys_with({Qt::Key_Down}, Qt::ControlModifier, {Qt::AltModifier});
+    case QueueMove::to_top:
+      return keys_with({Qt::Key_Home}, Qt::ControlModifier, {Qt::AltModifier});
+    case QueueMove::to_bottom:
+      return keys_with({Qt::Key_End}, Qt::ControlModifier, {Qt::AltModifier});
+  }
+  return {};
+}
+
 QList<QKeySequence> select_all_shortcuts() {
   return keys_with({Qt::Key_A}, Qt::ControlModifier, {Qt::ShiftModifier, Qt::AltModifier});
 }

@@ -10,16 +10,21 @@
 #include <string_view>
 
 #include "manager/item_commands.h"
+#include "manager/queue_order.h"
 
 namespace zephyra {
 
-// Enabled always, but pause, start and restart: only where they apply to a selected row
-// (manager/command_offer.h).
-struct PopupMenuEntry {
+// An entry of the menu: its action's object name, its English caption, what it runs.
+template <class Command>
+struct MenuEntry {
   std::string_view name;
   std::string_view caption;
-  ItemCommand command;
+  Command command;
 };
+
+// Enabled always, but pause, start and restart: only where they apply to a selected row
+// (manager/command_offer.h).
+using PopupMenuEntry = MenuEntry<ItemCommand>;
 
 inline constexpr std::array<PopupMenuEntry, 8> kPopupMenu{{
     {"openfile1", "&open file (enter)", ItemCommand::open_file},
@@ -31,6 +36,19 @@ inline constexpr std::array<PopupMenuEntry, 8> kPopupMenu{{
     {"restart1", "&restart", ItemCommand::restart},
     {"Openonyoutube1", "open on &youtube (shift+enter)", ItemCommand::open_on_site},
 }};
+
+// The moves of the selected rows in the queue, after the menu's other entries.
+using QueueMoveEntry = MenuEntry<QueueMove>;
+
+inline constexpr std::array<QueueMoveEntry, 4> kQueueMoveMenu{{
+    {"moveup1", "move &up (ctrl+up)", QueueMove::up},
+    {"movedown1", "move do&wn (ctrl+down)", QueueMove::down},
+    {"movetop1", "&move to the top (ctrl+home)", QueueMove::to_top},
+    {"movebottom1", "move to the &bottom (ctrl+end)", QueueMove::to_bottom},
+}};
+
+// Ctrl with Up, Down, Home or End, Alt ignored; held, the rows go on moving.
+QList<QKeySequence> move_shortcuts(QueueMove move);
 
 // The keys of a command on the list, with every mix of the modifiers it ignores: Enter (either
 // key) opens the file, Ctrl+Enter shows it (Shift ignored), Shift+Enter opens the site, Del

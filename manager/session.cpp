@@ -132,12 +132,16 @@ WorkerStarter Session::starter() {
   return [this](const std::shared_ptr<Tinetfile>& item) {
     // Held across the start, so a run that ends at once queues its end after its start.
     std::lock_guard lock(inbox_->mutex);
-    const bool started = run_ends_.start(runs_, item, run_policy(), [inbox = inbox_, item] {
+    const int64_t fetched_before = item->fetched.load();  // the run may write before it is told
+    item->connections = 0;  // a run of one connection never counts them: none of an earlier run's
+    const bool started = run_ends_.start(runs_, item, run_policy(), [inbox = inbox_, tries = tries_, item] {
       std::lock_guard lock(inbox->mutex);
+      tries->ended(item);  // under the inbox's lock: after the starter opened the try
       inbox->events.push_back({ItemEventKind::ended, item, item->status.load()});
       --inbox->runs;
     });
     if (started) {
+      tries_->started(item, fetched_before);
       inbox_->events.push_back({ItemEventKind::started, item, item->status.load()});
       ++inbox_->runs;
     }

@@ -24,6 +24,7 @@
 #include "manager/run_ends.h"
 #include "manager/scheduler.h"
 #include "manager/settings_model.h"
+#include "manager/try_history.h"
 #include "manager/shell.h"
 #include "platform/net/receive_share.h"
 #include "platform/program/owned_threads.h"
@@ -109,6 +110,8 @@ class Session {
   WorkerStarter starter();
 
   const RetryPolicy& retries() const { return retry_; }
+  // Every run's start and end this session, by item: the details of a row read it.
+  const TryHistory& tries() const { return *tries_; }
   // The machine's network came back: every retry that waits is due at once, and the front
   // end's next step starts them. On the stepping thread.
   void network_back();
@@ -161,6 +164,9 @@ class Session {
     void queue(ItemEventKind kind, const std::shared_ptr<Tinetfile>& item, Status status);
   };
   const std::shared_ptr<Inbox> inbox_ = std::make_shared<Inbox>();
+  // Told by the starter and by each run's end, on their threads, with the inbox's mutex held
+  // (its own lock comes after that one).
+  const std::shared_ptr<TryHistory> tries_ = std::make_shared<TryHistory>();
 
   // Settings changed since the last step, one bit per row: set by the observer on the thread
   // the model tells it on, applied by the step.

@@ -120,6 +120,19 @@ bool DownloadTable::remove(int position) {
   return true;
 }
 
+bool DownloadTable::move(int from, int to) {
+  std::lock_guard lock(mutex_);
+  if (from < 0 || from >= count_ || to < 0 || to >= count_) return false;
+  if (from == to) return true;
+  const auto first = slots_.begin();
+  if (from < to)
+    std::rotate(first + from, first + from + 1, first + to + 1);
+  else
+    std::rotate(first + to, first + from, first + from + 1);
+  ++version_;
+  return true;
+}
+
 int DownloadTable::position_of(const Tinetfile* item) const {
   std::lock_guard lock(mutex_);
   for (int i = 0; i < count_; ++i)

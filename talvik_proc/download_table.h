@@ -69,13 +69,17 @@ class DownloadTable {
                          const ItemSource& source = {});
 
   int download_count() const;
-  // Raised by every append and removal: a reader that saw the same value has seen this table.
+  // Raised by every append, removal and move: a reader that saw the same value has seen this table.
   uint64_t version() const { return version_.load(); }
   // The item at a position, nullptr outside the used slots.
   std::shared_ptr<Tinetfile> at(int position) const;
   std::vector<std::shared_ptr<Tinetfile>> snapshot() const;
   // Moves every later item down one place.
   bool remove(int position);
+  // Puts the item at `from` at position `to`, the items between moving one place towards
+  // `from`; the indexes hold items, not places, so they stay. False when either lies outside
+  // the used slots. Raises version() when anything moved.
+  bool move(int from, int to);
   // Position of an item, -1 when it is no longer in the table.
   int position_of(const Tinetfile* item) const;
 

@@ -274,6 +274,7 @@ void Segments::tick(int64_t position) {
 }
 
 void Segments::step(const Lock& lock, int64_t position, Later& later) {
+  context_.item->connections = open_connections(lock);  // for the item's details
   if (stopping_ || opening_ > 0 || restoring_) return;
   // A part whose connection was cut (or that a killed run left) goes on before any new one.
   if (failures_ < kMostFailures && open_connections(lock) < most_) {

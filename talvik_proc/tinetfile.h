@@ -84,6 +84,10 @@ struct Tinetfile {
   // Bytes this process's runs of the item wrote to its file, added up over every run: what moved
   // in this session, unlike `received`, which counts the bytes already on disk too.
   std::atomic<int64_t> fetched{0};
+  // Connections open for the run of a file in parts, its main one too, as the run last counted
+  // them; 0 before it did (the session clears it as it starts a run). Read by the details of the
+  // item.
+  std::atomic<int32_t> connections{0};
   // A stream of parts: how many parts the plan holds and how many are whole on disk; 0 and 0
   // for a plain download. The row shows them while the total is unknown.
   std::atomic<int64_t> parts_total{0};

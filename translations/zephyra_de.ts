@@ -175,6 +175,129 @@
     </message>
 </context>
 <context>
+    <name>zephyra::DetailsDialog</name>
+    <message>
+        <location filename="../Unit1/details_dialog.cpp" line="+46"/>
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Address:</source>
+        <translation>Adresse:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>File:</source>
+        <translation>Datei:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Size:</source>
+        <translation>Größe:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Connections:</source>
+        <translation>Verbindungen:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Speed:</source>
+        <translation>Geschwindigkeit:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Status:</source>
+        <translation>Status:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Reason:</source>
+        <translation>Grund:</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Started</source>
+        <translation>Begonnen</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Ended</source>
+        <translation>Beendet</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Outcome</source>
+        <translation>Ergebnis</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Reason</source>
+        <translation>Grund</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Mb.</source>
+        <translation>MB</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Tries</source>
+        <translation>Versuche</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Tries in this session:</source>
+        <translation>Versuche in dieser Sitzung:</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>none: the file was found whole on disk</source>
+        <translation>keine: die Datei lag schon ganz auf der Platte</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1 of %2 Mb.</source>
+        <translation>%1 von %2 MB</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 Mb., the whole size not known yet</source>
+        <translation>%1 MB, die ganze Größe noch unbekannt</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>none open</source>
+        <translation>keine offen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>not receiving</source>
+        <translation>empfängt nicht</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>removed from the list</source>
+        <translation>aus der Liste entfernt</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>none</source>
+        <translation>keiner</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>running</source>
+        <translation>läuft</translation>
+    </message>
+</context>
+<context>
     <name>zephyra::DownloadListDelegate</name>
     <message>
         <location filename="../Unit1/download_list_delegate.cpp" line="+210"/>
@@ -352,7 +475,7 @@
 <context>
     <name>zephyra::PopupMenu</name>
     <message>
-        <location filename="../Unit1/Unit1_commands.cpp" line="+55"/>
+        <location filename="../Unit1/Unit1_commands.cpp" line="+43"/>
         <source>&amp;open file (enter)</source>
         <translation>Datei ö&amp;ffnen (Enter)</translation>
     </message>
@@ -391,11 +514,31 @@
         <source>open on &amp;youtube (shift+enter)</source>
         <translation>Auf &amp;Youtube öffnen (Umschalt+Enter)</translation>
     </message>
+    <message>
+        <location filename="../Unit1/Unit1_queue.cpp" line="+17"/>
+        <source>move &amp;up (ctrl+up)</source>
+        <translation>Nach &amp;oben (Strg+Hoch)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>move do&amp;wn (ctrl+down)</source>
+        <translation>Nach &amp;unten (Strg+Runter)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;move to the top (ctrl+home)</source>
+        <translation>An den &amp;Anfang (Strg+Pos1)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>move to the &amp;bottom (ctrl+end)</source>
+        <translation>Ans &amp;Ende (Strg+Ende)</translation>
+    </message>
 </context>
 <context>
     <name>zephyra::TForm1</name>
     <message>
-        <location filename="../Unit1/Unit1.cpp" line="+80"/>
+        <location filename="../Unit1/Unit1.cpp" line="+84"/>
         <source>URL to Youtube video or keyword:</source>
         <translation>Adresse eines Youtube-Videos oder Suchwort:</translation>
     </message>
@@ -579,6 +722,21 @@
         <location filename="../Unit1/queue_note.cpp" line="+35"/>
         <source>%1 was damaged (%2); it is kept as %3</source>
         <translation>%1 war beschädigt (%2); aufbewahrt als %3</translation>
+    </message>
+    <message>
+        <location filename="../Unit1/Unit1_queue.cpp" line="+22"/>
+        <source>details...</source>
+        <translation>Details...</translation>
+    </message>
+    <message>
+        <location line="+52"/>
+        <source>filter by name</source>
+        <translation>nach Namen filtern</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Filter the downloads by name</source>
+        <translation>Die Downloads nach Namen filtern</translation>
     </message>
 </context>
 <context>

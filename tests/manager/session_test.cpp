@@ -231,6 +231,89 @@ TEST_F(SessionTest, TheHistoryHearsEachCompletionOnce) {
 }
 
 // A changed value reaches the session's policies at the next step, whichever thread changed it.
+// Each run of an item is one try, in order: its outcome, its reason and the bytes that run
+// moved; a cut run's retry resumes, so the two tries' bytes make the file once.
+TEST_F(SessionTest, EveryRunOfAnItemIsATryWithItsOutcomeReasonAndBytes) {
+  site.add_stream("/cut", 60000, {.seed = 6, .cut_after = 1000, .faulty_answers = 1});
+  site.add_stream("/refused", 60000, {.seed = 4, .status = 503});
+  RetryClock::time_point now{};
+  session.set_retry_clock([&now] { return now; }, 1.0);
+  settings.set(Setting::retries, 1);
+  const auto before = ItemTry::Clock::now();
+  auto cut = add("/cut", "cut");
+  auto refused = add("/refused", "refused");
+  // The retries' time comes once both first runs have told their ends: a retry started before
+  // that would be the status the end reads.
+  const auto first_ended = [&](const std::shared_ptr<Tinetfile>& item) {
+    const auto tries = session.tries().of(*item);
+    return tries.size() == 1 && tries.front().ended.has_value();
+  };
+  ASSERT_TRUE(eventually([&] {
+    session.step();
+    return session.retries().pending(cut).has_value() && session.retries().pending(refused).has_value() &&
+           first_ended(cut) && first_ended(refused);
+  }));
+  now += std::chrono::minutes(5);
+  step_until_settled();
+  ASSERT_EQ(cut->status.load(), Status::complete_new);
+
+  const struct {
+    std::shared_ptr<Tinetfile> item;
+    std::vector<Status> outcomes;
+    std::vector<FailureKind> reasons;
+    std::vector<int64_t> bytes;
+  } rows[] = {
+      {cut, {Status::incomplete, Status::complete_new}, {FailureKind::cut_short, FailureKind::none}, {1000, 59000}},
+      {refused, {Status::open_failed, Status::open_failed}, {FailureKind::http_status, FailureKind::http_status}, {0, 0}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.item->name);
+    const std::vector<ItemTry> tries = session.tries().of(*row.item);
+    ASSERT_EQ(tries.size(), row.outcomes.size());
+    auto last_end = before;
+    for (std::size_t i = 0; i < tries.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(tries[i].outcome, row.outcomes[i]);
+      EXPECT_EQ(tries[i].failure.kind, row.reasons[i]);
+      EXPECT_EQ(tries[i].bytes, row.bytes[i]);
+      ASSERT_TRUE(tries[i].ended.has_value());
+      // One after another: no try starts before the one before it ended.
+      EXPECT_LE(last_end, tries[i].started);
+      EXPECT_LE(tries[i].started, *tries[i].ended);
+      last_end = *tries[i].ended;
+    }
+    if (row.item == refused) EXPECT_EQ(tries.back().failure.http, 503);
+  }
+}
+
+// The tries kept are the last ones; an item's try is open from its start to its end.
+TEST(TryHistory, KeepsTheLastTriesOfEachItem) {
+  auto moments = std::make_shared<int>(0);
+  TryHistory history([moments] { return ItemTry::Clock::time_point(std::chrono::seconds(++*moments)); });
+  auto item = std::make_shared<Tinetfile>();
+  auto other = std::make_shared<Tinetfile>();
+  const int runs = static_cast<int>(TryHistory::kTriesKept) + 5;
+  for (int run = 0; run < runs; ++run) {
+    history.started(item, item->fetched.load());
+    ASSERT_FALSE(history.of(*item).back().ended.has_value());
+    item->fetched += run;
+    item->status = run % 2 ? Status::incomplete : Status::open_failed;
+    history.ended(item);
+  }
+  history.ended(other);  // no try of it started: nothing to end
+  const std::vector<ItemTry> tries = history.of(*item);
+  ASSERT_EQ(tries.size(), TryHistory::kTriesKept);
+  for (std::size_t i = 0; i < tries.size(); ++i) {
+    const int run = runs - static_cast<int>(TryHistory::kTriesKept) + static_cast<int>(i);
+    SCOPED_TRACE(run);
+    EXPECT_EQ(tries[i].bytes, run);
+    EXPECT_EQ(tries[i].outcome, run % 2 ? Status::incomplete : Status::open_failed);
+    EXPECT_EQ(tries[i].started, ItemTry::Clock::time_point(std::chrono::seconds(2 * run + 1)));
+    EXPECT_EQ(tries[i].ended, ItemTry::Clock::time_point(std::chrono::seconds(2 * run + 2)));
+  }
+  EXPECT_TRUE(history.of(*other).empty());
+}
+
 TEST_F(SessionTest, AChangedSettingHoldsFromTheNextStep) {
   settings.set(Setting::connections, 3);
   settings.set(Setting::retries, 7);

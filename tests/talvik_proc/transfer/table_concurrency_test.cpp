@@ -51,5 +51,26 @@ TEST(DownloadTableConcurrency, RemovalsDuringAppendsKeepTheTableWhole) {
   for (const auto& item : table.snapshot()) EXPECT_NE(item, nullptr);
 }
 
+// Moves on one thread while another appends: every item stays in the table once.
+TEST(DownloadTableConcurrency, MovesDuringAppendsKeepEveryItemOnce) {
+  DownloadTable table;
+  ASSERT_EQ(table.add_download("http://s/first", "/v", "first", "mp4", "first", 0), AddResult::added);
+  std::thread adder([&table] {
+    for (int i = 0; i < 2000; ++i) {
+      const std::string key = std::to_string(i);
+      table.add_download("http://s/" + key, "/v", key, "mp4", key, 0);
+    }
+  });
+  for (int i = 0; i < 4000; ++i) {
+    const int count = table.download_count();
+    table.move(count - 1, i % count);
+  }
+  adder.join();
+  ASSERT_EQ(table.download_count(), 2001);
+  std::set<std::string> urls;
+  for (const auto& item : table.snapshot()) urls.insert(item->url);
+  EXPECT_EQ(urls.size(), 2001u);
+}
+
 }  // namespace
 }  // namespace zephyra

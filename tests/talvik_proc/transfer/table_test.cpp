@@ -98,6 +98,52 @@ TEST(DownloadTable, ARemovalFreesTheAddressAndNameOnlyWithTheirLastItem) {
   EXPECT_EQ(table.add_download("", "/v", "clip", "mp4", "a", 1), AddResult::added);
 }
 
+std::string ids_of(const DownloadTable& table) {
+  std::string ids;
+  for (const auto& item : table.snapshot()) ids += item->id;
+  return ids;
+}
+
+// A move rotates the items between its two places; the rest keep theirs.
+TEST(DownloadTable, MovePutsTheItemAtItsPlaceAndShiftsThoseBetween) {
+  struct Row {
+    int from, to;
+    bool moved;
+    const char* order;
+  } rows[] = {
+      {0, 4, true, "bcdea"},  {4, 0, true, "eabcd"}, {1, 3, true, "acdbe"}, {3, 1, true, "adbce"},
+      {2, 2, true, "abcde"},  {2, 3, true, "abdce"}, {-1, 0, false, "abcde"}, {0, 5, false, "abcde"},
+      {5, 0, false, "abcde"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.from) + " -> " + std::to_string(row.to));
+    DownloadTable table;
+    for (const char* t : {"a", "b", "c", "d", "e"})
+      ASSERT_EQ(table.add_download(std::string("http://s/") + t, "/v", t, "mp4", t, 0), AddResult::added);
+    const uint64_t before = table.version();
+    EXPECT_EQ(table.move(row.from, row.to), row.moved);
+    EXPECT_EQ(ids_of(table), row.order);
+    // Readers that compare versions must see a real move, and only one.
+    EXPECT_EQ(table.version() != before, row.moved && row.from != row.to);
+  }
+}
+
+// The indexes hold items, not places: after a move the addresses and names are held as before,
+// and the moved item's removal frees its own.
+TEST(DownloadTable, AMovedItemKeepsItsAddressAndNameHeld) {
+  DownloadTable table;
+  for (const char* t : {"a", "b", "c"})
+    ASSERT_EQ(table.add_download(std::string("http://s/") + t, "/v", t, "mp4", t, 0), AddResult::added);
+  ASSERT_TRUE(table.move(0, 2));
+  EXPECT_EQ(table.add_download("http://s/a", "/v", "z", "mp4", "z", 0), AddResult::duplicate_url);
+  EXPECT_EQ(table.add_download("", "/v", "a", "mp4", "a", 1), AddResult::duplicate_path);
+  ASSERT_EQ(table.at(2)->id, "a");
+  EXPECT_EQ(table.position_of(table.at(2).get()), 2);
+  ASSERT_TRUE(table.remove(2));
+  EXPECT_EQ(table.add_download("http://s/a", "/v", "a", "mp4", "a", 0), AddResult::added);
+  EXPECT_EQ(table.at(2)->name, "a.mp4");
+}
+
 TEST(DownloadTable, OffersNoSlotBeyondTenThousand) {
   DownloadTable table;
   for (int i = 0; i < kDownloadSlots; ++i)

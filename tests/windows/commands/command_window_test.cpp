@@ -216,10 +216,22 @@ class CommandWindowTest : public QObject {
                                          QUrl::fromLocalFile(QString::fromStdString(w_->dir.path()))}));
   }
 
-  // The eight item commands, then apart from them "paste addresses" and "history...".
+  // The eight item commands, then apart from them "paste addresses", "history..." and
+  // "details...", then the moves in the queue with their keys.
   void popup_menu_holds_the_eight_entries_in_order() {
     const QList<QAction*> all = w_->form.popup1->actions();
-    QCOMPARE(all.size(), qsizetype(kPopupMenu.size()) + 3);
+    QCOMPARE(all.size(), qsizetype(kPopupMenu.size()) + 5 + qsizetype(kQueueMoveMenu.size()));
+    QCOMPARE(all[11], w_->form.details1);
+    QCOMPARE(w_->form.details1->text(), QStringLiteral("details..."));
+    QVERIFY(all[12]->isSeparator());
+    const QAction* const moves[] = {w_->form.moveup1, w_->form.movedown1, w_->form.movetop1, w_->form.movebottom1};
+    const char* const move_keys[] = {"Ctrl+Up", "Ctrl+Down", "Ctrl+Home", "Ctrl+End"};
+    for (std::size_t i = 0; i < kQueueMoveMenu.size(); ++i) {
+      QCOMPARE(all[13 + qsizetype(i)], moves[i]);
+      QCOMPARE(moves[i]->text().toStdString(), std::string(kQueueMoveMenu[i].caption));
+      QCOMPARE(moves[i]->shortcuts().front().toString(), QString::fromLatin1(move_keys[i]));
+      QVERIFY(w_->form.downloadlist->actions().contains(const_cast<QAction*>(moves[i])));
+    }
     QVERIFY(all[8]->isSeparator());
     QCOMPARE(all[9], w_->form.pasteaddresses1);
     QCOMPARE(all[9]->text(), QStringLiteral("p&aste addresses (ctrl+v)"));

@@ -234,6 +234,51 @@ class DownloadListModelTest : public QObject {
     QCOMPARE(names, (QStringList{"v0.mp4", "v3.mp4", "v4.mp4", "v5.mp4"}));
   }
 
+  // Moved items take their rows along in one change of layout, never a reset: an index the view
+  // keeps (its selection, its focus) stays on its item. A new item moved above the others before
+  // the refresh is inserted at its place, with a removal in the same refresh.
+  void moved_items_take_their_rows_along_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("layouts");
+    QTest::addColumn<int>("inserted_at");  // -1: nothing inserted
+    QTest::newRow("one to the top") << "top" << QStringList{"v3.mp4", "v0.mp4", "v1.mp4", "v2.mp4", "v4.mp4"} << 1 << -1;
+    QTest::newRow("one to the bottom") << "bottom" << QStringList{"v1.mp4", "v2.mp4", "v3.mp4", "v4.mp4", "v0.mp4"} << 1 << -1;
+    QTest::newRow("a new item to the top, one removed")
+        << "new" << QStringList{"v5.mp4", "v0.mp4", "v2.mp4", "v3.mp4", "v4.mp4"} << 0 << 0;
+  }
+  void moved_items_take_their_rows_along() {
+    QFETCH(QString, what);
+    QFETCH(QStringList, names);
+    QFETCH(int, layouts);
+    QFETCH(int, inserted_at);
+    Fixture f;
+    for (int i = 0; i < 5; ++i) QVERIFY(f.add("v" + std::to_string(i)) != nullptr);
+    f.model.refresh();
+    const QPersistentModelIndex fourth = f.model.index(3);
+    QSignalSpy layout(&f.model, &QAbstractItemModel::layoutChanged);
+    QSignalSpy inserted(&f.model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(&f.model, &QAbstractItemModel::modelReset);
+    if (what == "top") QVERIFY(f.table.move(3, 0));
+    if (what == "bottom") QVERIFY(f.table.move(0, 4));
+    if (what == "new") {
+      QVERIFY(f.table.remove(1));
+      QVERIFY(f.add("v5") != nullptr);
+      QVERIFY(f.table.move(4, 0));
+    }
+    QVERIFY(!f.model.rows_current());
+    f.model.refresh();
+    QStringList now;
+    for (int i = 0; i < f.model.rowCount(); ++i) now << f.model.index(i).data().toString();
+    QCOMPARE(now, names);
+    QCOMPARE(layout.count(), layouts);
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(inserted.count(), inserted_at < 0 ? 0 : 1);
+    if (inserted_at >= 0) QCOMPARE(inserted[0][1].toInt(), inserted_at);
+    QCOMPARE(fourth.data().toString(), QStringLiteral("v3.mp4"));
+    QCOMPARE(fourth.row(), static_cast<int>(names.indexOf("v3.mp4")));
+  }
+
   // Only the rows whose figures moved are reported, so the view repaints those.
   void changed_figures_are_reported_for_their_rows_alone() {
     Fixture f;

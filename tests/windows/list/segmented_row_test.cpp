@@ -64,6 +64,11 @@ class SegmentedRowTest : public QObject {
     form.Timer2Timer();
     form.Timer1Timer();
     form.downloadlist->setCurrentRow(0);
+    // The row's details are open meanwhile: the tick keeps their connections.
+    form.details1Click();
+    auto* details = form.findChild<DetailsDialog*>();
+    QVERIFY(details != nullptr);
+    int most_connections_shown = 0;
 
     int ticks = 0;
     int64_t most_beyond_file = 0;
@@ -77,6 +82,7 @@ class SegmentedRowTest : public QObject {
       const QString read_out = form.downloadlist->row_index(0).data(Qt::AccessibleTextRole).toString();
       const int64_t after = testing::stream_on_disk(output).all;
       if (item->status.load() != Status::receiving) continue;
+      most_connections_shown = std::max(most_connections_shown, details->connections->text().toInt());
       const QRegularExpressionMatch in_label = QRegularExpression("^([0-9.]+) / 3Mb\\.$").match(label);
       const QRegularExpressionMatch in_row = QRegularExpression("receiving, [0-9]+%, ([0-9.]+) Mb\\.").match(read_out);
       if (!in_label.hasMatch()) break;  // complete meanwhile
@@ -96,6 +102,11 @@ class SegmentedRowTest : public QObject {
     QVERIFY2(most_beyond_file > kSize / 3, qPrintable(QString::number(most_beyond_file)));
     form.Timer1Timer();
     QCOMPARE(form.Label3->text(), QString("download complete"));
+    // More than the main connection was shown, and never more than the site served at once.
+    QVERIFY2(most_connections_shown > 1, qPrintable(QString::number(most_connections_shown)));
+    QVERIFY(most_connections_shown <= site_.most_answers_at_once("/v/clip"));
+    QCOMPARE(details->connections->text(), QString("none open"));
+    QCOMPARE(details->tries->topLevelItemCount(), 1);
   }
 };
 

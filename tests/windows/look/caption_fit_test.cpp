@@ -209,6 +209,13 @@ class CaptionFitTest : public QObject {
           << QString::fromUtf8(entry.caption.data(), entry.caption.size()) << popup_caption(entry.caption);
     QTest::addRow("menu pasteaddresses1") << windows_.at("en")->form1.pasteaddresses1->text()
                                           << windows_.at("de")->form1.pasteaddresses1->text();
+    for (const QueueMoveEntry& entry : kQueueMoveMenu)
+      QTest::addRow("menu %s", entry.name.data())
+          << QString::fromUtf8(entry.caption.data(), entry.caption.size()) << popup_caption(entry.caption);
+    QTest::addRow("menu details1") << windows_.at("en")->form1.details1->text()
+                                   << windows_.at("de")->form1.details1->text();
+    QTest::addRow("filter1") << windows_.at("en")->form1.filter1->placeholderText()
+                             << windows_.at("de")->form1.filter1->placeholderText();
     install_translation(QLocale(QLocale::English));
   }
 
@@ -263,6 +270,31 @@ class CaptionFitTest : public QObject {
         const QString file = into + "/" + form + ".png";
         QVERIFY2(window(language, form)->grab().save(file), qPrintable(file));
       }
+      auto& form1 = static_cast<TForm1&>(*window(language, "Form1"));
+      // The details of a row, its captions in the language.
+      Windows& w = *windows_.at(language);
+      if (w.state.table.download_count() == 0)
+        QVERIFY(w.state.table.add_download("", "/tmp", "A video found whole", "mp4", "shot1", 3'500'000) ==
+                AddResult::added);
+      form1.update_list();
+      form1.downloadlist->setCurrentRow(0);
+      // The dialog is made at its first opening, in the language installed then.
+      install_translation(QLocale(language));
+      form1.details1Click();
+      auto* details = form1.findChild<DetailsDialog*>();
+      QVERIFY(details != nullptr);
+      QVERIFY(details->grab().save(into + "/FormDetails.png"));
+      details->close();
+      // Maximized, or at the screen's free size where no window manager maximizes it.
+      const QSize before = form1.size();
+      form1.show();
+      form1.showMaximized();
+      if (!QTest::qWaitFor([&] { return form1.size() != before; }, 2000))
+        form1.resize(QGuiApplication::primaryScreen()->availableGeometry().size());
+      QTest::qWaitFor([&] { return form1.downloadlist->height() > 201; }, 2000);
+      QVERIFY(form1.grab().save(into + "/Form1-maximized.png"));
+      form1.showNormal();
+      form1.resize(before);
     }
   }
 };
