@@ -109,6 +109,8 @@ class Session {
   WorkerStarter starter();
 
   const RetryPolicy& retries() const { return retry_; }
+  // For the commands that queue failed items again (retry failed); on the stepping thread.
+  RetryPolicy& retries() { return retry_; }
   // The machine's network came back: every retry that waits is due at once, and the front
   // end's next step starts them. On the stepping thread.
   void network_back();
