@@ -39,6 +39,8 @@ class TForm2 : public QDialog {
   QLabel* Label2;
   QPushButton* BitBtn2;       // Cancel
   QLabel* Label3;             // why OK was refused: the limit entry out of its range, hidden until then
+  QLabel* Label4;             // "Speed limit (KB/s):", under the quality, beside its entry
+  QLineEdit* Edit3;           // speedlimit: KB/s for all downloads together, 0 for none
 
   void BitBtn1Click();
   void BitBtn2Click();
@@ -49,6 +51,7 @@ class TForm2 : public QDialog {
   void show_quality();
   void show_flags(const SettingsLoad* load);  // all four, or those a load applied
   void show_limits();
+  void show_speed_limit();
   // Shows why the limit entry `number` (1 or 2) was refused and puts the focus there.
   void refuse_limit(int number);
   // Runs `show` on the UI thread: at once there, posted from the store's thread.
