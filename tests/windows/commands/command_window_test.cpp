@@ -216,10 +216,18 @@ class CommandWindowTest : public QObject {
                                          QUrl::fromLocalFile(QString::fromStdString(w_->dir.path()))}));
   }
 
-  // The eight item commands, then apart from them "paste addresses" and "history...".
+  // The eight item commands, then apart from them "paste addresses" and "history...", and
+  // after those the entries added beside them: the commands on every item and two switches.
   void popup_menu_holds_the_eight_entries_in_order() {
     const QList<QAction*> all = w_->form.popup1->actions();
-    QCOMPARE(all.size(), qsizetype(kPopupMenu.size()) + 3);
+    QCOMPARE(all.size(), qsizetype(kPopupMenu.size()) + 3 + 7);
+    QVERIFY(all[11]->isSeparator());
+    QCOMPARE(all[12]->objectName(), QStringLiteral("pauseall1"));
+    QCOMPARE(all[13]->objectName(), QStringLiteral("startall1"));
+    QCOMPARE(all[14]->objectName(), QStringLiteral("retryfailed1"));
+    QVERIFY(all[15]->isSeparator());
+    QCOMPARE(all[16], w_->form.speedlimit1());
+    QCOMPARE(all[17], w_->form.watchclipboard1());
     QVERIFY(all[8]->isSeparator());
     QCOMPARE(all[9], w_->form.pasteaddresses1);
     QCOMPARE(all[9]->text(), QStringLiteral("p&aste addresses (ctrl+v)"));
