@@ -257,7 +257,9 @@ class TrayWindowTest : public QObject {
 
     QTRY_VERIFY_WITH_TIMEOUT(!watcher_->items().isEmpty(), kWaitMs);
     const QString service = watcher_->items().last();
-    QTRY_VERIFY_WITH_TIMEOUT(tool_tip_title(service).contains(QStringLiteral("1 downloading")), kWaitMs);
+    // How many download and how far: the stream announced its size.
+    QTRY_VERIFY_WITH_TIMEOUT(tool_tip_title(service).contains(QStringLiteral("1 downloading, ")), kWaitMs);
+    QVERIFY(tool_tip_title(service).endsWith(QStringLiteral(" %")));
 
     // The click on the icon (Activate) brings the window back and the icon goes.
     const QDBusMessage activated = call(service, kItem, QStringLiteral("Activate"), {0, 0});
