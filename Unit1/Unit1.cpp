@@ -57,6 +57,7 @@ TForm1::TForm1(AppState& state, QWidget* parent, double retry_pause_scale)
   build_timers();
   build_popup_menu();
   build_queue_moves();
+  build_everyday();
   build_notices();
   queue_note_ = std::make_unique<QueueNote>(*Label6, state_.queue);
   file_disposal = std::make_shared<TrashDisposal>();
@@ -256,6 +257,12 @@ void TForm1::store_pending_save_folder() {
 TForm1::~TForm1() { store_pending_save_folder(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  // The person's close (the window's button, the desktop's keys) while downloads run asks first
+  // or keeps on in the tray; the program's own (a signal, the tray's quit) ends at once.
+  if (event->spontaneous() && !tray_->may_close()) {
+    event->ignore();
+    return;
+  }
   // The program ends when this window closes: a folder still being typed is stored first.
   store_pending_save_folder();
   keep_window_place();

@@ -27,6 +27,8 @@
 #include "manager/item_commands.h"
 #include "manager/queue_order.h"
 #include "platform/local/handover.h"
+#include "Unit1/all_items_menu.h"
+#include "Unit1/clipboard_watch.h"
 #include "Unit1/download_again_offer.h"
 #include "Unit1/download_list_model.h"
 #include "Unit1/download_list_widget.h"
@@ -34,8 +36,10 @@
 #include "Unit1/ending_notices.h"
 #include "Unit1/file_deletions.h"
 #include "Unit1/list_filter.h"
+#include "Unit1/menu_switch.h"
 #include "Unit1/queue_note.h"
 #include "Unit1/resolution_note.h"
+#include "Unit1/tray_keeper.h"
 #include "Unit1/window_growth.h"
 
 class QMimeData;
@@ -183,6 +187,16 @@ class TForm1 : public QWidget {
 
   AppState& state() { return state_; }
 
+  // Beside the written window (Unit1_everyday.cpp): pause all, start all and retry failed in
+  // the menu and on keys; the speed limit's and the clipboard watch's switches in the menu;
+  // the clipboard's offer above Download; closing into the tray.
+  AllItemsMenu& all_items() { return *all_items_; }
+  QAction* speedlimit1() { return speed_switch_->action; }
+  QAction* watchclipboard1() { return clipboard_switch_->action; }
+  QAction* audioonly1() { return audio_switch_->action; }
+  ClipboardWatch& clipboard_watch() { return *clipboard_watch_; }
+  TrayKeeper& tray() { return *tray_; }
+
  protected:
   // Clicks on the two link labels and Enter or Space on them, double clicks on "Save to:" and
   // keys in the address entry.
@@ -206,6 +220,7 @@ class TForm1 : public QWidget {
   void keep_window_place();       // at the close: windowleft... stored
   void take_kept_window_place();  // once the settings are loaded: the stored place, if any
   bool show_details_of_failed_row();  // Enter on a failed row: its details; false elsewhere
+  void build_everyday();  // what Unit1_everyday.cpp adds beside the written controls
   void build_resolution_note();  // Label7 and the resolver's word on the failures of walks
   void build_again_offer();      // BitBtn4
   void resolution_ended(const std::string& address, const Resolution& result);  // a Download's
@@ -252,6 +267,12 @@ class TForm1 : public QWidget {
   // by that step. Shared, so a thread that tells after the window went finds it still there.
   const std::shared_ptr<std::atomic<bool>> step_posted_ = std::make_shared<std::atomic<bool>>(false);
   QTimer* retry_due_ = nullptr;  // single shot: a step at the earliest waiting retry's time
+  std::unique_ptr<AllItemsMenu> all_items_;
+  std::unique_ptr<MenuSwitch> speed_switch_;      // speedlimiton
+  std::unique_ptr<MenuSwitch> clipboard_switch_;  // watchclipboard
+  std::unique_ptr<MenuSwitch> audio_switch_;      // audioonly
+  std::unique_ptr<ClipboardWatch> clipboard_watch_;
+  TrayKeeper* tray_ = nullptr;  // the window's child
   Session::Observation session_watch_;  // the session's item events, for ended_
   RunEnds::Listening steps_watch_;  // last: ends first, before anything its listener touches
 };

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "manager/settings_store.h"
+#include "manager/speed_limit_entry.h"
 #include "qt/focus_ring.h"
 #include "qt/form_place.h"
 #include "qt/form_style.h"
@@ -64,6 +65,12 @@ TForm2::TForm2(SettingsModel& settings, QWidget* parent)
   // below them when OK is pressed.
   Edit1->setValidator(new QIntValidator(kMaxdlsRange.lowest, kMaxdlsRange.highest, Edit1));
   Edit2->setValidator(new QIntValidator(kMaxdls1pageRange.lowest, kMaxdls1pageRange.highest, Edit2));
+  // Under the quality's group, in the free space above Label3's line; the entry keeps its
+  // number while the switch in the main window's menu is off.
+  Label4 = place(new QLabel(tr("Speed limit (KB/s):"), this), "Label4", {16, 144});
+  Edit3 = place(new QLineEdit(QStringLiteral("0"), this), "Edit3", {141, 141, 60, 21});
+  Edit3->setValidator(new QIntValidator(0, kSpeedLimitMostKb, Edit3));
+  Label4->setBuddy(Edit3);
   // In the gap between the entries and the buttons.
   Label3 = place(white_text(new QLabel(this)), "Label3", {16, 166, 441, 17}, form_font(11, true));
   Label3->hide();
@@ -76,13 +83,13 @@ TForm2::TForm2(SettingsModel& settings, QWidget* parent)
   Label1->setBuddy(Edit1);
   Label2->setBuddy(Edit2);
   new FocusRing({radio_items->button(0), radio_items->button(1), radio_items->button(2), BitBtn1,
-                 CheckBox1, CheckBox2, CheckBox3, CheckBox4, Edit1, Edit2, BitBtn2, CheckBox5},
+                 CheckBox1, CheckBox2, CheckBox3, CheckBox4, Edit1, Edit2, BitBtn2, CheckBox5, Edit3},
                 this);
 
   // The radio items come first, as the group's place in the tab order; the written order stays
-  // whole, our box after it.
+  // whole, our audio box and speed limit after it.
   set_tab_order({radio_items->button(0), radio_items->button(1), radio_items->button(2), BitBtn1,
-                 CheckBox1, CheckBox2, CheckBox3, CheckBox4, Edit1, Edit2, BitBtn2, CheckBox5});
+                 CheckBox1, CheckBox2, CheckBox3, CheckBox4, Edit1, Edit2, BitBtn2, CheckBox5, Edit3});
 
   // The boxes are the flags' editors: a tick changes the program at once, OK stores it.
   QCheckBox* const boxes[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5};
@@ -93,6 +100,7 @@ TForm2::TForm2(SettingsModel& settings, QWidget* parent)
   watch_ = settings_.observe(
       [this](Setting changed) {
         if (changed == Setting::qualitytosave) on_ui_thread([this] { show_quality(); });
+        if (changed == Setting::speedlimit) on_ui_thread([this] { show_speed_limit(); });
         for (Setting flag : kBoxFlags)
           if (changed == flag) on_ui_thread([this] { show_flags(nullptr); });
       },
@@ -102,6 +110,7 @@ TForm2::TForm2(SettingsModel& settings, QWidget* parent)
           show_flags(&load);
           // The entries are refreshed only by a load that reached its end.
           if (load.complete) show_limits();
+          if (load.applied(Setting::speedlimit)) show_speed_limit();
         });
       });
   connect(BitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
@@ -139,6 +148,8 @@ void TForm2::show_limits() {
   Edit2->setText(QString::number(settings_.number(Setting::maxdls1page)));
 }
 
+void TForm2::show_speed_limit() { Edit3->setText(QString::number(settings_.number(Setting::speedlimit))); }
+
 void TForm2::refuse_limit(int number) {
   QLineEdit* entry = number == 1 ? Edit1 : Edit2;
   const QLabel* caption = number == 1 ? Label1 : Label2;
@@ -160,7 +171,18 @@ void TForm2::BitBtn1Click() {
     refuse_limit(*refused);
     return;
   }
+  const std::optional<int32_t> speed = speed_limit_entry(Edit3->text().toStdString());
+  if (!speed) {
+    Label3->setText(tr("%1 a whole number from 0 to %2").arg(Label4->text()).arg(kSpeedLimitMostKb));
+    Label3->show();
+    Edit3->setFocus();
+    Edit3->selectAll();
+    return;
+  }
   Label3->hide();
+  // Written before the others, so the load that ends the OK reads it back.
+  settings_.set(Setting::speedlimit, *speed);
+  settings_.store({Setting::speedlimit});
   save_settings(settings_, entries, [this](bool, const SettingsLoad& load) {
     // A load that stops at an unreadable value keeps the dialog open.
     if (load.complete) on_ui_thread([this] { hide(); });

@@ -40,6 +40,8 @@ class TForm2 : public QDialog {
   QPushButton* BitBtn2;       // Cancel
   QLabel* Label3;             // why OK was refused: the limit entry out of its range, hidden until then
   QCheckBox* CheckBox5;       // keep only the audio (audioonly)
+  QLabel* Label4;             // "Speed limit (KB/s):", under the quality, beside its entry
+  QLineEdit* Edit3;           // speedlimit: KB/s for all downloads together, 0 for none
 
   void BitBtn1Click();
   void BitBtn2Click();
@@ -50,6 +52,7 @@ class TForm2 : public QDialog {
   void show_quality();
   void show_flags(const SettingsLoad* load);  // all five, or those a load applied
   void show_limits();
+  void show_speed_limit();
   // Shows why the limit entry `number` (1 or 2) was refused and puts the focus there.
   void refuse_limit(int number);
   // Runs `show` on the UI thread: at once there, posted from the store's thread.

@@ -64,6 +64,10 @@ class RetryPolicy {
   // The retry `item` waits for; nullopt when none does.
   std::optional<PendingRetry> pending(const std::shared_ptr<Tinetfile>& item) const;
 
+  // The item starts afresh: no retry waits for it and its tries are counted from none (the
+  // user queued it again).
+  void forget(const std::shared_ptr<Tinetfile>& item) { tracks_.erase(item); }
+
   // Retries an item gets, from its next failure on (the window's stored value may change).
   void set_retries(int32_t retries);
   int32_t retries() const { return retries_; }

@@ -1,5 +1,6 @@
 #include "manager/session.h"
 
+#include <algorithm>
 #include <bit>
 #include <utility>
 
@@ -36,8 +37,16 @@ Session::Session(SettingsModel& settings, Candidates& candidates, Shell& shell)
         run_ends_.tell();
       }),
       settings_watch_(settings.observe(
-          [this](Setting setting) { changed_.fetch_or(uint64_t{1} << index_of(setting)); },
-          [this](const SettingsLoad&) { changed_.store(~uint64_t{0}); })) {
+          [this](Setting setting) {
+            changed_.fetch_or(uint64_t{1} << index_of(setting));
+            // Running transfers follow a new limit at once, not at the next step: the limit is
+            // an atomic, read by every transfer at each read.
+            if (setting == Setting::speedlimit || setting == Setting::speedlimiton) apply_receive_limit();
+          },
+          [this](const SettingsLoad&) {
+            changed_.store(~uint64_t{0});
+            apply_receive_limit();
+          })) {
   static_assert(kSettingTable.size() <= 64, "one bit per setting");
   apply_changed_settings();
 }
@@ -66,10 +75,28 @@ void Session::update_setting(Setting setting) {
       segments_.connections = connections_within_limits(settings_.number(Setting::connections));
       return;
     }
+    case Setting::speedlimit:
+    case Setting::speedlimiton:
+      apply_receive_limit();
+      return;
     default:
       // The others are read where they act (the tick reads maxdls and execafterdl as they stand).
       return;
   }
+}
+
+void Session::set_receive_limit(int64_t bytes_per_second) {
+  run_limit_ = std::max<int64_t>(bytes_per_second, 0);
+  apply_receive_limit();
+}
+
+void Session::apply_receive_limit() {
+  // KB as the peers count them (curl, aria2, the browsers): 1024 bytes.
+  const int64_t stored = settings_.flag(Setting::speedlimiton)
+                             ? int64_t{settings_.number(Setting::speedlimit)} * 1024
+                             : 0;
+  const int64_t run = run_limit_.load();
+  receive_limit_->set(run > 0 ? run : stored);
 }
 
 void Session::apply_changed_settings() {

@@ -112,14 +112,19 @@ class Session {
   const RetryPolicy& retries() const { return retry_; }
   // Every run's start and end this session, by item: the details of a row read it.
   const TryHistory& tries() const { return *tries_; }
+  // For the commands that queue failed items again (retry failed); on the stepping thread.
+  RetryPolicy& retries() { return retry_; }
   // The machine's network came back: every retry that waits is due at once, and the front
   // end's next step starts them. On the stepping thread.
   void network_back();
   // Tests shorten the pauses before a retry; the rule stays.
   void set_retry_clock(RetryNow now, double pause_scale);
-  // For zephyra-cli's --limit-rate: bytes per second for all transfers together, 0 for none;
-  // running transfers follow at once. Not a stored setting.
-  void set_receive_limit(int64_t bytes_per_second) { receive_limit_->set(bytes_per_second); }
+  // For zephyra-cli's --limit-rate: bytes per second for all transfers together, in place of
+  // the stored speed limit; 0 gives the stored one back. Running transfers follow at once. Not
+  // stored.
+  void set_receive_limit(int64_t bytes_per_second);
+  // What the transfers follow now: bytes per second, 0 for no limit.
+  int64_t receive_limit() const { return receive_limit_->bytes_per_second(); }
   // When parts are tried (tests and benchmarks lower them); the connections stay the setting's.
   void set_connection_thresholds(const SegmentPolicy& thresholds);
   // The policy a run started now follows.
@@ -130,6 +135,7 @@ class Session {
 
  private:
   void update_setting(Setting setting);
+  void apply_receive_limit();
   void apply_changed_settings();
 
   SettingsModel& settings_;
@@ -139,6 +145,7 @@ class Session {
   mutable std::mutex policy_mutex_;
   SegmentPolicy segments_;  // policy_mutex_
   const std::shared_ptr<inet::ReceiveLimit> receive_limit_ = std::make_shared<inet::ReceiveLimit>();
+  std::atomic<int64_t> run_limit_{0};  // set_receive_limit's, over the stored speed limit
   // What each server needed last time: read from the store at the start, shared by the runs
   // (guarded inside), each change written on the settings model's store thread.
   const std::shared_ptr<ServerNeeds> server_needs_;

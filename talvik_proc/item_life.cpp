@@ -149,4 +149,10 @@ bool requeue_failed(Tinetfile& item, Status failed) {
   return move(item, failed, Status::queued);
 }
 
+bool requeue_paused(Tinetfile& item) {
+  // Under io_mutex, as claim_run: a starter's claim and this test never interleave.
+  std::lock_guard lock(item.io_mutex);
+  return item.active_run == 0 && move(item, Status::idle, Status::queued);
+}
+
 }  // namespace zephyra

@@ -25,6 +25,9 @@
 //                                                              (honour_request)
 //   complete_new                  complete                     the scheduler, opening the file
 //   incomplete, open_failed       queued                       the retries (requeue_failed)
+//   any failed ending             queued                       retry failed (requeue_failed)
+//   idle with no run (paused)     queued                       start all (requeue_paused), so
+//                                                              the tick starts it within maxdls
 //
 // - A run writes only while it owns the item (active_run, under io_mutex), so a stopped run
 //   writes nothing more, and an item is never idle or receiving for a run that is gone.
@@ -110,5 +113,7 @@ std::optional<Status> end_owned_run(Tinetfile& item, uint64_t run, Status outcom
 bool mark_opened(Tinetfile& item);
 // A failed ending -> queued; false when the item moved meanwhile.
 bool requeue_failed(Tinetfile& item, Status failed);
+// Paused (idle, no run owning it) -> queued; false for any other item, a starting one too.
+bool requeue_paused(Tinetfile& item);
 
 }  // namespace zephyra

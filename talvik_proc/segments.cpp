@@ -56,7 +56,10 @@ Segments::Segments(SegmentContext context, SegmentPolicy policy, bool may_add, s
       needs_(std::move(needs)),
       window_start_(Clock::now()),
       steps_(policy, most_, may_add, connections_to_start(policy, context_.total, needs_.get(), host_)),
-      service_(std::make_shared<inet::Service>(context_.service ? context_.service->agent() : std::string())) {
+      // The run's receive limit too: the added connections share it with the main one.
+      service_(context_.service ? std::make_shared<inet::Service>(context_.service->agent(),
+                                                                 context_.service->receive_limit())
+                                : std::make_shared<inet::Service>(std::string())) {
   // The file's bytes are the main connection's: a resumed file's, before it writes any more.
   main_reserved_ = context_.item->in_file.load();
   // A file too small for another connection is never measured on a clock of its own.

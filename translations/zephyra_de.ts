@@ -534,6 +534,21 @@
         <source>move to the &amp;bottom (ctrl+end)</source>
         <translation>Ans &amp;Ende (Strg+Ende)</translation>
     </message>
+    <message>
+        <location filename="../Unit1/all_items_menu.cpp" line="+25"/>
+        <source>pa&amp;use all (ctrl+p)</source>
+        <translation>&amp;Alle anhalten (Strg+P)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>start al&amp;l (ctrl+r)</source>
+        <translation>Alle fo&amp;rtsetzen (Strg+R)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>retry fa&amp;iled (ctrl+shift+r)</source>
+        <translation>Fehlgeschlagene wi&amp;ederholen (Strg+Umschalt+R)</translation>
+    </message>
 </context>
 <context>
     <name>zephyra::TForm1</name>
@@ -738,11 +753,76 @@
         <source>Filter the downloads by name</source>
         <translation>Die Downloads nach Namen filtern</translation>
     </message>
+    <message>
+        <location filename="../Unit1/clipboard_watch.cpp" line="+19"/>
+        <source>Copied address</source>
+        <translation>Kopierte Adresse</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>queue it?</source>
+        <translation>einreihen?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Queue the copied address</source>
+        <translation>Die kopierte Adresse einreihen</translation>
+    </message>
+    <message>
+        <location line="+36"/>
+        <source>copied: %1</source>
+        <translation>kopiert: %1</translation>
+    </message>
+    <message>
+        <location filename="../Unit1/close_question.cpp" line="+14"/>
+        <source>Downloads are running. Stop them, or keep downloading in the background?</source>
+        <translation>Downloads laufen. Sollen sie anhalten oder im Hintergrund weiterlaufen?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Downloads are running. Stop them and quit?</source>
+        <translation>Downloads laufen. Sollen sie anhalten und das Programm beendet werden?</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>In the background the icon in the tray shows the progress; a click on it opens the window.</source>
+        <translation>Im Hintergrund zeigt das Symbol im Infobereich den Fortschritt; ein Klick darauf öffnet das Fenster.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Stop downloads</source>
+        <translation>Downloads anhalten</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Keep downloading</source>
+        <translation>Weiterladen</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Remember my choice</source>
+        <translation>Meine Wahl merken</translation>
+    </message>
+    <message>
+        <location filename="../Unit1/Unit1_everyday.cpp" line="+18"/>
+        <source>li&amp;mit speed to %1 KB/s</source>
+        <translation>Geschwindigkeit &amp;begrenzen auf %1 KB/s</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>li&amp;mit speed (set in settings)</source>
+        <translation>Geschwindigkeit &amp;begrenzen (in den Einstellungen festlegen)</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>&amp;watch the clipboard</source>
+        <translation>Zwischenablage be&amp;obachten</translation>
+    </message>
 </context>
 <context>
     <name>zephyra::TForm2</name>
     <message>
-        <location filename="../Unit2/Unit2.cpp" line="+25"/>
+        <location filename="../Unit2/Unit2.cpp" line="+26"/>
         <source>Settings</source>
         <translation>Einstellungen</translation>
     </message>
@@ -818,8 +898,21 @@
     </message>
     <message>
         <location line="+74"/>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Speed limit (KB/s):</source>
+        <translation>Höchsttempo (KB/s):</translation>
+    </message>
+    <message>
+        <location line="+83"/>
         <source>%1: a whole number from %2 to %3</source>
         <translation>%1: eine ganze Zahl von %2 bis %3</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>%1 a whole number from 0 to %2</source>
+        <translation>%1 eine ganze Zahl von 0 bis %2</translation>
     </message>
 </context>
 <context>
@@ -853,6 +946,45 @@
         <location line="+1"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>zephyra::TrayKeeper</name>
+    <message numerus="yes">
+        <location filename="../Unit1/tray_keeper.cpp" line="+14"/>
+        <source>%n downloading</source>
+        <translation>
+            <numerusform>%n Download läuft</numerusform>
+            <numerusform>%n Downloads laufen</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>, %1 %</source>
+        <translation>, %1 %</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+3"/>
+        <source>%n waiting</source>
+        <translation>
+            <numerusform>%n wartet</numerusform>
+            <numerusform>%n warten</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>No downloads running</source>
+        <translation>Keine Downloads laufen</translation>
+    </message>
+    <message>
+        <location line="+38"/>
+        <source>Open Zephyra</source>
+        <translation>Zephyra öffnen</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Stop downloads and quit</source>
+        <translation>Downloads anhalten und beenden</translation>
     </message>
 </context>
 <context>

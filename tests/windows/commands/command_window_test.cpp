@@ -217,10 +217,11 @@ class CommandWindowTest : public QObject {
   }
 
   // The eight item commands, then apart from them "paste addresses", "history..." and
-  // "details...", then the moves in the queue with their keys.
+  // "details...", then the moves in the queue with their keys, then the commands on every item
+  // and the switches.
   void popup_menu_holds_the_eight_entries_in_order() {
     const QList<QAction*> all = w_->form.popup1->actions();
-    QCOMPARE(all.size(), qsizetype(kPopupMenu.size()) + 5 + qsizetype(kQueueMoveMenu.size()));
+    QCOMPARE(all.size(), qsizetype(kPopupMenu.size()) + 5 + qsizetype(kQueueMoveMenu.size()) + 8);
     QCOMPARE(all[11], w_->form.details1);
     QCOMPARE(w_->form.details1->text(), QStringLiteral("details..."));
     QVERIFY(all[12]->isSeparator());
@@ -232,6 +233,15 @@ class CommandWindowTest : public QObject {
       QCOMPARE(moves[i]->shortcuts().front().toString(), QString::fromLatin1(move_keys[i]));
       QVERIFY(w_->form.downloadlist->actions().contains(const_cast<QAction*>(moves[i])));
     }
+    const qsizetype everyday = 13 + qsizetype(kQueueMoveMenu.size());
+    QVERIFY(all[everyday]->isSeparator());
+    QCOMPARE(all[everyday + 1]->objectName(), QStringLiteral("pauseall1"));
+    QCOMPARE(all[everyday + 2]->objectName(), QStringLiteral("startall1"));
+    QCOMPARE(all[everyday + 3]->objectName(), QStringLiteral("retryfailed1"));
+    QVERIFY(all[everyday + 4]->isSeparator());
+    QCOMPARE(all[everyday + 5], w_->form.speedlimit1());
+    QCOMPARE(all[everyday + 6], w_->form.watchclipboard1());
+    QCOMPARE(all[everyday + 7], w_->form.audioonly1());
     QVERIFY(all[8]->isSeparator());
     QCOMPARE(all[9], w_->form.pasteaddresses1);
     QCOMPARE(all[9]->text(), QStringLiteral("p&aste addresses (ctrl+v)"));

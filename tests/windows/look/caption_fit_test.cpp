@@ -3,6 +3,7 @@
 // ZEPHYRA_SCREENSHOTS=<folder> the windows are also saved there as PNG files, one folder per
 // language, to be looked at (scripts/screenshots runs this under a virtual display).
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QDir>
 #include <QFontInfo>
@@ -295,6 +296,18 @@ class CaptionFitTest : public QObject {
       QVERIFY(form1.grab().save(into + "/Form1-maximized.png"));
       form1.showNormal();
       form1.resize(before);
+      // The clipboard's offer above Download, as a copied address brings it, worded in the
+      // window's language.
+      install_translation(QLocale(language));
+      form1.state().settings.set(Setting::watchclipboard, 1);
+      QTRY_VERIFY(form1.clipboard_watch().watching());
+      QGuiApplication::clipboard()->setText(QStringLiteral("http://127.0.0.1:9/watch?v=Hn7xT2pQe4") + language);
+      QTRY_VERIFY(form1.clipboard_watch().button->isVisible());
+      const QString offer = into + "/Form1-clipboard.png";
+      QVERIFY2(form1.grab().save(offer), qPrintable(offer));
+      form1.state().settings.set(Setting::watchclipboard, 0);
+      QTRY_VERIFY(!form1.clipboard_watch().watching());
+      install_translation(QLocale("en"));
     }
   }
 };

@@ -1,0 +1,15 @@
+#include "manager/clipboard_offers.h"
+
+#include "resolve/address_lines.h"
+
+namespace zephyra {
+
+std::optional<std::string> ClipboardOffers::offer(std::string_view text) {
+  const AddressLines lines = address_lines(site_, text, LinesKind::plain_text);
+  // A copied paragraph that mentions an address is no request to download it.
+  if (lines.addresses.size() != 1 || !lines.ignored.empty()) return std::nullopt;
+  if (!offered_.insert(lines.addresses.front()).second) return std::nullopt;
+  return lines.addresses.front();
+}
+
+}  // namespace zephyra
