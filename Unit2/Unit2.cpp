@@ -16,7 +16,7 @@ namespace zephyra {
 namespace {
 
 constexpr Setting kBoxFlags[] = {Setting::infoforeachfile, Setting::execafterdl, Setting::renametoor,
-                                 Setting::dllistB, Setting::audioonly};
+                                 Setting::dllistB};
 
 }  // namespace
 
@@ -74,26 +74,22 @@ TForm2::TForm2(SettingsModel& settings, QWidget* parent)
   // In the gap between the entries and the buttons.
   Label3 = place(white_text(new QLabel(this)), "Label3", {16, 166, 441, 17}, form_font(11, true));
   Label3->hide();
-  // Ours, in the free room under the quality group: the written controls keep their places.
-  CheckBox5 = place(new QCheckBox(tr("Keep only the audio"), this), "CheckBox5", {24, 144, 177, 17});
-  CheckBox5->setAccessibleName(tr("Keep only the audio of each video"));
 
   BitBtn1->setDefault(true);
   // The number fields are named by the captions beside them.
   Label1->setBuddy(Edit1);
   Label2->setBuddy(Edit2);
   new FocusRing({radio_items->button(0), radio_items->button(1), radio_items->button(2), BitBtn1,
-                 CheckBox1, CheckBox2, CheckBox3, CheckBox4, Edit1, Edit2, BitBtn2, CheckBox5, Edit3},
+                 CheckBox1, CheckBox2, CheckBox3, CheckBox4, Edit1, Edit2, BitBtn2, Edit3},
                 this);
 
   // The radio items come first, as the group's place in the tab order; the written order stays
-  // whole, our audio box and speed limit after it.
+  // whole, the speed limit after it.
   set_tab_order({radio_items->button(0), radio_items->button(1), radio_items->button(2), BitBtn1,
-                 CheckBox1, CheckBox2, CheckBox3, CheckBox4, Edit1, Edit2, BitBtn2, CheckBox5, Edit3});
+                 CheckBox1, CheckBox2, CheckBox3, CheckBox4, Edit1, Edit2, BitBtn2, Edit3});
 
   // The boxes are the flags' editors: a tick changes the program at once, OK stores it.
-  QCheckBox* const boxes[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5};
-  static_assert(std::size(boxes) == std::size(kBoxFlags));
+  QCheckBox* const boxes[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4};
   for (std::size_t i = 0; i < std::size(boxes); ++i)
     connect(boxes[i], &QCheckBox::toggled, this,
             [this, flag = kBoxFlags[i]](bool on) { settings_.set(flag, on ? 1 : 0); });
@@ -138,7 +134,7 @@ void TForm2::show_quality() {
 }
 
 void TForm2::show_flags(const SettingsLoad* load) {
-  QCheckBox* const boxes[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5};
+  QCheckBox* const boxes[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4};
   for (std::size_t i = 0; i < std::size(boxes); ++i)
     if (!load || load->applied(kBoxFlags[i])) boxes[i]->setChecked(settings_.flag(kBoxFlags[i]));
 }

@@ -1,4 +1,4 @@
-// The settings dialog: quality, four flags and the two limits, and our audio-only flag.
+// The settings dialog: quality, four flags and the two limits.
 #pragma once
 
 #include <QButtonGroup>
@@ -39,7 +39,6 @@ class TForm2 : public QDialog {
   QLabel* Label2;
   QPushButton* BitBtn2;       // Cancel
   QLabel* Label3;             // why OK was refused: the limit entry out of its range, hidden until then
-  QCheckBox* CheckBox5;       // keep only the audio (audioonly)
   QLabel* Label4;             // "Speed limit (KB/s):", under the quality, beside its entry
   QLineEdit* Edit3;           // speedlimit: KB/s for all downloads together, 0 for none
 
@@ -50,7 +49,7 @@ class TForm2 : public QDialog {
 
  private:
   void show_quality();
-  void show_flags(const SettingsLoad* load);  // all five, or those a load applied
+  void show_flags(const SettingsLoad* load);  // all four, or those a load applied
   void show_limits();
   void show_speed_limit();
   // Shows why the limit entry `number` (1 or 2) was refused and puts the focus there.

@@ -1,7 +1,8 @@
 // Which copies the clipboard's watch offers for the queue: a copy that is one address of the
-// site (blanks around it left out), each address once in the program's life, whether or not it
-// was queued. Anything else (words, several lines, another site) is no offer. Media links of
-// other sites join once the rule of what an address is covers them. One thread (the window's).
+// site, or one media link of another site (a file, a playlist or a manifest by its name's
+// extension), blanks around it left out, each address once in the program's life, whether or
+// not it was queued. Anything else (words, several lines, another site's page) is no offer. One
+// thread (the window's).
 #pragma once
 
 #include <optional>

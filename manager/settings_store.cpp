@@ -40,8 +40,6 @@ void save_settings(SettingsModel& settings, const DialogEntries& entries,
     if (const std::optional<int32_t> per_page = parse_int(entries.limit2, true, 0)) {
       settings.set(Setting::maxdls1page, *per_page);
       written.push_back(Setting::maxdls1page);
-      // Ours, after the seven written ones, in table order.
-      written.push_back(Setting::audioonly);
       parsed = true;
     }
   }

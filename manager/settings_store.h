@@ -55,10 +55,10 @@ inline constexpr LimitRange kMaxdls1pageRange{1, 999};   // Edit2: downloads fro
 std::optional<int> limit_entry_problem(const DialogEntries& entries);
 
 // The dialog's OK: the held values go into the model (the limits read with parse_int, minus
-// allowed, 0 by default) and the seven dialog values, then audioonly, are written in table order
-// on the store's thread; a limit that can't be parsed stops there, keeping what was set and written before it.
+// allowed, 0 by default) and the seven dialog values are written in table order on the store's
+// thread; a limit that can't be parsed stops there, keeping what was set and written before it.
 // Then the key is read back into the model (load_settings), so the model shows what the store
-// holds. `done` is told, on the store's thread, whether all were written and how the load
+// holds. `done` is told, on the store's thread, whether all seven were written and how the load
 // went; the dialog closes only after a complete load.
 void save_settings(SettingsModel& settings, const DialogEntries& entries,
                    std::function<void(bool all_written, const SettingsLoad&)> done);

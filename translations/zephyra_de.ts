@@ -553,7 +553,7 @@
 <context>
     <name>zephyra::TForm1</name>
     <message>
-        <location filename="../Unit1/Unit1.cpp" line="+84"/>
+        <location filename="../Unit1/Unit1.cpp" line="+85"/>
         <source>URL to Youtube video or keyword:</source>
         <translation>Adresse eines Youtube-Videos oder Suchwort:</translation>
     </message>
@@ -579,7 +579,7 @@
     </message>
     <message>
         <location line="+10"/>
-        <location filename="../Unit1/Unit1_display.cpp" line="+86"/>
+        <location filename="../Unit1/Unit1_display.cpp" line="+88"/>
         <source>progress</source>
         <translation>Fortschritt</translation>
     </message>
@@ -609,7 +609,7 @@
         <translation>Download abgeschlossen</translation>
     </message>
     <message>
-        <location filename="../Unit1/Unit1_commands.cpp" line="+115"/>
+        <location filename="../Unit1/Unit1_commands.cpp" line="+117"/>
         <source>There is no trash for these files. Delete them for good?</source>
         <translation>Für diese Dateien gibt es keinen Papierkorb. Endgültig löschen?</translation>
     </message>
@@ -622,7 +622,7 @@
         </translation>
     </message>
     <message>
-        <location line="-60"/>
+        <location line="-62"/>
         <source>p&amp;aste addresses (ctrl+v)</source>
         <translation>Adressen ein&amp;fügen (Strg+V)</translation>
     </message>
@@ -632,7 +632,7 @@
         <translation>Verlauf...</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+47"/>
         <source>No program opens this file.</source>
         <translation>Kein Programm öffnet diese Datei.</translation>
     </message>
@@ -818,6 +818,11 @@
         <source>&amp;watch the clipboard</source>
         <translation>Zwischenablage be&amp;obachten</translation>
     </message>
+    <message>
+        <location line="+3"/>
+        <source>keep only the au&amp;dio</source>
+        <translation>Nur den To&amp;n behalten</translation>
+    </message>
 </context>
 <context>
     <name>zephyra::TForm2</name>
@@ -887,20 +892,12 @@
         <translation>Abbrechen</translation>
     </message>
     <message>
-        <location line="+10"/>
-        <source>Keep only the audio</source>
-        <translation>Nur den Ton behalten</translation>
+        <location line="+85"/>
+        <source></source>
+        <translation></translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Keep only the audio of each video</source>
-        <translation>Nur den Ton jedes Videos behalten</translation>
-    </message>
-    <message>
-        <location line="+74"/>
-    </message>
-    <message>
-        <location line="+8"/>
+        <location line="-77"/>
         <source>Speed limit (KB/s):</source>
         <translation>Höchsttempo (KB/s):</translation>
     </message>

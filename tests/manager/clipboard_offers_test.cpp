@@ -8,7 +8,7 @@
 namespace zephyra::testing {
 namespace {
 
-TEST(ClipboardOffers, OneAddressOfTheSiteOnceAndNothingElse) {
+TEST(ClipboardOffers, OneAddressOfTheSiteOrOneMediaLinkOnceAndNothingElse) {
   ClipboardOffers offers(VideoSite{"site.test", "site.test"});
   const struct {
     const char* name;
@@ -24,7 +24,11 @@ TEST(ClipboardOffers, OneAddressOfTheSiteOnceAndNothingElse) {
       {"words around an address", "look at http://site.test/watch?v=jkl", std::nullopt},
       {"an address and a word", "http://site.test/watch?v=jkl\nbanana", std::nullopt},
       {"two addresses", "http://site.test/watch?v=mno\nhttp://site.test/watch?v=pqr", std::nullopt},
-      {"another site", "http://elsewhere.test/watch?v=stu", std::nullopt},
+      {"another site's page", "http://elsewhere.test/watch?v=stu", std::nullopt},
+      {"another site's clip", "https://elsewhere.test/media/clip.MP4?sig=1", "https://elsewhere.test/media/clip.MP4?sig=1"},
+      {"another site's playlist", "http://elsewhere.test/hls/master.m3u8", "http://elsewhere.test/hls/master.m3u8"},
+      {"another site's manifest", "http://elsewhere.test/dash/manifest.mpd", "http://elsewhere.test/dash/manifest.mpd"},
+      {"another site's page by its name", "http://elsewhere.test/videos/index.html", std::nullopt},
       {"nothing", "", std::nullopt},
       {"blanks", " \t\n", std::nullopt},
       // Not offered while it stood beside words: offered once copied alone.

@@ -76,8 +76,6 @@ class DialogTests : public QObject {
   void limitOutOfRangeKeepsTheDialogOpenAndNamesTheField_data();
   void limitOutOfRangeKeepsTheDialogOpenAndNamesTheField();
   void cancelWritesNothingAndKeepsTheControls();
-  void audioOnlyBoxShowsAndStoresTheSetting_data();
-  void audioOnlyBoxShowsAndStoresTheSetting();
 
   void downloadSendsTickedIdsInLineOrder();
   void selectAllAndUnselectAll_data();

@@ -98,7 +98,7 @@ void DialogTests::tabOrder_data() {
   QTest::addRow("settings") << "Form2"
                             << QStringList{"RadioGroup1", "BitBtn1", "CheckBox1", "CheckBox2",
                                            "CheckBox3", "CheckBox4", "Edit1", "Edit2", "BitBtn2",
-                                           "CheckBox5", "Edit3"};  // the audio box and the speed limit, after the written ones
+                                           "Edit3"};  // the speed limit, after the written ones
   QTest::addRow("pick") << "Form3" << QStringList{"clb1", "BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4"};
 }
 

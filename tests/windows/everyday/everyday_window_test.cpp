@@ -1,6 +1,6 @@
 // The main window for every day, on the offscreen platform with real workers against the demo
 // site: pause all, start all and retry failed from the menu and the keys, the speed limit's
-// entry and switch, and the clipboard's watch.
+// entry and switch, the clipboard's watch and the audio-only switch.
 #include <QApplication>
 #include <QClipboard>
 #include <QtTest>
@@ -185,6 +185,27 @@ class EverydayWindowTest : public QObject {
     state_->settings.flush();
     QCOMPARE(stored("speedlimiton"), std::optional<int32_t>(0));
     form_->attach_dialogs(nullptr, nullptr);
+  }
+
+  // The settings dialog has no room for it: the menu's switch keeps only the audio, stored at once.
+  void audio_only_is_switched_in_the_menu() {
+    QAction* audio = form_->audioonly1();
+    menu_opens();
+    QVERIFY(audio->isEnabled());
+    QVERIFY(!audio->isChecked());
+    QVERIFY(!state_->settings.audio_only());
+    audio->trigger();
+    QVERIFY(audio->isChecked());
+    QVERIFY(state_->settings.audio_only());
+    state_->settings.flush();
+    QCOMPARE(stored("audioonly"), std::optional<int32_t>(1));
+    // A change from elsewhere (a load, the CLI's store) ticks it as it stands.
+    state_->settings.set(Setting::audioonly, 0);
+    QVERIFY(!audio->isChecked());
+    audio->trigger();
+    audio->trigger();
+    state_->settings.flush();
+    QCOMPARE(stored("audioonly"), std::optional<int32_t>(0));
   }
 
   void the_clipboard_is_watched_only_when_asked_and_each_address_offered_once() {
