@@ -4,7 +4,7 @@
 <context>
     <name>FailureText</name>
     <message>
-        <location filename="../Unit1/failure_text.cpp" line="+28"/>
+        <location filename="../Unit1/failure_text.cpp" line="+30"/>
         <source>the save folder is a file</source>
         <translation>der Speicherordner ist eine Datei</translation>
     </message>
@@ -49,7 +49,7 @@
         <translation>Verbindung abgebrochen bei %1 von unbekannt vielen Bytes</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+21"/>
         <source>resource changed: started again from byte 0</source>
         <translation>Quelle geändert: von Byte 0 an neu begonnen</translation>
     </message>
@@ -144,7 +144,7 @@
         <translation>die Übertragung schlug fehl: kein Speicher frei oder ein Systemfehler</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-38"/>
         <source>the key can&apos;t be fetched: HTTP %1</source>
         <translation>der Schlüssel kann nicht abgerufen werden: HTTP %1</translation>
     </message>
@@ -159,12 +159,12 @@
         <translation>der Schlüssel kann nicht abgerufen werden: %1</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+6"/>
         <source>segment %1 of %2: %3</source>
         <translation>Segment %1 von %2: %3</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+32"/>
         <source>the key does not decrypt the segment</source>
         <translation>der Schlüssel entschlüsselt das Segment nicht</translation>
     </message>
@@ -393,9 +393,62 @@
     </message>
 </context>
 <context>
+    <name>zephyra::StreamChoiceDialog</name>
+    <message>
+        <location filename="../Unit1/stream_choice_dialog.cpp" line="+34"/>
+        <source>sound</source>
+        <translation>Ton</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>size unknown</source>
+        <translation>Größe unbekannt</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1 kbit/s</source>
+        <translation>%1 kbit/s</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Choose stream</source>
+        <translation>Stream wählen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>resolving...</source>
+        <translation>wird aufgelöst...</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Stream state</source>
+        <translation>Stand der Streams</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Streams</source>
+        <translation>Streams</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>audio only</source>
+        <translation>nur Ton</translation>
+    </message>
+</context>
+<context>
     <name>zephyra::TForm1</name>
     <message>
-        <location filename="../Unit1/Unit1.cpp" line="+80"/>
+        <location filename="../Unit1/Unit1.cpp" line="+81"/>
         <source>URL to Youtube video or keyword:</source>
         <translation>Adresse eines Youtube-Videos oder Suchwort:</translation>
     </message>
@@ -685,6 +738,21 @@
         <location line="+1"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <location filename="../Unit3/Unit3_streams.cpp" line="+15"/>
+        <source>choose stream...</source>
+        <translation>Stream wählen...</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>audio only</source>
+        <translation>nur Ton</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>chosen stream</source>
+        <translation>gewählter Stream</translation>
     </message>
 </context>
 <context>
