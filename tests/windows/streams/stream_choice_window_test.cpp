@@ -180,7 +180,9 @@ class StreamChoiceWindowTest : public QObject {
     const demo::DemoVideo& picked = catalog_[4];
     program.form3->show_candidates({{plain.id, picked.id}, {plain.title, picked.title}});
     program.form3->clb1->setCurrentRow(1);
-    program.form3->choosestream1->trigger();
+    program.form3->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(program.form3.get()));
+    QTest::keyClick(program.form3->clb1, Qt::Key_Return, Qt::ControlModifier);
     StreamChoiceDialog* dialog = offered_dialog(program.form3.get());
     QVERIFY(dialog);
     QCOMPARE(dialog->streams->count(), static_cast<int>(picked.streams.size()) + 1);
