@@ -45,7 +45,7 @@ void TForm1::download_picked(std::vector<std::string> ids, StreamPicks picks) {
   ResolverContext* context = &state_.resolver;
   try {
     start_thread("Pick: the picked videos",
-                 [context, ids, picks = std::move(picks)] { start_download_list(*context, ids, picks); });
+                 [context, ids, picks = std::move(picks)] { start_chosen_download_list(*context, ids, picks); });
   } catch (...) {
     log::swallowed("Pick: the resolver thread");
     for (const std::string& id : ids)

@@ -85,8 +85,9 @@ std::size_t scan_page_links(const std::string& page, Candidates& candidates,
 // titled as the candidates list it) resolved several at once, queued in their order, the
 // list saved after each as the one-by-one walk saves it. Returns once no resolution it started
 // runs any more.
-// `picks`: the streams a person chose of some of them.
-void start_download_list(ResolverContext& context, const std::vector<std::string>& ids,
-                         const StreamPicks& picks = {});
+void start_download_list(ResolverContext& context, const std::vector<std::string>& ids);
+// The same, with the streams a person chose of some of them (`picks`).
+void start_chosen_download_list(ResolverContext& context, const std::vector<std::string>& ids,
+                                const StreamPicks& picks);
 
 }  // namespace zephyra

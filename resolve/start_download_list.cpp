@@ -3,8 +3,12 @@
 
 namespace zephyra {
 
-void start_download_list(ResolverContext& context, const std::vector<std::string>& ids,
-                         const StreamPicks& picks) {
+void start_download_list(ResolverContext& context, const std::vector<std::string>& ids) {
+  resolve_videos_in_order(context, ids, true);
+}
+
+void start_chosen_download_list(ResolverContext& context, const std::vector<std::string>& ids,
+                                const StreamPicks& picks) {
   resolve_videos_in_order(context, ids, true, picks);
 }
 
