@@ -51,6 +51,7 @@ StreamChoiceDialog::StreamChoiceDialog(const ResolverContext& context, const Sta
   state = new QLabel(tr("resolving..."), this);
   state->setObjectName(QStringLiteral("state"));
   state->setWordWrap(true);
+  state->setTextFormat(Qt::PlainText);  // a title's "<b>" is no markup
   state->setAccessibleName(tr("Stream state"));
   streams = new QListWidget(this);
   streams->setObjectName(QStringLiteral("streams"));
@@ -71,7 +72,7 @@ StreamChoiceDialog::StreamChoiceDialog(const ResolverContext& context, const Sta
   layout->addWidget(state);
   layout->addWidget(streams, 1);
   layout->addLayout(buttons);
-  resize(420, 260);
+  resize(560, 260);  // a type with its codecs fits on its line
 
   connect(ok, &QPushButton::clicked, this, &StreamChoiceDialog::take_choice);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
