@@ -2,6 +2,7 @@
 // DASH manifest become one file of the clip's own frames, and --audio-only keeps the sound
 // alone, from a direct link, a playlist and a manifest alike.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,7 +10,10 @@
 #include <string>
 
 #include "cli_program.h"
+#include "support/cli_process.h"
 #include "demo_site/demo_site.h"
+#include "resolve/address_id.h"
+#include "talvik_proc/sidecar.h"
 #include "support/file_bytes.h"
 #include "support/media_maker.h"
 
@@ -123,6 +127,57 @@ TEST_F(CliOtherMedia, StreamsOfPartsAndAudioOnlyGiveTheClipsOwnFrames) {
     fs::remove(file);
   }
   EXPECT_TRUE(site.requests().empty());
+}
+
+// The stored queue holds the playlist's address: a run killed among its parts is taken on by
+// --restore, which reads the playlist again and fetches only the parts not yet whole.
+TEST_F(CliOtherMedia, APlaylistKilledAmongItsPartsIsRestoredByItsAddress) {
+  fs::create_directory(home.file("single"));
+  const MadeMedia single = make_hls(clip_.path, home.file("single"), {});
+  ASSERT_TRUE(single.ok()) << single.error;
+  const auto serve = [&](int64_t drip) {
+    for (const auto& entry : fs::directory_iterator(home.file("single"))) {
+      demo::StreamOptions options;
+      options.content_type = type_of(entry.path());
+      if (entry.path().extension() == ".ts") options.drip_bytes_per_second = drip;
+      ASSERT_TRUE(other.add_file("/live/" + entry.path().filename().string(), entry.path().string(), options));
+    }
+  };
+  serve(40000);
+  const std::string address = other.base_url() + "/live/index.m3u8";
+  const std::vector<std::string> env = {"ZEPHYRA_SITE=127.0.0.1:" + std::to_string(site.port()),
+                                        "XDG_CONFIG_HOME=" + home.file("config"), "HOME=" + home.path(),
+                                        "PATH=/usr/bin:/bin"};
+  const pid_t first = spawn_program(ZEPHYRA_CLI, {"--dir", videos, "--connections", "1", address}, env,
+                                    home.file("first.txt"), O_TRUNC);
+  ASSERT_NE(first, -1);
+  const auto whole_parts = [&] {
+    int count = 0;
+    std::error_code none;
+    if (fs::exists(videos))
+      for (const auto& entry : fs::directory_iterator(videos, none))
+        count += entry.path().extension() == ".part";
+    return count;
+  };
+  // Whole once its sidecar names it: a kill before that loses it.
+  const std::string sidecar = videos + "/" + address_id(address) + ".info";
+  ASSERT_TRUE(eventually([&] {
+    const auto info = read_sidecar(sidecar);
+    return info && !info->parts.empty();
+  }));
+  kill(first, SIGKILL);
+  EXPECT_EQ(exit_code_within(first, std::chrono::seconds(30)), 128 + SIGKILL);
+  ASSERT_FALSE(fs::exists(videos + "/index.mp4"));
+
+  serve(0);
+  const CliResult second = run_cli(home, site.port(), {"--dir", videos, "--restore"});
+  ASSERT_EQ(second.exit_code, 0) << second.out << second.err;
+  const std::string file = videos + "/index.mp4";
+  ASSERT_TRUE(fs::exists(file)) << second.out;
+  EXPECT_EQ(frames(file, 'v'), frames(clip_.path, 'v'));
+  // The first part came whole in the killed run and was never asked for again.
+  EXPECT_EQ(other.requests_for("/live/seg000.ts").size(), 1u);
+  EXPECT_EQ(whole_parts(), 0);
 }
 
 }  // namespace
