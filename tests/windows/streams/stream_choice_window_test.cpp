@@ -149,6 +149,24 @@ class StreamChoiceWindowTest : public QObject {
     QCOMPARE(program.state->table.download_count(), 0);
   }
 
+  // An address that offers nothing says why, and OK stays off.
+  void an_address_without_streams_says_why() {
+    ProgramStart& program = start_program();
+    program.form1->Edit1->setText(QString::fromStdString("http://" + host() + "/watch?v=noSuchVideo"));
+    QTest::keyClick(program.form1->Edit1, Qt::Key_Return, Qt::ControlModifier);
+    StreamChoiceDialog* dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = program.form1->findChild<StreamChoiceDialog*>()) &&
+                                 dialog->state->text() != "resolving...",
+                             20000);
+    QCOMPARE(dialog->state->text(), QString("the page answered HTTP 404"));
+    QCOMPARE(dialog->streams->count(), 0);
+    QVERIFY(!dialog->ok->isEnabled());
+    QTest::mouseClick(dialog->ok, Qt::LeftButton);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(program.state->table.download_count(), 0);
+    dialog->cancel->click();
+  }
+
   void the_chosen_stream_is_queued_data() {
     QTest::addColumn<int>("video");
     QTest::addColumn<bool>("audio_only");
