@@ -14,6 +14,7 @@
 #include "Unit3/Unit3.h"
 #include "manager/settings_store.h"
 #include "platform/files/files.h"
+#include "resolve/address_kind.h"
 #include "resolve/save_folder.h"
 #include "qt/focus_ring.h"
 #include "qt/form_place.h"
@@ -170,6 +171,14 @@ void TForm1::build_timers() {
 void TForm1::attach_dialogs(TForm2* form2, TForm3* form3) {
   form2_ = form2;
   form3_ = form3;
+  if (!form3) return;
+  // The pick dialog's ids are the site's video ids or other sites' addresses.
+  form3->choose_stream = [this, form3](const std::string& id, std::function<void(const StreamPick&)> chosen) {
+    choose_stream(is_input_address(id) ? id : watch_address(state_.resolver.site, id), std::move(chosen), form3);
+  };
+  form3->download_chosen = [this](std::vector<std::string> ids, StreamPicks picks) {
+    download_picked(std::move(ids), std::move(picks));
+  };
 }
 
 void TForm1::FormCreate() {

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "manager/item_commands.h"
 #include "manager/queue_order.h"
 #include "platform/local/handover.h"
+#include "resolve/stream_pick.h"
 #include "Unit1/all_items_menu.h"
 #include "Unit1/clipboard_watch.h"
 #include "Unit1/download_again_offer.h"
@@ -143,7 +145,9 @@ class TForm1 : public QWidget {
   void restore_downloads();
   // Each address resolved as a Download of it would be, one after another on one thread, so
   // they are queued in this order.
-  void send_addresses(std::vector<std::string> addresses, bool force = false);
+  // `pick`: the stream chosen of each (one address, in practice), over the settings.
+  void send_addresses(std::vector<std::string> addresses, bool force = false,
+                      std::optional<StreamPick> pick = std::nullopt);
   // Ctrl+V in the list and the menu's "paste addresses": the clipboard's addresses of the site.
   void paste_addresses();
   // The site's addresses among the lines of a paste or a drop go to send_addresses; Label7 lists
@@ -168,8 +172,15 @@ class TForm1 : public QWidget {
   static constexpr int kEndingsGatherMs = EndingNotices::kGatherMs;  // endings this close make one notice
 
   // The pick dialog's videos to the resolver on a thread of its own, told one by one through
-  // on_resolved; the handler never waits for a page. No thread: each says so in Label7.
-  void download_picked(std::vector<std::string> ids);
+  // on_resolved; the handler never waits for a page. No thread: each says so in Label7. `picks`:
+  // the streams chosen of some of them (Unit1/stream_choice_dialog.h).
+  void download_picked(std::vector<std::string> ids, StreamPicks picks = {});
+  // Ctrl+Enter in the entry: the typed address's streams offered in a dialog, the chosen one
+  // queued as Download queues it.
+  void choose_entry_stream();
+  // The dialog of the streams of `address`, over `parent`; `chosen` gets the one OK takes.
+  void choose_stream(const std::string& address, std::function<void(const StreamPick&)> chosen,
+                     QWidget* parent);
 
   // Started on a thread of its own at the first display tick; set by the vendor services.
   std::function<void()> check_version;

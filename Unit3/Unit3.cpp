@@ -84,12 +84,14 @@ TForm3::TForm3(DownloadPicked download, QWidget* parent)
   connect(BitBtn2, &QPushButton::clicked, this, &TForm3::BitBtn2Click);
   connect(BitBtn3, &QPushButton::clicked, this, &TForm3::BitBtn3Click);
   connect(BitBtn4, &QPushButton::clicked, this, &TForm3::BitBtn4Click);
+  build_stream_choice();
 }
 
 void TForm3::show_candidates(const CandidateList& candidates) {
   // Both lists are parallel; a line needs an id and a title.
   const std::size_t count = std::min(candidates.ids.size(), candidates.titles.size());
   ids_.assign(candidates.ids.begin(), candidates.ids.begin() + static_cast<std::ptrdiff_t>(count));
+  picks_.clear();
   clb1->clear();
   for (std::size_t i = 0; i < count; ++i) {
     auto* line = new QListWidgetItem(one_line(candidates.titles[i]), clb1);
@@ -113,7 +115,11 @@ std::vector<std::string> TForm3::ticked_ids() const {
 
 void TForm3::BitBtn1Click() {
   // The callback starts the pick thread, which owns its collection.
-  if (download_) download_(ticked_ids());
+  StreamPicks picks = ticked_picks();
+  if (!picks.empty() && download_chosen)
+    download_chosen(ticked_ids(), std::move(picks));
+  else if (download_)
+    download_(ticked_ids());
   hide();
 }
 

@@ -2,6 +2,7 @@
 // (marked), to download or cancel.
 #pragma once
 
+#include <QAction>
 #include <QDialog>
 #include <QFrame>
 #include <QListWidget>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "resolve/candidates.h"
+#include "resolve/stream_pick.h"
 
 namespace zephyra {
 
@@ -43,9 +45,27 @@ class TForm3 : public QDialog {
   // Escape and the window's close button: Cancel.
   void reject() override;
 
+  // The list's context menu "choose stream..." (and Ctrl+Enter): the current line's video's
+  // streams through `choose_stream`, whose pick the line keeps; Download then hands the ticked
+  // ids with their picks to `download_chosen`. Both set by the main window; unset, the command
+  // does nothing and Download goes to `download` alone.
+  using ChooseStream =
+      std::function<void(const std::string& id, std::function<void(const StreamPick&)> chosen)>;
+  using DownloadChosen = std::function<void(std::vector<std::string>, StreamPicks)>;
+  ChooseStream choose_stream;
+  DownloadChosen download_chosen;
+  QAction* choosestream1;
+  void choosestream1Click();
+  // The picks of the ticked lines.
+  StreamPicks ticked_picks() const;
+
  private:
+  void build_stream_choice();
+  void keep_pick(const std::string& id, const StreamPick& pick);
+
   DownloadPicked download_;
   std::vector<std::string> ids_;  // the dialog's own copy: line i stands for ids_[i]
+  StreamPicks picks_;             // of lines of ids_, chosen since show_candidates
 };
 
 }  // namespace zephyra

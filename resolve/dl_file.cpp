@@ -2,7 +2,6 @@
 // ends the resolution with its reason.
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -13,15 +12,16 @@
 #include "resolve/other_address.h"
 #include "resolve/page_title.h"
 #include "resolve/listing_cap.h"
-#include "resolve/probe_budget.h"
 #include "resolve/resolution.h"
 #include "resolve/resolver.h"
 #include "resolve/running_resolution.h"
 #include "resolve/save_folder.h"
 #include "resolve/sidecar_check.h"
 #include "resolve/stream_map.h"
+#include "resolve/stream_offer.h"
 #include "resolve/stream_probes.h"
 #include "resolve/watch_page_read.h"
+#include "resolve/watch_streams.h"
 #include "talvik_proc/fetch.h"
 #include "talvik_proc/text.h"
 #include "platform/log/log.h"
@@ -64,13 +64,23 @@ std::string no_stream_map_reason(const WatchPageRead& read, bool listing_fallbac
   return listing_fallback ? "not a watch page and no video links" : "not a watch page";
 }
 
+// The stream a person chose, as select_probed would give it; an empty address when the offer
+// no longer holds it.
+StreamChoice picked_stream(const WatchStreams& probed, int index) {
+  const std::vector<StreamOffer> offers = watch_page_offers(probed.streams, probed.sizes);
+  if (index < 0 || static_cast<std::size_t>(index) >= offers.size()) return {};
+  const StreamOffer& offer = offers[static_cast<std::size_t>(index)];
+  return {offer.address, offer.type, offer.quality, offer.size};
+}
+
 // Steps from the video id to the chosen stream, once the save directory is there. Nothing when
 // stopped on the way.
 std::optional<PageResolution> resolve_steps(ResolverContext& context, const std::string& folder,
                                             const std::string& address, bool listing_fallback,
-                                            Earlier earlier, const std::string& title) {
+                                            Earlier earlier, const std::string& title,
+                                            const StreamPick* pick) {
   if (address_kind(context.site, address) == AddressKind::other)
-    return resolve_other_address(context, folder, address, listing_fallback, earlier, title);
+    return resolve_other_address(context, folder, address, listing_fallback, earlier, title, pick);
   const std::string id = video_id_of(address);
   if (!is_safe_video_id(id)) return failure("the address holds no usable video id", false);
   if (earlier == Earlier::skip && !id.empty() && context.downloaded_before) {
@@ -90,32 +100,24 @@ std::optional<PageResolution> resolve_steps(ResolverContext& context, const std:
     return ending;
   }
 
-  std::vector<StreamParams> streams = split_stream_map(read.stream_map);
-  const std::size_t ignored = keep_probe_budget(streams);
-  std::string note = ignored_streams_note(ignored, streams.size());
-  // Probes run in parallel: the first transport failure one meets names the cause for all.
-  std::mutex failure_mutex;
-  std::string probe_failure;  // failure_mutex
-  const ProbeFunction probe = [&](const std::string& stream_address) {
-    SizeProbe probed = probe_stream(stream_address);
-    std::lock_guard lock(failure_mutex);
-    if (probe_failure.empty()) probe_failure = std::move(probed.failure);
-    return probed.size;
-  };
-  const auto sizes = probe_all(probed_addresses(streams), probe, context.in_flight.probes, context.stop);
-  if (!sizes) return std::nullopt;
+  auto probed = probe_watch_streams(context, read.stream_map);
+  if (!probed) return std::nullopt;
+  std::string note = std::move(probed->note);
+  const bool chosen_by_person = pick && pick->index >= 0;
   const StreamChoice chosen =
-      select_probed(streams, context.settings.qualitytosave(), *sizes);
+      chosen_by_person ? picked_stream(*probed, pick->index)
+                       : select_probed(probed->streams, context.settings.qualitytosave(), probed->sizes);
+  if (chosen_by_person && chosen.address.empty())
+    return failure("the page no longer offers the chosen stream", true);
   if (chosen.address.empty() || chosen.size <= 0) {
-    std::lock_guard lock(failure_mutex);
-    PageResolution ending =
-        failure(probe_failure.empty() ? "no stream with a known size" : probe_failure, true);
+    PageResolution ending = failure(
+        probed->probe_failure.empty() ? "no stream with a known size" : probed->probe_failure, true);
     ending.note = std::move(note);
     return ending;
   }
 
   // Audio only: the chosen stream is one file whose audio the parts engine keeps.
-  const bool audio_only = context.settings.audio_only();
+  const bool audio_only = pick ? pick->audio_only : context.settings.audio_only();
   const std::string stream_extension = extension_from_type(chosen.type);
   const FileNameParts name =
       fit_file_name(read.title, audio_only ? audio_only_extension(chosen.type, stream_extension)
@@ -173,7 +175,7 @@ bool is_safe_video_id(std::string_view id) {
 
 std::optional<PageResolution> resolve_page(ResolverContext& context, const std::string& address,
                                            bool listing_fallback, Earlier earlier,
-                                           const std::string& title) {
+                                           const std::string& title, const StreamPick* pick) {
   // Read once: "Save to:" changes the setting at every keystroke, and the folder made here is
   // the one the item goes into.
   const SaveFolder save = save_folder_path(context.settings.dirtosave());
@@ -187,7 +189,7 @@ std::optional<PageResolution> resolve_page(ResolverContext& context, const std::
     return failure("the save folder can't be used", false);
   }
   try {
-    return resolve_steps(context, folder, address, listing_fallback, earlier, title);
+    return resolve_steps(context, folder, address, listing_fallback, earlier, title, pick);
   } catch (...) {
     log::swallowed("dl_file: resolving the page");
     // A failure after the save directory still saves the list.
@@ -218,10 +220,10 @@ Resolution apply_resolution(ResolverContext& context, const PageResolution& reso
 }
 
 Resolution dl_file(ResolverContext& context, const std::string& address, bool listing_fallback,
-                   bool save_list, bool force) {
+                   bool save_list, bool force, const StreamPick* pick) {
   const RunningResolution running(context);
-  const auto resolution =
-      resolve_page(context, address, listing_fallback, force ? Earlier::fetch_again : Earlier::skip);
+  const auto resolution = resolve_page(context, address, listing_fallback,
+                                       force ? Earlier::fetch_again : Earlier::skip, {}, pick);
   if (!resolution || stopped(context)) return {Resolution::Outcome::stopped, "stopped"};
   return apply_resolution(context, *resolution, save_list);
 }

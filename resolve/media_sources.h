@@ -20,6 +20,8 @@ namespace zephyra {
 struct MediaChoice {
   int32_t quality = 0;
   bool audio_only = false;
+  // The offer a person chose (its index in media_offers.h's list), over the quality; -1: none.
+  int offer = -1;
 };
 
 // A plan, or why there is none.

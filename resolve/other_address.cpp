@@ -33,7 +33,8 @@ PageResolution listing_of(const OtherAddressRead& read) {
 
 std::optional<PageResolution> resolve_other_address(ResolverContext& context, const std::string& folder,
                                                     const std::string& address, bool listing_fallback,
-                                                    Earlier earlier, const std::string& title) {
+                                                    Earlier earlier, const std::string& title,
+                                                    const StreamPick* pick) {
   const std::string id = address_id(address);
   if (earlier == Earlier::skip && context.downloaded_before) {
     if (auto before = context.downloaded_before(id)) return PageResolution{.downloaded = std::move(before)};
@@ -43,7 +44,9 @@ std::optional<PageResolution> resolve_other_address(ResolverContext& context, co
   if (!sidecar.go_on) return sidecar.ends_with;
 
   if (context.stop && context.stop->load()) return std::nullopt;
-  const MediaChoice choice{context.settings.qualitytosave(), context.settings.audio_only()};
+  const MediaChoice choice{context.settings.qualitytosave(),
+                           pick ? pick->audio_only : context.settings.audio_only(),
+                           pick ? pick->index : -1};
   OtherAddressRead read = read_other_address(address, choice);
   if (context.stop && context.stop->load()) return std::nullopt;
   if (!read.reason.empty()) return failure(std::move(read.reason));

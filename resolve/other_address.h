@@ -10,9 +10,11 @@
 namespace zephyra {
 
 // As resolve_page, once the save folder `folder` is there; `title` is a listing's name for the
-// video, empty when none. Nothing when stopped on the way.
+// video, empty when none; `pick` the chosen variant or representation, null when none. Nothing when
+// stopped on the way.
 std::optional<PageResolution> resolve_other_address(ResolverContext& context, const std::string& folder,
                                                     const std::string& address, bool listing_fallback,
-                                                    Earlier earlier, const std::string& title);
+                                                    Earlier earlier, const std::string& title,
+                                                    const StreamPick* pick = nullptr);
 
 }  // namespace zephyra

@@ -43,8 +43,10 @@ std::optional<std::string> read_body(inet::Request& request, std::string& reason
 
 void read_stream(OtherAddressRead& read, const std::string& address, const std::string& text,
                  const MediaChoice& choice) {
-  PlanRead plan = read.kind == AnswerKind::hls ? read_hls(address, text, choice, fetch_text)
-                                               : read_dash(address, text, choice);
+  const bool hls = read.kind == AnswerKind::hls;
+  PlanRead plan = hls ? read_hls(address, text, choice, fetch_text) : read_dash(address, text, choice);
+  std::string offers_refused;
+  read.offers = hls ? hls_offers(address, text, offers_refused) : dash_offers(address, text, offers_refused);
   if (!plan.plan) {
     read.reason = plan.reason.empty() ? "the playlist gives no stream" : plan.reason;
     return;

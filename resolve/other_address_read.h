@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "resolve/answer_kind.h"
+#include "resolve/media_offers.h"
 #include "resolve/media_sources.h"
 #include "resolve/source_bounds.h"
 
@@ -30,6 +31,7 @@ struct OtherAddressRead {
   std::string extension;  // of the file it makes
   // A playlist's or manifest's parts; a media file's one whole part when only its audio is kept.
   std::optional<PartPlan> plan;
+  std::vector<MediaOffer> offers;  // a playlist's or manifest's streams to choose among
   std::vector<PageVideo> videos;  // a page's, each titled (by the page, else by its name)
   std::size_t left_out = 0;       // a page's videos beyond the listed ones
 };

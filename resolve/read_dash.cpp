@@ -7,6 +7,7 @@
 
 #include "resolve/dash_segments.h"
 #include "resolve/iso_duration.h"
+#include "resolve/media_offers.h"
 #include "resolve/media_choice.h"
 #include "resolve/media_sources.h"
 #include "resolve/source_bounds.h"
@@ -59,30 +60,53 @@ class ManifestReader {
   ManifestReader(const std::string& address, const MediaChoice& choice)
       : address_(address), choice_(choice) {}
 
-  PlanRead read(const std::string& text) {
+  // Parses the manifest and collects its first period's offers; empty when it can, else why not.
+  std::string load(const std::string& text) {
     if (text.size() > kMaxManifestBytes)
-      return refused_plan("the manifest is larger than " + std::to_string(kMaxManifestBytes >> 20) +
-                     " MiB");
-    const XmlDoc doc = parse_xml(text, address_);
-    const xmlNode* mpd = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-    if (!xml_named(mpd, "MPD")) return refused_plan("the text is not a DASH manifest");
-    if (xml_attribute(mpd, "type").value_or("static") == "dynamic")
-      return refused_plan("a live DASH stream is not supported");
-    const std::vector<const xmlNode*> periods = xml_children(mpd, "Period");
-    if (periods.empty()) return refused_plan("the manifest has no period");
+      return "the manifest is larger than " + std::to_string(kMaxManifestBytes >> 20) + " MiB";
+    doc_ = parse_xml(text, address_);
+    mpd_ = doc_ ? xmlDocGetRootElement(doc_.get()) : nullptr;
+    if (!xml_named(mpd_, "MPD")) return "the text is not a DASH manifest";
+    if (xml_attribute(mpd_, "type").value_or("static") == "dynamic")
+      return "a live DASH stream is not supported";
+    const std::vector<const xmlNode*> periods = xml_children(mpd_, "Period");
+    if (periods.empty()) return "the manifest has no period";
     const xmlNode* period = periods.front();
     period_seconds_ = seconds_or_unknown(xml_attribute(period, "duration"));
     if (period_seconds_ < 0) {
       const double start = std::max(0.0, seconds_or_unknown(xml_attribute(period, "start")));
       const double end = periods.size() > 1
                              ? seconds_or_unknown(xml_attribute(periods[1], "start"))
-                             : seconds_or_unknown(xml_attribute(mpd, "mediaPresentationDuration"));
+                             : seconds_or_unknown(xml_attribute(mpd_, "mediaPresentationDuration"));
       if (end >= start) period_seconds_ = end - start;
     }
-    period_base_ = joined_base(joined_base(address_, mpd), period);
+    period_base_ = joined_base(joined_base(address_, mpd_), period);
     period_ = period;
     collect(period);
-    if (!encrypted_.empty()) return refused_plan(encrypted_);
+    return encrypted_;
+  }
+
+  // What a person chooses among: the video representations, else the audio ones.
+  std::vector<MediaOffer> offers() const {
+    std::vector<MediaOffer> listed;
+    const bool video = !video_.empty();
+    for (const Offer& offer : video ? video_ : audio_) {
+      const auto width = xml_number(offer.representation, "width");
+      const auto height = xml_number(offer.representation, "height");
+      listed.push_back({offer.bandwidth,
+                        width && height ? std::to_string(*width) + "x" + std::to_string(*height) : "",
+                        offer.codecs, !video});
+    }
+    return listed;
+  }
+
+  PlanRead read(const std::string& text) {
+    if (std::string why = load(text); !why.empty()) return refused_plan(std::move(why));
+    const xmlNode* mpd = mpd_;
+    // The chosen offer indexes the videos, or the audio of a manifest without video.
+    const std::vector<Offer>& offered = video_.empty() ? audio_ : video_;
+    if (choice_.offer >= 0 && static_cast<std::size_t>(choice_.offer) >= offered.size())
+      return refused_plan("the manifest no longer offers the chosen stream");
     PartPlan plan;
     if (const xmlNode* information = xml_child(mpd, "ProgramInformation"))
       plan.title = xml_text(xml_child(information, "Title"));
@@ -126,6 +150,8 @@ class ManifestReader {
   }
 
   const Offer& chosen(const std::vector<Offer>& offers) const {
+    if (choice_.offer >= 0 && &offers == (video_.empty() ? &audio_ : &video_))
+      return offers[static_cast<std::size_t>(choice_.offer)];
     std::vector<int64_t> bandwidths;
     for (const Offer& offer : offers) bandwidths.push_back(offer.bandwidth);
     return offers[choose_by_bandwidth(bandwidths, choice_.quality)];
@@ -151,6 +177,8 @@ class ManifestReader {
 
   const std::string& address_;
   const MediaChoice& choice_;
+  XmlDoc doc_;
+  const xmlNode* mpd_ = nullptr;
   const xmlNode* period_ = nullptr;
   std::string period_base_;
   double period_seconds_ = -1;
@@ -164,6 +192,15 @@ class ManifestReader {
 
 PlanRead read_dash(const std::string& address, const std::string& text, const MediaChoice& choice) {
   return ManifestReader(address, choice).read(text);
+}
+
+std::vector<MediaOffer> dash_offers(const std::string& address, const std::string& text,
+                                    std::string& reason) {
+  const MediaChoice any;
+  ManifestReader reader(address, any);
+  reason = reader.load(text);
+  if (!reason.empty()) return {};
+  return reader.offers();
 }
 
 }  // namespace zephyra

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "resolve/hls_playlist.h"
+#include "resolve/media_offers.h"
 #include "resolve/media_choice.h"
 #include "resolve/media_sources.h"
 #include "resolve/source_bounds.h"
@@ -91,11 +92,17 @@ PlanRead from_master(const std::string& address, const HlsPlaylist& master,
   std::vector<const HlsVariant*> sounds;
   for (const HlsVariant& variant : master.variants)
     (holds_audio_alone(variant) ? sounds : videos).push_back(&variant);
-  const HlsVariant& video_variant = chosen(videos.empty() ? sounds : videos, choice.quality);
+  const bool offered = choice.offer >= 0;
+  if (offered && static_cast<std::size_t>(choice.offer) >= master.variants.size())
+    return refused_plan("the master playlist no longer offers the chosen stream");
+  const HlsVariant& video_variant =
+      offered ? master.variants[static_cast<std::size_t>(choice.offer)]
+              : chosen(videos.empty() ? sounds : videos, choice.quality);
   const HlsRendition* audio = audio_of(master.audio, video_variant);
   // A rendition that names the variant's own playlist is the audio the variant carries.
   const bool separate_audio = audio && !audio->url.empty() && audio->url != video_variant.url;
-  const bool sound_variant = choice.audio_only && !separate_audio && !sounds.empty();
+  // A chosen variant stays the one chosen, its audio kept when audio only is asked too.
+  const bool sound_variant = !offered && choice.audio_only && !separate_audio && !sounds.empty();
   const HlsVariant& variant = sound_variant ? chosen(sounds, choice.quality) : video_variant;
   const CodecSplit codecs = split_codecs(variant.codecs);
   PlaylistFetches fetches(address, fetch);
@@ -142,6 +149,18 @@ PlanRead read_hls(const std::string& address, const std::string& text, const Med
   PlanRead read;
   read.plan = std::move(plan);
   return read;
+}
+
+std::vector<MediaOffer> hls_offers(const std::string& address, const std::string& text,
+                                   std::string& reason) {
+  const HlsPlaylist playlist = parse_hls_playlist(address, text);
+  reason = playlist.reason;
+  if (!reason.empty()) return {};
+  if (!playlist.is_master) return {MediaOffer{}};
+  std::vector<MediaOffer> offers;
+  for (const HlsVariant& variant : playlist.variants)
+    offers.push_back({variant.bandwidth, variant.resolution, variant.codecs, holds_audio_alone(variant)});
+  return offers;
 }
 
 }  // namespace zephyra

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "resolve/resolver.h"
+#include "resolve/stream_pick.h"
 
 namespace zephyra {
 
@@ -52,10 +53,12 @@ enum class Earlier { resume, skip, fetch_again };
 // Everything up to the choice of the stream. Never throws. Nothing when `context.stop` was raised
 // before the resolution was complete.
 // `title`: what a listing called the video, for an address of another site (whose own answer
-// names nothing); empty when none.
+// names nothing); empty when none. `pick`: a person's choice of the stream, over the quality and
+// audio-only settings; null when none.
 std::optional<PageResolution> resolve_page(ResolverContext& context, const std::string& address,
                                            bool listing_fallback, Earlier earlier = Earlier::resume,
-                                           const std::string& title = {});
+                                           const std::string& title = {},
+                                           const StreamPick* pick = nullptr);
 
 // Queues the item, hands the page to the scanner, saves the list when `save_list` asks and the
 // resolution says so. Never throws.

@@ -12,6 +12,7 @@
 #include "platform/store/history.h"
 #include "resolve/candidates.h"
 #include "resolve/resolver_settings.h"
+#include "resolve/stream_pick.h"
 #include "resolve/video_site.h"
 #include "talvik_proc/download_table.h"
 
@@ -66,9 +67,10 @@ struct ResolverContext {
 // item, or its page's videos as a listing (ids: their addresses). Runs on a resolver
 // thread and never throws: a failure is told by the result alone. A video the history holds
 // ends already_downloaded before any request, unless `force` (download it again: from byte 0
-// into a new file, whatever file, sidecar or row of it there is).
+// into a new file, whatever file, sidecar or row of it there is). `pick`: the stream a person
+// chose of the address's offer (stream_offer.h), over the settings; null when none.
 Resolution dl_file(ResolverContext& context, const std::string& address, bool listing_fallback,
-                   bool save_list, bool force = false);
+                   bool save_list, bool force = false, const StreamPick* pick = nullptr);
 
 // A video id names files (its sidecar), so only ids of ASCII letters, digits, "-" and "_" are
 // used; the empty id is allowed too. Any other id resolves to nothing.
@@ -84,5 +86,8 @@ std::size_t scan_page_links(const std::string& page, Candidates& candidates,
 // list saved after each as the one-by-one walk saves it. Returns once no resolution it started
 // runs any more.
 void start_download_list(ResolverContext& context, const std::vector<std::string>& ids);
+// The same, with the streams a person chose of some of them (`picks`).
+void start_chosen_download_list(ResolverContext& context, const std::vector<std::string>& ids,
+                                const StreamPicks& picks);
 
 }  // namespace zephyra

@@ -7,4 +7,9 @@ void start_download_list(ResolverContext& context, const std::vector<std::string
   resolve_videos_in_order(context, ids, true);
 }
 
+void start_chosen_download_list(ResolverContext& context, const std::vector<std::string>& ids,
+                                const StreamPicks& picks) {
+  resolve_videos_in_order(context, ids, true, picks);
+}
+
 }  // namespace zephyra

@@ -13,7 +13,7 @@
 namespace zephyra {
 
 void resolve_videos_in_order(ResolverContext& context, const std::vector<std::string>& ids,
-                             bool save_after_each) {
+                             bool save_after_each, const StreamPicks& picks) {
   const RunningResolution running(context);
   // The names a listing of another site gave the addresses picked from it: their own answers
   // name nothing.
@@ -32,8 +32,10 @@ void resolve_videos_in_order(ResolverContext& context, const std::vector<std::st
       const bool web = is_input_address(ids[i]);
       std::string address = web ? ids[i] : watch_address(context.site, ids[i]);
       const auto titled = web ? titles.find(ids[i]) : titles.end();
+      const auto picked = picks.find(ids[i]);
       auto resolution = resolve_page(context, address, false, Earlier::resume,
-                                     titled != titles.end() ? titled->second : std::string());
+                                     titled != titles.end() ? titled->second : std::string(),
+                                     picked != picks.end() ? &picked->second : nullptr);
       return {std::move(address), std::move(resolution)};
     } catch (...) {
       log::swallowed("video walk: resolving an id");

@@ -13,8 +13,9 @@ namespace zephyra {
 // resolution in the order of `ids`, so the table, the saved list and every outcome are those of
 // resolving them one after another; with `save_after_each` the list is saved once after each
 // id that got a resolution, whatever it resolved to, and never else. A raised context.stop
-// abandons the ids not yet applied. Returns once no resolution it started runs any more.
+// abandons the ids not yet applied. Returns once no resolution it started runs any more. An id
+// `picks` names is resolved with its chosen stream.
 void resolve_videos_in_order(ResolverContext& context, const std::vector<std::string>& ids,
-                             bool save_after_each);
+                             bool save_after_each, const StreamPicks& picks = {});
 
 }  // namespace zephyra

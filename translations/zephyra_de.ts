@@ -551,9 +551,62 @@
     </message>
 </context>
 <context>
+    <name>zephyra::StreamChoiceDialog</name>
+    <message>
+        <location filename="../Unit1/stream_choice_dialog.cpp" line="+34"/>
+        <source>sound</source>
+        <translation>Ton</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>size unknown</source>
+        <translation>Größe unbekannt</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1 kbit/s</source>
+        <translation>%1 kbit/s</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Choose stream</source>
+        <translation>Stream wählen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>resolving...</source>
+        <translation>wird aufgelöst...</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Stream state</source>
+        <translation>Stand der Streams</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Streams</source>
+        <translation>Streams</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>audio only</source>
+        <translation>nur Ton</translation>
+    </message>
+</context>
+<context>
     <name>zephyra::TForm1</name>
     <message>
-        <location filename="../Unit1/Unit1.cpp" line="+85"/>
+        <location filename="../Unit1/Unit1.cpp" line="+86"/>
         <source>URL to Youtube video or keyword:</source>
         <translation>Adresse eines Youtube-Videos oder Suchwort:</translation>
     </message>
@@ -943,6 +996,21 @@
         <location line="+1"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <location filename="../Unit3/Unit3_streams.cpp" line="+15"/>
+        <source>choose stream...</source>
+        <translation>Stream wählen...</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>audio only</source>
+        <translation>nur Ton</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>chosen stream</source>
+        <translation>gewählter Stream</translation>
     </message>
 </context>
 <context>
