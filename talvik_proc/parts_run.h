@@ -14,7 +14,7 @@
 namespace zephyra {
 
 // At most this many parts at once when the policy leaves the number of connections open.
-inline constexpr int kPartsAtOnce = 6;
+inline constexpr int kPartsAtOnce = 8;
 
 // Thread body of a run claimed with claim_run, for an item with a plan. The outcome is the
 // item's status.

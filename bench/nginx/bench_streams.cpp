@@ -115,14 +115,16 @@ std::string frames_of(const std::string& path) {
 }
 
 // The HLS form of a 720p clip, `segments` segments of 2 s, made once: playlist and segments
-// under `folder`, the clip beside them for the frames it must give.
+// under `folder`, the clip beside them for the frames it must give. 6 Mbit/s makes a segment
+// about 1.5 MB: nginx lets every answer have its first second's bytes at once, so a segment under
+// 1 MB would never meet limit_rate 1m at all.
 void make_hls(const std::string& folder, int segments) {
   if (fs::exists(folder + "/media.m3u8")) return;
   fs::create_directories(folder + ".making");
   const std::string seconds = std::to_string(segments * 2);
   const Sample made = run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30",
                            "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", seconds,
-                           "-c:v", "libx264", "-preset", "veryfast", "-b:v", "3M", "-g", "60", "-keyint_min", "60",
+                           "-c:v", "libx264", "-preset", "veryfast", "-b:v", "6M", "-g", "60", "-keyint_min", "60",
                            "-sc_threshold", "0", "-c:a", "aac", "-b:a", "128k", folder + ".making/clip.mp4"});
   const Sample cut = made.ok ? run({"ffmpeg", "-v", "error", "-y", "-i", folder + ".making/clip.mp4", "-c", "copy",
                                     "-f", "hls", "-hls_time", "2", "-hls_playlist_type", "vod",
