@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "talvik_proc/answer_check.h"
+#include "talvik_proc/block_writer.h"
 #include "talvik_proc/fetch.h"
 #include "talvik_proc/parts_run.h"
 #include "talvik_proc/run_start.h"
@@ -89,6 +90,8 @@ class Run {
   bool reopen_main();
   void close_main();
   void read_loop();
+  bool write_block(const char* data, std::size_t count);
+  int64_t file_end();
   void finish();
 
   std::shared_ptr<Tinetfile> keep_;  // the item lives as long as its run
@@ -101,7 +104,7 @@ class Run {
   std::shared_ptr<files::OutputFile> file_;  // the run's own reference: closed by this thread
   std::optional<SidecarInfo> stored_;        // the sidecar as the run found it
   std::string validator_;                    // of the current answer
-  int64_t run_bytes_ = 0;
+  int64_t run_bytes_ = 0;  // the writer's thread adds; read after writer_.drain()
   // The part of the file still to compare with the resumed answer.
   int64_t verify_at_ = 0;
   int64_t verify_left_ = 0;
@@ -114,12 +117,18 @@ class Run {
   // another run lies beside it, and the look through the folder (thousands of names in a
   // folder of a long queue, for every item) is spared until this run has made its own.
   bool no_traces_ = false;
+  // The main connection's blocks on their way to the file; its thread uses item_, file_ and
+  // run_bytes_, so it is joined before they go.
+  BlockWriter writer_{[this](const char* data, std::size_t count) { return write_block(data, count); }, inet::kBulkChunk};
+  // The file's end once the writer has written what is queued; the run's thread only.
+  int64_t queued_end_ = 0;
   // Last: its connections' threads are joined before anything they use goes.
   std::unique_ptr<Segments> segments_;
 };
 
 void Run::end(Status status, Failure why) {
-  // No added connection writes after the outcome shows.
+  // No connection writes after the outcome shows.
+  writer_.cancel();
   if (segments_) segments_->stop();
   // A whole file needs no part beside it: what a killed run left (found whole at once, a 416,
   // before any join could take them) goes with the end. The parts of this run went as they
@@ -131,6 +140,8 @@ void Run::end(Status status, Failure why) {
 }
 
 void Run::honour(Status request) {
+  // What is queued is not counted yet: a stopped run leaves it unwritten.
+  writer_.cancel();
   if (segments_) segments_->stop();
   if (request == Status::delete_request) {
     // Removed while the run still owns the item: no new run can have made these files yet.
@@ -418,6 +429,7 @@ bool Run::resume(int64_t size) {
 
 // The file is started again from a fresh answer: the bytes on disk are not this resource's.
 bool Run::restart(const Failure& note) {
+  writer_.cancel();  // no block of the old version lands in the new file
   verify_left_ = 0;
   // Parts of the old version never join the new file, nor count among its bytes.
   const bool had_parts = segments_ != nullptr;
@@ -450,8 +462,10 @@ void Run::read_loop() {
       return;
     }
     if (segments_) {
-      segments_->tick(item_.in_file);
+      segments_->tick(file_end());
       if (!main_open_) {
+        // Parts join the file where the main connection's bytes end.
+        if (!writer_.drain()) return end(Status::incomplete, file_failure(file_->last_error()));
         // A part used up is let go (its side file removed) before the file counts as whole.
         if (segments_->part_at(item_.in_file)) {
           int error = 0;
@@ -468,9 +482,11 @@ void Run::read_loop() {
         continue;
       }
     }
-    // Read in place: the bytes go from the request's buffer to the file with no copy between.
-    const std::string_view got = request_->read_view(inet::kBulkChunk);
-    const std::size_t count = got.size();
+    // The request's buffer itself goes to the writer: no copy between it and the file.
+    BlockWriter::Block block = writer_.take();
+    if (!block) return end(Status::incomplete, file_failure(file_->last_error()));
+    const std::size_t count = request_->read_block(block, inet::kBulkChunk);
+    const std::string_view got(block.get(), count);
     {
       // Under the lock with the owner check: a run stopped meanwhile must not mark as
       // receiving an item that its stopper has just left idle.
@@ -490,38 +506,57 @@ void Run::read_loop() {
     std::size_t fresh = count - skip;
     // Never past the size known: what a server sends beyond it is not this stream.
     const int64_t total = item_.total;
-    const bool beyond = total >= 0 && static_cast<int64_t>(fresh) > total - item_.in_file;
-    if (beyond) fresh = static_cast<std::size_t>(std::max<int64_t>(total - item_.in_file, 0));
+    const int64_t at = file_end();
+    const bool beyond = total >= 0 && static_cast<int64_t>(fresh) > total - at;
+    if (beyond) fresh = static_cast<std::size_t>(std::max<int64_t>(total - at, 0));
     // Up to the first part at most: its bytes come from its own connection.
     bool at_part = false;
     if (segments_ && fresh > 0) {
-      const auto allowed = static_cast<std::size_t>(segments_->reserve_main(item_.in_file, static_cast<int64_t>(fresh)));
+      const auto allowed = static_cast<std::size_t>(segments_->reserve_main(at, static_cast<int64_t>(fresh)));
       at_part = allowed < fresh;
       fresh = allowed;
     }
-    const bool written = fresh == 0 || guarded([&] {
-      if (!file_->write_all(got.data() + skip, fresh)) return false;
-      // Counted once they are in the file: a reader that sees the whole size finds the whole file.
-      item_.in_file += static_cast<int64_t>(fresh);
-      item_.received += static_cast<int64_t>(fresh);
-      item_.fetched += static_cast<int64_t>(fresh);
-      run_bytes_ += static_cast<int64_t>(fresh);
-      return true;
-    });
-    // Not written: stopped (end() then changes nothing), or a full disk, which ends the run
-    // without pretending to be complete.
-    if (!written) return end(Status::incomplete, file_failure(file_->last_error()));
+    if (skip != 0 && fresh != 0) std::memmove(block.get(), block.get() + skip, fresh);
+    queued_end_ = at + static_cast<int64_t>(fresh);
+    writer_.push(std::move(block), fresh);
     if (segments_) {
       segments_->count_moved(static_cast<int64_t>(fresh));
-      if (at_part || segments_->part_at(item_.in_file)) {
+      if (at_part || segments_->part_at(queued_end_)) {
         close_main();
         continue;
       }
     }
-    if (beyond)
+    if (beyond) {
+      // What fits is kept, as a resume would keep it.
+      if (!writer_.drain()) return end(Status::incomplete, file_failure(file_->last_error()));
       return end(Status::open_failed, {.kind = FailureKind::too_long, .total = total});
+    }
   }
+  // Not written: stopped (end() then changes nothing), or a full disk, which ends the run
+  // without pretending to be complete.
+  if (!writer_.drain()) return end(Status::incomplete, file_failure(file_->last_error()));
   finish();
+}
+
+// On the writer's thread, under write_mutex while the run owns the item, as every write of it.
+bool Run::write_block(const char* data, std::size_t count) {
+  return guarded([&] {
+    if (!file_->write_all(data, count)) return false;
+    // Counted once they are in the file: a reader that sees the whole size finds the whole file.
+    item_.in_file += static_cast<int64_t>(count);
+    item_.received += static_cast<int64_t>(count);
+    item_.fetched += static_cast<int64_t>(count);
+    run_bytes_ += static_cast<int64_t>(count);
+    return true;
+  });
+}
+
+// Where the main connection's next bytes go: the file's end once the queued blocks are in.
+// Idle, the writer touches no count until the next push, so in_file is the end then (also after
+// a join or a restart moved it).
+int64_t Run::file_end() {
+  if (writer_.idle()) queued_end_ = item_.in_file;
+  return queued_end_;
 }
 
 // The body has ended: complete only with every byte in the very file the item names.

@@ -113,6 +113,11 @@ class Request {
   // empty where read() gives 0.
   std::string_view read_view(std::size_t capacity);
 
+  // The same bytes into `block` (kBulkChunk bytes, the caller's), which keeps them while later
+  // reads go on: when the pull buffer holds no more than `capacity`, the two buffers change
+  // places rather than bytes. Returns how many are at the block's start, as read_view's size.
+  std::size_t read_block(std::unique_ptr<char[]>& block, std::size_t capacity);
+
   // Safe from any thread: a read blocked in another thread returns 0 at once. The handle itself
   // is freed by whoever drops the last reference.
   void close();
