@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zephyra::bench {
@@ -81,8 +83,9 @@ inline std::string private_folder(const char* program, const char* prefix) {
 
 // Runs a program with its standard output on a pipe, calling `line` with each line and the
 // seconds since the start; the exit code, -1 when it could not run. `peak_kib`, when given,
-// receives the program's peak resident size as its VmHWM showed it, read every 32 lines and at
-// its last (ru_maxrss is no use: a spawn's exec folds this process's own peak into it).
+// receives the program's peak resident size as its VmHWM showed it, read every few milliseconds
+// while it runs, so a program that prints nothing is measured too (ru_maxrss is no use: a
+// spawn's exec folds this process's own peak into it).
 // `usage`, when given, receives the program's own resource use (its CPU times) from wait4.
 inline int run_reading_lines(std::vector<std::string> args, const std::vector<std::string>& env,
                              const std::function<void(const std::string&, double)>& line,
@@ -111,8 +114,16 @@ inline int run_reading_lines(std::vector<std::string> args, const std::vector<st
   }
   FILE* in = fdopen(out[0], "r");
   std::string text;
-  long lines = 0;
-  if (peak_kib) *peak_kib = 0;
+  std::atomic<long> peak{0};
+  std::atomic<bool> ended{false};
+  std::thread watch;
+  if (peak_kib)
+    watch = std::thread([&] {
+      while (!ended.load()) {
+        peak = std::max(peak.load(), status_kib("VmHWM", pid));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      }
+    });
   for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in)) {
     if (c != '\n') {
       text += static_cast<char>(c);
@@ -120,11 +131,14 @@ inline int run_reading_lines(std::vector<std::string> args, const std::vector<st
     }
     line(text, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     text.clear();
-    if (peak_kib && ++lines % 32 == 1) *peak_kib = std::max(*peak_kib, status_kib("VmHWM", pid));
   }
   std::fclose(in);
-  // The output's end: the program is exiting, and its status may still be there to read.
-  if (peak_kib) *peak_kib = std::max(*peak_kib, status_kib("VmHWM", pid));
+  // Reaped only once the watch has ended, so the pid it reads is never another program's.
+  siginfo_t exited{};
+  waitid(P_PID, static_cast<id_t>(pid), &exited, WEXITED | WNOWAIT);
+  ended = true;
+  if (watch.joinable()) watch.join();
+  if (peak_kib) *peak_kib = peak.load();
   int status = 0;
   rusage own{};
   wait4(pid, &status, 0, &own);

@@ -15,7 +15,6 @@
 //               [--whole-mib 1024] [--videos 200] [--kib 200] [--dir /dev/shm/zephyra-bench-nginx]
 //               [--hold whole]
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,14 +33,16 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "nginx_bench.h"
 #include "demo_site/demo_site.h"
 #include "demo_site/video_pages.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using zephyra::bench::free_port;
+using zephyra::bench::same_file;
+using zephyra::bench::write_text;
 using Clock = std::chrono::steady_clock;
 constexpr const char* kProgram = "bench_nginx";
 const std::string kZephyra = "zephyra-cli";
@@ -90,8 +91,6 @@ Sample run(std::vector<std::string> args, const std::vector<std::string>& env = 
   return {std::chrono::duration<double>(Clock::now() - start).count(), cpu_seconds(usage), code == 0};
 }
 
-void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
 // The stream's bytes, written once.
 void write_stream(const std::string& path, uint32_t seed, int64_t size) {
   if (fs::exists(path) && static_cast<int64_t>(fs::file_size(path)) == size) return;
@@ -102,27 +101,6 @@ void write_stream(const std::string& path, uint32_t seed, int64_t size) {
     zephyra::demo::fill_stream_bytes(seed, at, block.data(), n);
     out.write(block.data(), static_cast<std::streamsize>(n));
   }
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code error;
-  if (!fs::exists(a, error) || !fs::exists(b, error) || fs::file_size(a) != fs::file_size(b)) return false;
-  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
-  std::vector<char> p(1 << 20), q(1 << 20);
-  while (x && y) {
-    x.read(p.data(), static_cast<std::streamsize>(p.size()));
-    y.read(q.data(), static_cast<std::streamsize>(q.size()));
-    if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin())) return false;
-  }
-  return true;
-}
-
-int free_port() {
-  zephyra::demo::DemoSite probe;
-  if (!probe.start()) return 0;
-  const int port = probe.port();
-  probe.stop();
-  return port;
 }
 
 // Requests nginx logged for the streams: one line per connection's request.
@@ -284,26 +262,9 @@ int main(int argc, char** argv) {
     for (const auto& video : c.videos)
       list << "http://127.0.0.1:" << c.port << zephyra::demo::stream_path(video, 0) << "\n  out=" << video.id << "\n";
   }
-  write_text(dir + "/nginx.conf",
-             "worker_processes 1;\ndaemon off;\npid " + dir + "/nginx.pid;\nerror_log " + dir + "/logs/error.log;\n"
-             "events { worker_connections 1024; }\n"
-             "http { sendfile on; tcp_nopush on; keepalive_timeout 5;\n"
-             // When each request ended and how long it took: a profile's timeline of the connections.
-             "  log_format timed '$msec $request_time $status $bytes_sent \"$http_range\" \"$request\"';\n"
-             "  client_body_temp_path " + dir + "/tmp; proxy_temp_path " + dir + "/tmp;\n"
-             "  fastcgi_temp_path " + dir + "/tmp; uwsgi_temp_path " + dir + "/tmp; scgi_temp_path " + dir + "/tmp;\n" +
-             servers + "}\n");
-  pid_t nginx = -1;
-  {
-    std::vector<std::string> args = {"nginx", "-p", dir, "-c", dir + "/nginx.conf", "-e", dir + "/logs/error.log"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawnp(&nginx, "nginx", nullptr, nullptr, argv.data(), environ) != 0)
-      zephyra::bench::fail_run(kProgram, "nginx did not start");
-    zephyra::bench::site_pid = nginx;
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const pid_t nginx = zephyra::bench::start_nginx(kProgram, dir,
+      // When each request ended and how long it took: a profile's timeline of the connections.
+      "  log_format timed '$msec $request_time $status $bytes_sent \"$http_range\" \"$request\"';\n" + servers);
   if (!hold.empty()) {
     const Case& c = cases[0];
     std::printf("serving %s: ZEPHYRA_SITE=127.0.0.1:%d, http://127.0.0.1:%d/watch?v=%s, %s (Ctrl-C ends)\n",

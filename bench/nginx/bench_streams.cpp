@@ -9,14 +9,9 @@
 //
 //   bench_streams [--runs 5] [--segments 30] [--whole-mib 1024] [--cases hls,direct]
 //                 [--dir /dev/shm/zephyra-bench-streams]
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,18 +21,19 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench_support.h"
+#include "nginx_bench.h"
 #include "demo_site/demo_site.h"
 #include "demo_site/video_pages.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using zephyra::bench::free_port;
+using zephyra::bench::same_file;
+using zephyra::bench::write_text;
 using Clock = std::chrono::steady_clock;
 constexpr const char* kProgram = "bench_streams";
 const std::string kZephyra = "zephyra-cli";
@@ -51,53 +47,16 @@ struct Sample {
   bool ok = false;
 };
 
-// Runs a program to its end, its output dropped; its time, its peak resident size (VmHWM, read
-// every few milliseconds while it runs) and whether it exited 0.
+// Runs a program to its end, its output dropped; its time, its peak resident size and whether it
+// exited 0.
 Sample run(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
-  std::vector<char*> argv, envp;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> all_env = env;
-  for (char** e = environ; *e; ++e) all_env.emplace_back(*e);
-  for (auto& e : all_env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   Sample s;
   const auto start = Clock::now();
-  pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return s;
-  std::atomic<bool> ended{false};
-  std::thread watch([&] {
-    while (!ended.load()) {
-      s.peak_kib = std::max(s.peak_kib, zephyra::bench::status_kib("VmHWM", pid));
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    }
-  });
-  int status = 0;
-  // WNOWAIT keeps the exited child's status readable for one last look at its peak.
-  siginfo_t info{};
-  waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+  const int code = zephyra::bench::run_reading_lines(std::move(args), env, [](const std::string&, double) {},
+                                                     &s.peak_kib);
   s.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  ended = true;
-  watch.join();
-  waitpid(pid, &status, 0);
-  s.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  s.ok = code == 0;
   return s;
-}
-
-void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-int free_port() {
-  zephyra::demo::DemoSite probe;
-  if (!probe.start()) return 0;
-  const int port = probe.port();
-  probe.stop();
-  return port;
 }
 
 // Frames of a file's video as the ffmpeg program decodes them (their hashes, times left out).
@@ -144,19 +103,6 @@ std::vector<std::string> segment_names(const std::string& playlist) {
   return names;
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code error;
-  if (!fs::exists(a, error) || !fs::exists(b, error) || fs::file_size(a) != fs::file_size(b)) return false;
-  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
-  std::vector<char> p(1 << 20), q(1 << 20);
-  while (x && y) {
-    x.read(p.data(), static_cast<std::streamsize>(p.size()));
-    y.read(q.data(), static_cast<std::streamsize>(q.size()));
-    if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin())) return false;
-  }
-  return true;
-}
-
 // The one file a run left in `out` (the history's sidecar aside), empty when none.
 std::string only_file(const std::string& out) {
   std::string found;
@@ -195,7 +141,7 @@ int main(int argc, char** argv) {
   const auto wanted = [&](const char* key) { return ("," + cases_arg + ",").find(std::string(",") + key + ",") != std::string::npos; };
   if (!run({"nginx", "-v"}).ok) zephyra::bench::fail_run(kProgram, "no nginx: run scripts/install-bench-deps");
   if (!run({"ffmpeg", "-version"}).ok) zephyra::bench::fail_run(kProgram, "no ffmpeg program: run scripts/install-deps");
-  for (const char* sub : {"/logs", "/tmp", "/www/watch", "/www/videoplayback"}) fs::create_directories(dir + sub);
+  for (const char* sub : {"/www/watch", "/www/videoplayback"}) fs::create_directories(dir + sub);
   setenv("no_proxy", "127.0.0.1", 1);
 
   const std::string media = dir + "/www/hls" + std::to_string(segments);
@@ -220,28 +166,13 @@ int main(int argc, char** argv) {
     fs::remove(dir + "/www/media/whole.mp4");
     fs::create_symlink(whole, dir + "/www/media/whole.mp4");
   }
-  write_text(dir + "/nginx.conf",
-             "worker_processes 1;\ndaemon off;\npid " + dir + "/nginx.pid;\nerror_log " + dir + "/logs/error.log;\n"
-             "events { worker_connections 1024; }\n"
-             "http { sendfile on; tcp_nopush on; keepalive_timeout 5; access_log off;\n"
+  const pid_t nginx = zephyra::bench::start_nginx(kProgram, dir,
+             "  access_log off;\n"
              "  types { application/vnd.apple.mpegurl m3u8; video/mp2t ts; video/mp4 mp4; }\n"
-             "  client_body_temp_path " + dir + "/tmp; proxy_temp_path " + dir + "/tmp;\n"
-             "  fastcgi_temp_path " + dir + "/tmp; uwsgi_temp_path " + dir + "/tmp; scgi_temp_path " + dir + "/tmp;\n"
              "  server { listen 127.0.0.1:" + std::to_string(port) + "; root " + dir + "/www;\n"
              "    location = /watch { default_type \"text/html; charset=utf-8\"; try_files /watch/$arg_v.html =404; }\n"
              "    location /hls" + std::to_string(segments) + "/ { limit_rate 1m; }\n"
-             "    location /videoplayback/ { default_type video/mp4; }\n  }\n}\n");
-  pid_t nginx = -1;
-  {
-    std::vector<std::string> args = {"nginx", "-p", dir, "-c", dir + "/nginx.conf", "-e", dir + "/logs/error.log"};
-    std::vector<char*> nginx_argv;
-    for (auto& a : args) nginx_argv.push_back(a.data());
-    nginx_argv.push_back(nullptr);
-    if (posix_spawnp(&nginx, "nginx", nullptr, nullptr, nginx_argv.data(), environ) != 0)
-      zephyra::bench::fail_run(kProgram, "nginx did not start");
-    zephyra::bench::site_pid = nginx;
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+             "    location /videoplayback/ { default_type video/mp4; }\n  }\n");
 
   std::vector<Case> cases;
   if (wanted("hls"))
