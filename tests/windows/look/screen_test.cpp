@@ -267,6 +267,18 @@ class DarkPaletteTest : public QObject {
       const QString file = into + "/" + form->objectName() + ".png";
       QVERIFY2(form->grab().save(file), qPrintable(file));
     }
+    // Maximized, or at the screen's free size where no window manager maximizes it.
+    TForm1& form1 = windows_->form1;
+    const QSize before = form1.size();
+    form1.show();
+    form1.showMaximized();
+    if (!QTest::qWaitFor([&] { return form1.size() != before; }, 2000))
+      form1.resize(QGuiApplication::primaryScreen()->availableGeometry().size());
+    QTest::qWaitFor([&] { return form1.downloadlist->height() > 201; }, 2000);
+    const QString maximized = into + "/Form1-maximized.png";
+    QVERIFY2(form1.grab().save(maximized), qPrintable(maximized));
+    form1.showNormal();
+    form1.resize(before);
   }
 };
 
