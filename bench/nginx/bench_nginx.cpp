@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
   if (wanted("4m")) {
     const auto mibs = zephyra::bench::numbers(sizes);
     for (std::size_t i = 0; i < mibs.size(); ++i) {
-      // Sizes beyond the three are held to the last goal.
+      // Sizes beyond the three goals given are held to the last one.
       const double goal = four_goals[std::min(i, four_goals.size() - 1)];
       cases.push_back({"4m-" + std::to_string(mibs[i]), "limit_rate 4m " + std::to_string(mibs[i]) + " MiB",
                        "limit_rate 4m;", one_video("nginx4m" + std::to_string(mibs[i]), mibs[i]),
