@@ -172,6 +172,9 @@ class PartsRun {
   int64_t whole_bytes_ = 0;          // mutex_
   int64_t in_flight_ = 0;            // mutex_: bytes of the parts arriving
   int64_t done_ = 0;                 // mutex_: pieces whole
+  // mutex_: pieces the sidecar on disk names whole, what the row shows: a stop before a part's
+  // line is written leaves it to be fetched again, so it was never done.
+  int64_t done_recorded_ = 0;
   int lanes_running_ = 0;            // mutex_
   bool stopping_ = false;            // mutex_
   std::optional<Failure> failed_;    // mutex_: the first part that failed for good
@@ -236,7 +239,7 @@ bool PartsRun::write_record(const Record& taken) {
 // What the row shows: the whole parts' bytes and those arriving, and the parts whole.
 void PartsRun::count(const std::unique_lock<std::mutex>&) {
   item_.received = whole_bytes_ + in_flight_;
-  item_.parts_done = done_;
+  item_.parts_done = done_recorded_;
 }
 
 bool PartsRun::start() {
@@ -266,6 +269,7 @@ bool PartsRun::start() {
     if (whole_[i]) {
       whole_bytes_ += bytes_[i];
       ++done_;
+      ++done_recorded_;
     } else {
       missing_.push_back(i);
     }
@@ -364,9 +368,15 @@ bool PartsRun::fetch_piece(const Piece& piece, PartRunHooks& hooks) {
         taken = record(lock);
       }
       item_.fetched += got.moved;
-      if (!write_record(taken) && !stopping()) {
+      const bool recorded = write_record(taken);
+      if (!recorded && !stopping()) {
         fail(piece, {.kind = FailureKind::sidecar});
         return false;
+      }
+      if (recorded) {
+        std::unique_lock lock(mutex_);
+        done_recorded_ = std::max<int64_t>(done_recorded_, static_cast<int64_t>(taken.info.parts.size()));
+        count(lock);
       }
       changed_.notify_all();
       return true;
