@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/program/immortal.h"
+#include "platform/store/store_damage.h"
 
 namespace zephyra::store_connections {
 namespace {
@@ -60,10 +61,18 @@ bool clean(sqlite3* db) {
 
 // Folds the whole log into the database file and empties it before the close: SQLite's own close
 // does that only for the store's last connection, and another program's open one is enough to
-// leave megabytes on disk. A writer of another program is not waited for long.
+// leave megabytes on disk. A writer of another program is not waited for long. Never on a file
+// set aside under the connection: SQLite finds a log by the store's name, so the fold would take
+// the fresh store's log into the kept file and empty it. Setting aside waits for the opening.
 void close_folded(sqlite3* db) noexcept {
-  sqlite3_busy_timeout(db, 200);
-  sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  {
+    const store_damage::Opening opening;
+    int moved = 1;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved == 0) {
+      sqlite3_busy_timeout(db, 200);
+      sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    }
+  }
   sqlite3_close(db);
 }
 

@@ -104,7 +104,9 @@ namespace {
 thread_local int openings = 0;  // how many openings this thread is inside
 }  // namespace
 
-Opening::Opening() : lock_(state().files) { ++openings; }
+Opening::Opening() {
+  if (openings++ == 0) lock_ = std::shared_lock(state().files);
+}
 Opening::~Opening() { --openings; }
 
 bool noticed(sqlite3* db, int code) {

@@ -38,7 +38,7 @@ bool noticed(sqlite3* db, int code);
 // Held while a connection is opened and set up: setting aside waits for every open to end and
 // holds off new ones, so no open is midway (making a -wal or -shm beside the store) while the
 // files move. A failure met meanwhile on the same thread is not acted on: the open's caller
-// notices it once the opening is over.
+// notices it once the opening is over. Nested on one thread, only the outermost holds the lock.
 class Opening {
  public:
   Opening();

@@ -2,6 +2,7 @@
 // however many threads meet it at once, each of them going on with the fresh store; a reader that
 // doesn't own it never moves it.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <barrier>
 #include <filesystem>
@@ -102,6 +103,36 @@ TEST(StoreDamageTest, ThreadsMeetingADamagedStoreAtOnceSetItAsideOnceAndGoOnWith
   int late = 0;
   const auto later = store_damage::watch([&](const store_damage::SetAside&) { ++late; });
   EXPECT_EQ(late, 1);
+}
+
+// A connection still on the damaged file once it is set aside knows it only by its name: folding
+// a log through it took the fresh store's log into the kept file and emptied it (seen as lost
+// values and "database disk image is malformed" when threads met the damage at once).
+TEST(StoreDamageTest, AConnectionLeftOnTheSetAsideFileLeavesTheFreshStoreAlone) {
+  TemporaryConfig config;
+  ASSERT_TRUE(config.ok());
+  make_damaged_store(config);
+  const Owner owner;
+
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(config.database().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  const int failed = sqlite3_exec(raw, "SELECT 1 FROM sqlite_master", nullptr, nullptr, nullptr);
+  ASSERT_TRUE(store_damage::noticed(raw, failed));
+
+  {
+    auto key = RegistryKey::open(kSettingsKey);
+    ASSERT_TRUE(key);
+    ASSERT_TRUE(key->write_integer("fresh", 7));
+  }  // its connection is kept open, the value still in the fresh store's log
+  store_connections::give_back(raw);
+
+  const auto kept = set_aside_in(config);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(testing::read_file(kept[0].string()) == kNotADatabase) << "the kept file was written";
+  store_connections::close_idle();
+  auto key = RegistryKey::open(kSettingsKey);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->read_integer("fresh"), 7);
 }
 
 TEST(StoreDamageTest, AReaderThatDoesntOwnTheStoreSaysWhyAndLeavesItWhereItIs) {
