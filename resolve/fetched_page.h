@@ -11,4 +11,8 @@ namespace zephyra {
 
 using PageFetch = std::function<FetchedText(const std::string& address)>;
 
+// A playlist fetched from the network, read no further than a playlist may be long: a server
+// sending gigabytes fills no memory.
+FetchedText fetch_playlist(const std::string& address);
+
 }  // namespace zephyra

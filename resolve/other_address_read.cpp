@@ -7,6 +7,7 @@
 #include "resolve/audio_only.h"
 #include "resolve/listing_cap.h"
 #include "resolve/page_title.h"
+#include "resolve/fetched_page.h"
 #include "talvik_proc/fetch.h"
 #include "text/utf8.h"
 
@@ -44,7 +45,7 @@ std::optional<std::string> read_body(inet::Request& request, std::string& reason
 void read_stream(OtherAddressRead& read, const std::string& address, const std::string& text,
                  const MediaChoice& choice) {
   const bool hls = read.kind == AnswerKind::hls;
-  PlanRead plan = hls ? read_hls(address, text, choice, fetch_text) : read_dash(address, text, choice);
+  PlanRead plan = hls ? read_hls(address, text, choice, fetch_playlist) : read_dash(address, text, choice);
   std::string offers_refused;
   read.offers = hls ? hls_offers(address, text, offers_refused) : dash_offers(address, text, offers_refused);
   if (!plan.plan) {

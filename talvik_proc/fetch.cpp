@@ -15,7 +15,7 @@ int64_t reported_size(const inet::Request& request) {
   return parse_decimal(*text).value_or(-1);
 }
 
-FetchedText fetch_text(const std::string& address) {
+FetchedText fetch_text(const std::string& address, std::size_t most_bytes) {
   std::string url = address;
   replace_all(url, "\\", "/", false);
   inet::Service service(program_file_name());
@@ -31,8 +31,16 @@ FetchedText fetch_text(const std::string& address) {
   if (fetched.http_status >= 400)
     fetched.reason = "the page answered HTTP " + std::to_string(fetched.http_status);
   std::vector<char> buffer(inet::kReadChunk);
-  while (std::size_t count = request->read(buffer.data(), buffer.size()))
+  while (std::size_t count = request->read(buffer.data(), buffer.size())) {
+    if (count > most_bytes - fetched.content.size()) {
+      fetched.content = std::string();
+      fetched.reason = "the answer is larger than " +
+                       (most_bytes >= (1u << 20) ? std::to_string(most_bytes >> 20) + " MiB"
+                                                 : std::to_string(most_bytes) + " bytes");
+      return fetched;
+    }
     fetched.content.append(buffer.data(), count);
+  }
   return fetched;
 }
 

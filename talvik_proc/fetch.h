@@ -2,7 +2,9 @@
 // and the size of a file on disk.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "talvik_proc/tinetfile.h"
@@ -17,8 +19,10 @@ struct FetchedText {
   std::string reason;
 };
 
-// GET of the address, whole; backslashes in the address become "/".
-FetchedText fetch_text(const std::string& address);
+// GET of the address, whole; backslashes in the address become "/". An answer longer than
+// `most_bytes` is read no further: its content is dropped and the reason says so.
+FetchedText fetch_text(const std::string& address,
+                       std::size_t most_bytes = std::numeric_limits<std::size_t>::max());
 
 // GET of record.url into the file at record.path (read and dropped when the path is empty).
 // The file is created even when the address can't be opened. False when the file can't be

@@ -105,6 +105,21 @@ TEST_F(OtherAddress, AnAnswerThatIsNoVideoIsRefusedWithWhy) {
   EXPECT_TRUE(saves.empty());
 }
 
+// A master playlist's variant is read no further than a playlist may be long.
+TEST_F(OtherAddress, AVariantPlaylistLongerThanAPlaylistMayBeIsRefusedUnread) {
+  site.add_page("/live/master.m3u8",
+                "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800000\nhuge.m3u8\n", 200,
+                "application/vnd.apple.mpegurl");
+  demo::StreamOptions playlist;
+  playlist.content_type = "application/vnd.apple.mpegurl";
+  site.add_stream("/live/huge.m3u8", int64_t{64} << 20, playlist);
+  const Resolution result = resolve_address(url("/live/master.m3u8"));
+  EXPECT_TRUE(result.failed());
+  EXPECT_EQ(result.reason, "the variant playlist " + url("/live/huge.m3u8") +
+                               " could not be fetched: the answer is larger than 4 MiB");
+  EXPECT_EQ(table.download_count(), 0);
+}
+
 TEST_F(OtherAddress, ARedirectIsFollowedAndTheAddressAskedKeepsTheItem) {
   const std::string file = media("/cdn/real.mp4", 999, "video/mp4");
   site.add_redirect("/short/x", file);

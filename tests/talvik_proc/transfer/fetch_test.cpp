@@ -62,6 +62,26 @@ TEST_F(Fetch, LargePageIsReadWhole) {
   EXPECT_TRUE(fetched.content == demo::stream_bytes(1, 0, 3 * 1000 * 1000 + 17));
 }
 
+// A server sending more than its caller takes fills no memory: the reading stops at the bound.
+TEST_F(Fetch, APageLongerThanItsBoundIsDroppedWithWhy) {
+  const std::size_t size = 3 * 1000 * 1000 + 17;
+  site.add_stream("/big", size);
+  const struct {
+    std::size_t most;
+    std::string content, reason;
+  } rows[] = {
+      {std::size_t{1} << 20, "", "the answer is larger than 1 MiB"},
+      {1000, "", "the answer is larger than 1000 bytes"},
+      {size, demo::stream_bytes(1, 0, size), ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.most);
+    const FetchedText fetched = fetch_text(site.base_url() + "/big", row.most);
+    EXPECT_TRUE(fetched.content == row.content);
+    EXPECT_EQ(fetched.reason, row.reason);
+  }
+}
+
 TEST_F(Fetch, FileIsWrittenOrLeftEmptyOrReported) {
   site.add_stream("/f", 200000);
   Tinetfile record;
