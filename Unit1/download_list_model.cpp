@@ -80,13 +80,39 @@ QVariant DownloadListModel::retry_data(const std::shared_ptr<Tinetfile>& item, i
 }
 
 void DownloadListModel::refresh() {
+  if (refresh_appended()) return;
   // The version first: a change after it shows as a new version at the next refresh.
   const uint64_t version = table_.version();
+  const uint64_t reshapes = table_.reshapes();
+  follow_table(table_.snapshot());
+  shown_version_ = version;
+  shown_reshapes_ = reshapes;
+  report_changes();
+}
+
+bool DownloadListModel::refresh_appended() {
+  const uint64_t version = table_.version();
   if (version != shown_version_) {
-    follow_table(table_.snapshot());
+    // Thousands of rows arriving from a listing: only the new ones are looked at.
+    const auto appended = table_.appended_since(static_cast<int>(rows_.size()), shown_reshapes_);
+    if (!appended) return false;
+    if (!appended->empty()) insert_rows(rows_.size(), appended->data(), appended->data() + appended->size());
     shown_version_ = version;
   }
   report_changes();
+  return true;
+}
+
+void DownloadListModel::insert_rows(std::size_t at, const std::shared_ptr<Tinetfile>* first,
+                                    const std::shared_ptr<Tinetfile>* last) {
+  std::vector<Row> fresh;
+  fresh.reserve(static_cast<std::size_t>(last - first));
+  for (const auto* item = first; item != last; ++item)
+    fresh.push_back(Row{*item, QString::fromStdString((*item)->name), {}, {}});
+  beginInsertRows(QModelIndex(), static_cast<int>(at), static_cast<int>(at + fresh.size()) - 1);
+  rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(fresh.begin()),
+               std::make_move_iterator(fresh.end()));
+  endInsertRows();
 }
 
 void DownloadListModel::follow_table(const std::vector<std::shared_ptr<Tinetfile>>& items) {
@@ -107,12 +133,7 @@ void DownloadListModel::follow_table(const std::vector<std::shared_ptr<Tinetfile
     const std::shared_ptr<Tinetfile> next_row = i < rows_.size() ? rows_[i].item.lock() : nullptr;
     std::size_t end = i;
     while (end < items.size() && items[end] != next_row) ++end;
-    std::vector<Row> fresh;
-    for (std::size_t k = i; k < end; ++k) fresh.push_back(Row{items[k], QString::fromStdString(items[k]->name), {}, {}});
-    beginInsertRows(QModelIndex(), static_cast<int>(i), static_cast<int>(end) - 1);
-    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(fresh.begin()),
-                 std::make_move_iterator(fresh.end()));
-    endInsertRows();
+    insert_rows(i, items.data() + i, items.data() + end);
     i = end;
   }
 }
