@@ -65,6 +65,7 @@ class DownloadListModel : public QAbstractListModel {
   struct Row {
     // Weak: a row keeps no item alive, and an expired one is never taken for a new item.
     std::weak_ptr<Tinetfile> item;
+    uint64_t serial = 0;  // the item's: tells it in the table without locking `item`
     QString name;      // an item's name never changes while it is in the table
     Figures reported;  // as the last refresh saw them
     RateMeter meter;   // samples of this run's bytes

@@ -121,8 +121,9 @@ int main(int argc, char** argv) {
               first_transfer.front(), 1000.0 * seconds.front() / count, growth,
               static_cast<double>(growth) / count, bench::status_kib("VmHWM"));
   const bench::TickTimes& tick = *ticks.front();
-  std::printf("first round: display ticks meanwhile: %zu, mean %.3f ms, p95 %.3f ms, max %.3f ms\n", tick.count(),
-              tick.mean(), tick.percentile(95), tick.max());
+  std::printf("first round: display ticks meanwhile: %zu, mean %.3f ms (its own CPU %.3f ms), p95 %.3f ms, "
+              "max %.3f ms\n",
+              tick.count(), tick.mean(), tick.cpu_mean(), tick.percentile(95), tick.max());
   std::fflush(stdout);
   // The store's own thread may still write there: what it leaves is left.
   std::error_code ignored;

@@ -98,9 +98,10 @@ int main(int argc, char** argv) {
   std::printf("%d stored ids, %d x %d KiB, limit %d: window shown and first tick done at %.3f s; "
               "first transfer at %.3f s; all back in the table at %.3f s; all complete at %.3f s\n",
               count, count, kib, limit, shown, first_transfer, all_back, all_complete);
-  std::printf("display ticks meanwhile: %zu, mean %.3f ms, p95 %.3f ms, max %.3f ms; resident size grew "
+  std::printf("display ticks meanwhile: %zu, mean %.3f ms (its own CPU %.3f ms), p95 %.3f ms, max %.3f ms; "
+              "resident size grew "
               "%ld KiB, %.2f KiB per item (peak %ld KiB)\n",
-              ticks.count(), ticks.mean(), ticks.percentile(95), ticks.max(),
+              ticks.count(), ticks.mean(), ticks.cpu_mean(), ticks.percentile(95), ticks.max(),
               growth, static_cast<double>(growth) / count, bench::status_kib("VmHWM"));
   std::fflush(stdout);
   form.Timer1->stop();

@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <time.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -20,8 +22,11 @@ class TickTimes {
     QObject::connect(form.Timer1, &QTimer::timeout, &form, [this, &form] {
       QElapsedTimer tick;
       tick.start();
+      const double cpu_before = thread_cpu_ms();
       form.Timer1Timer();
-      if (timing_) ms_.push_back(static_cast<double>(tick.nsecsElapsed()) / 1e6);
+      if (!timing_) return;
+      ms_.push_back(static_cast<double>(tick.nsecsElapsed()) / 1e6);
+      cpu_ms_ += thread_cpu_ms() - cpu_before;
     });
   }
   void start() { timing_ = true; }
@@ -39,10 +44,19 @@ class TickTimes {
     std::sort(sorted.begin(), sorted.end());
     return sorted[std::min(sorted.size() - 1, sorted.size() * static_cast<std::size_t>(p) / 100)];
   }
+  // The UI thread's own CPU in a tick, on average: the rest of its time it waited for a core.
+  double cpu_mean() const { return ms_.empty() ? 0 : cpu_ms_ / static_cast<double>(ms_.size()); }
   double max() const { return ms_.empty() ? 0 : *std::max_element(ms_.begin(), ms_.end()); }
 
  private:
+  static double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+  }
+
   bool timing_ = false;
+  double cpu_ms_ = 0;
   std::vector<double> ms_;
 };
 
