@@ -182,11 +182,13 @@ StepResult Session::step(const PickHandOff& show_pick) {
   apply_changed_settings();
   // First, so an item whose pause is over is started by this very tick. A paused or deleted item
   // is no longer the failed item of the table: its retry never fires.
-  // Each part gets only the items it may act on (manager/step_items.h), read after the part
-  // before it acted.
-  result.retries = retry_.step(retry_items(table_, retry_));
+  // Each part gets only the items it may act on (manager/step_items.h), in one pass.
   const TickInputs inputs{settings_.number(Setting::maxdls), settings_.flag(Setting::execafterdl)};
-  const TickItems tick = tick_items(table_, inputs);
+  StepItems items = step_items(table_, retry_, inputs);
+  result.retries = retry_.step(items.retry);
+  // Items the retries queued again take their places among the queued ones.
+  if (retry_.requeued() > 0) items.tick = tick_items(table_, inputs);
+  const TickItems& tick = items.tick;
   result.started = scheduler_tick(tick.items, inputs, candidates_, show_pick, shell_, starter());
   // A queued item that did not start (one moved meanwhile, a thread that could not start) leaves
   // its place to the queued items after those read.

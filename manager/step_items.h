@@ -14,9 +14,6 @@
 
 namespace zephyra {
 
-// The items the retry policy may act on: every failed item and every one it follows.
-std::vector<std::shared_ptr<Tinetfile>> retry_items(const DownloadTable& table, const RetryPolicy& retries);
-
 struct TickItems {
   // Every active item, the first queued ones (as many as maxdls, more can't start) and, when
   // opened after download, every newly complete one.
@@ -28,5 +25,13 @@ struct TickItems {
   int startable(const TickInputs& inputs) const { return std::clamp(inputs.maxdls - active, 0, queued); }
 };
 TickItems tick_items(const DownloadTable& table, const TickInputs& inputs);
+
+// Both from one pass: the items the retry policy may act on (every failed item and every one it
+// follows), and the tick's as they stood before the retries acted.
+struct StepItems {
+  std::vector<std::shared_ptr<Tinetfile>> retry;
+  TickItems tick;
+};
+StepItems step_items(const DownloadTable& table, const RetryPolicy& retries, const TickInputs& inputs);
 
 }  // namespace zephyra
