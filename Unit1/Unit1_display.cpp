@@ -70,6 +70,13 @@ void TForm1::update_list() {
     list_rows_->refresh();
     return;
   }
+  // Rows only appended: the rows above keep their indexes, selection and focus as they are.
+  const int first_new = downloadlist->count();
+  if (list_rows_->refresh_appended()) {
+    list_filter_->apply_from(first_new);
+    downloadlist->doItemsLayout();
+    return;
+  }
   // Rows that come and go leave the selection and the focus on their indexes: the rows that
   // move up into the places of removed ones are selected as those were.
   const std::vector<bool> selected = selected_rows(*downloadlist);

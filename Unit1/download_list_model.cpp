@@ -80,13 +80,39 @@ QVariant DownloadListModel::retry_data(const std::shared_ptr<Tinetfile>& item, i
 }
 
 void DownloadListModel::refresh() {
+  if (refresh_appended()) return;
   // The version first: a change after it shows as a new version at the next refresh.
   const uint64_t version = table_.version();
+  const uint64_t reshapes = table_.reshapes();
+  follow_table(table_.snapshot());
+  shown_version_ = version;
+  shown_reshapes_ = reshapes;
+  report_changes();
+}
+
+bool DownloadListModel::refresh_appended() {
+  const uint64_t version = table_.version();
   if (version != shown_version_) {
-    follow_table(table_.snapshot());
+    // Thousands of rows arriving from a listing: only the new ones are looked at.
+    const auto appended = table_.appended_since(static_cast<int>(rows_.size()), shown_reshapes_);
+    if (!appended) return false;
+    if (!appended->empty()) insert_rows(rows_.size(), appended->data(), appended->data() + appended->size());
     shown_version_ = version;
   }
   report_changes();
+  return true;
+}
+
+void DownloadListModel::insert_rows(std::size_t at, const std::shared_ptr<Tinetfile>* first,
+                                    const std::shared_ptr<Tinetfile>* last) {
+  std::vector<Row> fresh;
+  fresh.reserve(static_cast<std::size_t>(last - first));
+  for (const auto* item = first; item != last; ++item)
+    fresh.push_back(Row{*item, (*item)->serial, QString::fromStdString((*item)->name), {}, {}});
+  beginInsertRows(QModelIndex(), static_cast<int>(at), static_cast<int>(at + fresh.size()) - 1);
+  rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(fresh.begin()),
+               std::make_move_iterator(fresh.end()));
+  endInsertRows();
 }
 
 void DownloadListModel::follow_table(const std::vector<std::shared_ptr<Tinetfile>>& items) {
@@ -107,12 +133,7 @@ void DownloadListModel::follow_table(const std::vector<std::shared_ptr<Tinetfile
     const std::shared_ptr<Tinetfile> next_row = i < rows_.size() ? rows_[i].item.lock() : nullptr;
     std::size_t end = i;
     while (end < items.size() && items[end] != next_row) ++end;
-    std::vector<Row> fresh;
-    for (std::size_t k = i; k < end; ++k) fresh.push_back(Row{items[k], QString::fromStdString(items[k]->name), {}, {}});
-    beginInsertRows(QModelIndex(), static_cast<int>(i), static_cast<int>(end) - 1);
-    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(fresh.begin()),
-                 std::make_move_iterator(fresh.end()));
-    endInsertRows();
+    insert_rows(i, items.data() + i, items.data() + end);
     i = end;
   }
 }
@@ -179,15 +200,9 @@ void DownloadListModel::remove_rows_not_in(const std::vector<std::shared_ptr<Tin
 
 void DownloadListModel::report_changes() {
   const auto now = RateMeter::Clock::now();
-  int first_changed = -1;
-  const auto report = [this, &first_changed](int end) {
-    if (first_changed < 0) return;
-    emit dataChanged(index(first_changed), index(end - 1));
-    first_changed = -1;
-  };
-  for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
-    Row& row = rows_[static_cast<std::size_t>(i)];
-    const std::shared_ptr<Tinetfile> item = row.item.lock();
+  std::vector<std::pair<int, int>> changed;  // runs of changed rows: first, end
+  const auto look = [&](std::size_t i, Tinetfile* item) {
+    Row& row = rows_[i];
     Figures now_seen;
     if (item)
       now_seen = {item->status.load(), item->total.load(), item->received.load(), is_paused(*item),
@@ -197,14 +212,27 @@ void DownloadListModel::report_changes() {
     else
       row.meter.reset();
     // A receiving row's speed moves at every refresh, whatever its bytes do.
-    if (now_seen == row.reported && now_seen.status != Status::receiving) {
-      report(i);
-      continue;
-    }
+    if (now_seen == row.reported && now_seen.status != Status::receiving) return;
     row.reported = now_seen;
-    if (first_changed < 0) first_changed = i;
-  }
-  report(static_cast<int>(rows_.size()));
+    const int at = static_cast<int>(i);
+    if (!changed.empty() && changed.back().second == at)
+      ++changed.back().second;
+    else
+      changed.emplace_back(at, at + 1);
+  };
+  // The rows are the table's first items: between the refresh and here only appends come, and
+  // removals and moves happen on this thread. Read under the table's lock, an item needs no
+  // count of its own, which thousands of rows would raise and drop at every tick. (is_paused
+  // takes the item's io_mutex, under which no other lock is ever taken.)
+  std::size_t seen = 0;
+  table_.walk_items([&](const std::shared_ptr<Tinetfile>& item) {
+    if (seen == rows_.size() || item->serial != rows_[seen].serial) return false;
+    look(seen++, item.get());
+    return true;
+  });
+  for (; seen < rows_.size(); ++seen) look(seen, rows_[seen].item.lock().get());
+  // Told after the table's lock is let go: the views' slots may read it.
+  for (const auto& [first, end] : changed) emit dataChanged(index(first), index(end - 1));
 }
 
 }  // namespace zephyra

@@ -49,6 +49,9 @@ class DownloadListModel : public QAbstractListModel {
   bool rows_current() const { return table_.version() == shown_version_; }
   // Brings the rows to the table and reports the rows whose figures changed.
   void refresh();
+  // As refresh(), when the table only had items appended since the last refresh: their rows are
+  // appended, the others keep their places. False, changing nothing, when it was reshaped.
+  bool refresh_appended();
 
  private:
   struct Figures {
@@ -62,12 +65,14 @@ class DownloadListModel : public QAbstractListModel {
   struct Row {
     // Weak: a row keeps no item alive, and an expired one is never taken for a new item.
     std::weak_ptr<Tinetfile> item;
+    uint64_t serial = 0;  // the item's: tells it in the table without locking `item`
     QString name;      // an item's name never changes while it is in the table
     Figures reported;  // as the last refresh saw them
     RateMeter meter;   // samples of this run's bytes
   };
 
   void follow_table(const std::vector<std::shared_ptr<Tinetfile>>& items);
+  void insert_rows(std::size_t at, const std::shared_ptr<Tinetfile>* first, const std::shared_ptr<Tinetfile>* last);
   void put_rows_in_table_order(const std::vector<std::shared_ptr<Tinetfile>>& items);
   // Rows in the order of their items' places in the table; every row's item is in `place`.
   void reorder_rows(const std::unordered_map<const Tinetfile*, std::size_t>& place);
@@ -79,6 +84,7 @@ class DownloadListModel : public QAbstractListModel {
   const RetryPolicy& retries_;
   std::vector<Row> rows_;
   uint64_t shown_version_ = ~uint64_t{0};  // the table version the rows were last brought to
+  uint64_t shown_reshapes_ = ~uint64_t{0};  // and its reshapes() then
 };
 
 }  // namespace zephyra

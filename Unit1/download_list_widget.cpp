@@ -57,6 +57,16 @@ void DownloadListWidget::show_only(const std::vector<bool>& shown) {
   if (std::find(shown_.begin(), shown_.end(), false) == shown_.end()) shown_.clear();
 }
 
+void DownloadListWidget::show_only_from(int first, const std::vector<bool>& shown) {
+  std::vector<bool> all = shown_;
+  all.resize(static_cast<std::size_t>(first), true);  // empty: every row above shown
+  all.insert(all.end(), shown.begin(), shown.end());
+  for (std::size_t row = static_cast<std::size_t>(first); row < all.size(); ++row)
+    if (isRowHidden(static_cast<int>(row)) == all[row]) setRowHidden(static_cast<int>(row), !all[row]);
+  shown_ = std::move(all);
+  if (std::find(shown_.begin(), shown_.end(), false) == shown_.end()) shown_.clear();
+}
+
 bool DownloadListWidget::row_shown(int row) const {
   return row >= 0 && row < count() && (static_cast<std::size_t>(row) >= shown_.size() || shown_[static_cast<std::size_t>(row)]);
 }

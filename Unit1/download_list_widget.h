@@ -30,6 +30,8 @@ class DownloadListWidget : public QListView {
   std::vector<int> selected_rows() const;
   // Shows only the rows flagged (one flag per row; none: every row), the others hidden.
   void show_only(const std::vector<bool>& shown);
+  // The same for the rows from `first` on (one flag each); the rows above keep theirs.
+  void show_only_from(int first, const std::vector<bool>& shown);
   // Whether the row is shown as the last show_only left it; the commands act on shown rows only.
   bool row_shown(int row) const;
 

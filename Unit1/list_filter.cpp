@@ -29,6 +29,18 @@ void ListFilter::apply() {
   }
 }
 
+void ListFilter::apply_from(int first) {
+  if (!filtering_ || box_.text().isEmpty()) {
+    apply();  // nothing hidden (new rows are shown), or the text went since the last apply
+    return;
+  }
+  const QString text = box_.text();
+  std::vector<bool> shown;
+  for (int row = first; row < list_.count(); ++row)
+    shown.push_back(list_.row_index(row).data(Qt::DisplayRole).toString().contains(text, Qt::CaseInsensitive));
+  list_.show_only_from(first, shown);
+}
+
 ShownRows ListFilter::shown_rows() const {
   ShownRows rows;
   if (!filtering_) return rows;

@@ -17,6 +17,8 @@ class ListFilter : public QObject {
 
   // The rows shown again for the text now: at each change of the text and of the rows.
   void apply();
+  // The same for rows appended from `first` on; the rows above stay as they are.
+  void apply_from(int first);
   // The rows shown, ascending; empty while the box is empty.
   ShownRows shown_rows() const;
 

@@ -94,7 +94,8 @@ std::vector<ScheduledRetry> RetryPolicy::step(const std::vector<std::shared_ptr<
       }
       continue;
     }
-    if (!worth_retrying(status, item->failure())) continue;
+    // The failure is behind the item's lock: read only of a failed item.
+    if (!is_failed(status) || !worth_retrying(status, item->failure())) continue;
     Track& track = tracks_[item];
     if (track.used >= retries_) continue;
     const RetryClock::duration pause = retry_pause(track.used + 1, scale_);

@@ -64,6 +64,13 @@ class RetryPolicy {
   // The retry `item` waits for; nullopt when none does.
   std::optional<PendingRetry> pending(const std::shared_ptr<Tinetfile>& item) const;
 
+  // Whether any item is followed (a retry waits, or its tries are counted), and this one.
+  bool following_any() const { return !tracks_.empty(); }
+  bool follows(Tinetfile& item) const {
+    // Looked up by address alone: the pointer shares no ownership.
+    return tracks_.contains(std::shared_ptr<Tinetfile>(std::shared_ptr<Tinetfile>(), &item));
+  }
+
   // The item starts afresh: no retry waits for it and its tries are counted from none (the
   // user queued it again).
   void forget(const std::shared_ptr<Tinetfile>& item) { tracks_.erase(item); }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "manager/history_record.h"
+#include "manager/step_items.h"
 #include "platform/log/log.h"
 #include "platform/store/server_needs.h"
 
@@ -181,13 +182,18 @@ StepResult Session::step(const PickHandOff& show_pick) {
   apply_changed_settings();
   // First, so an item whose pause is over is started by this very tick. A paused or deleted item
   // is no longer the failed item of the table: its retry never fires.
-  // One snapshot for both: a step follows every run's end and every addition, and copying the
-  // table twice a step cost more than the rest of it with thousands of items.
-  const auto items = table_.snapshot();
-  result.retries = retry_.step(items);
-  result.started = scheduler_tick(items,
-                                  {settings_.number(Setting::maxdls), settings_.flag(Setting::execafterdl)},
-                                  candidates_, show_pick, shell_, starter());
+  // Each part gets only the items it may act on (manager/step_items.h), in one pass.
+  const TickInputs inputs{settings_.number(Setting::maxdls), settings_.flag(Setting::execafterdl)};
+  StepItems items = step_items(table_, retry_, inputs);
+  result.retries = retry_.step(items.retry);
+  // Items the retries queued again take their places among the queued ones.
+  if (retry_.requeued() > 0) items.tick = tick_items(table_, inputs);
+  const TickItems& tick = items.tick;
+  result.started = scheduler_tick(tick.items, inputs, candidates_, show_pick, shell_, starter());
+  // A queued item that did not start (one moved meanwhile, a thread that could not start) leaves
+  // its place to the queued items after those read.
+  if (tick.more_queued && result.started < tick.startable(inputs))
+    result.started += scheduler_tick(table_.snapshot(), inputs, candidates_, show_pick, shell_, starter());
   look_back();
   return result;
 }

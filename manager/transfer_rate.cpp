@@ -39,7 +39,9 @@ void RateMeter::sample(int64_t received, Clock::time_point now) {
   if (!samples_.empty() && received < samples_.back().received) samples_.clear();
   samples_.push_back({now, received});
   // Keep one sample older than the window, so the rate always spans the whole window.
-  while (samples_.size() > 2 && now - samples_[1].at >= kWindow) samples_.pop_front();
+  std::size_t old = 0;
+  while (samples_.size() - old > 2 && now - samples_[old + 1].at >= kWindow) ++old;
+  samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(old));
 }
 
 std::optional<double> RateMeter::bytes_per_second() const {

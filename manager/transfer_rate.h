@@ -4,9 +4,9 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zephyra {
 
@@ -22,14 +22,19 @@ class RateMeter {
   std::optional<int64_t> seconds_left(int64_t total) const;
   // Forgets every sample: a later run's speed is its own. Costs nothing when none is kept, as
   // for every row that doesn't receive, at every display tick.
-  void reset() { samples_.clear(); }
+  // Its memory goes too: a finished row of a long queue keeps none.
+  void reset() {
+    if (samples_.capacity() != 0) samples_ = {};
+  }
 
  private:
   struct Sample {
     Clock::time_point at;
     int64_t received;
   };
-  std::deque<Sample> samples_;  // oldest first, spanning at most the window below
+  // Oldest first, spanning at most the window below: a few dozen at the display's pace. Empty, it
+  // holds no memory, as for every row of a long queue that isn't receiving.
+  std::vector<Sample> samples_;
 };
 
 // "512 B/s", "12.3 KB/s", "19.2 MB/s" (units of 1024, one decimal with `decimal_point`).

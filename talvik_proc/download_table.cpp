@@ -109,6 +109,13 @@ std::vector<std::shared_ptr<Tinetfile>> DownloadTable::snapshot() const {
   return {slots_.begin(), slots_.begin() + count_};
 }
 
+std::optional<std::vector<std::shared_ptr<Tinetfile>>> DownloadTable::appended_since(int seen,
+                                                                                    uint64_t reshapes) const {
+  std::lock_guard lock(mutex_);
+  if (reshapes != reshapes_.load() || seen < 0 || seen > count_) return std::nullopt;
+  return std::vector<std::shared_ptr<Tinetfile>>(slots_.begin() + seen, slots_.begin() + count_);
+}
+
 bool DownloadTable::remove(int position) {
   std::lock_guard lock(mutex_);
   if (position < 0 || position >= count_) return false;
@@ -116,6 +123,7 @@ bool DownloadTable::remove(int position) {
   forget(**first);
   std::move(first + 1, slots_.begin() + count_, first);
   slots_[static_cast<std::size_t>(--count_)].reset();
+  ++reshapes_;  // before the version: a reader that sees the new version sees this too
   ++version_;
   return true;
 }
@@ -129,6 +137,7 @@ bool DownloadTable::move(int from, int to) {
     std::rotate(first + from, first + from + 1, first + to + 1);
   else
     std::rotate(first + to, first + from, first + from + 1);
+  ++reshapes_;
   ++version_;
   return true;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -71,9 +72,15 @@ class DownloadTable {
   int download_count() const;
   // Raised by every append, removal and move: a reader that saw the same value has seen this table.
   uint64_t version() const { return version_.load(); }
+  // Raised by every removal and move, not by appends: a reader that saw the same value and n
+  // items has the table's first n items in their places, whatever was appended since.
+  uint64_t reshapes() const { return reshapes_.load(); }
   // The item at a position, nullptr outside the used slots.
   std::shared_ptr<Tinetfile> at(int position) const;
   std::vector<std::shared_ptr<Tinetfile>> snapshot() const;
+  // The items appended after a reader's first `seen` items, when the table is not reshaped since
+  // reshapes() read `reshapes`; nullopt when it is (or holds fewer items).
+  std::optional<std::vector<std::shared_ptr<Tinetfile>>> appended_since(int seen, uint64_t reshapes) const;
   // Moves every later item down one place.
   bool remove(int position);
   // Puts the item at `from` at position `to`, the items between moving one place towards
@@ -83,6 +90,14 @@ class DownloadTable {
   // Position of an item, -1 when it is no longer in the table.
   int position_of(const Tinetfile* item) const;
 
+  // Calls fn(item's shared pointer) for every used slot, in order, with the table locked; fn
+  // returns false to stop. A reader copies only the items it keeps.
+  template <class Fn>
+  void walk_items(Fn&& fn) const {
+    std::lock_guard lock(mutex_);
+    for (int i = 0; i < count_; ++i)
+      if (!fn(slots_[static_cast<std::size_t>(i)])) return;
+  }
   // Calls fn(position, item) for every used slot with the table locked; fn returns false to stop.
   template <class Fn>
   void walk(Fn&& fn) const {
@@ -110,6 +125,7 @@ class DownloadTable {
   std::unordered_map<std::string, int> urls_;
   std::unordered_set<std::string> path_keys_;
   std::atomic<uint64_t> version_{0};  // written under mutex_, read without it
+  std::atomic<uint64_t> reshapes_{0};  // written under mutex_, read without it
   const AddedListener added_;         // fixed at construction
 };
 

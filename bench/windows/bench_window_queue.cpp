@@ -2,7 +2,8 @@
 // of L active downloads, timed from the pick to the last one complete, with the window's real
 // timers running. Two-second ticks alone would take N / L ticks; the runs' ends start the next
 // items at once. Also the resident size the queue added per item (VmRSS after the picks' end,
-// against before) and when the first transfer began (the first byte on an item).
+// against before), when the first transfer began (the first byte on an item) and the display
+// ticks while the queue fills and runs.
 //
 //   QT_QPA_PLATFORM=offscreen bench_window_queue [--videos 40] [--limit 5] [--kib 200] [--rounds 5]
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include "bench_support.h"
 #include "demo_site/video_pages.h"
 #include "resolve/resolver.h"
+#include "tick_times.h"
 
 using namespace zephyra;
 
@@ -71,6 +73,7 @@ int main(int argc, char** argv) {
   RecordingShell shell;
   std::vector<double> seconds, first_transfer;
   std::vector<long> rss_growth;
+  std::vector<std::unique_ptr<bench::TickTimes>> ticks;
   for (int r = 0; r < rounds; ++r) {
     const std::string dir = folder + "/videos" + std::to_string(r);
     // Kept to the end: a resolver thread of the round may still hold them.
@@ -78,6 +81,7 @@ int main(int argc, char** argv) {
     states.push_back(std::make_unique<AppState>(VideoSite{host, host}, "http://vendor.invalid", shell));
     AppState& state = *states.back();
     TForm1 form(state);
+    ticks.push_back(std::make_unique<bench::TickTimes>(form));
     form.show();
     form.Timer1Timer();  // the start-up: loads the settings, starts Timer2
     state.settings.set(Setting::maxdls, limit);
@@ -85,6 +89,7 @@ int main(int argc, char** argv) {
     const long rss_before = bench::status_kib("VmRSS");
     QElapsedTimer clock;
     clock.start();
+    ticks.back()->start();
     double first = -1;
     // As the pick dialog hands the picked videos over.
     std::thread([&state, ids] { start_download_list(state.resolver, ids); }).detach();
@@ -97,6 +102,7 @@ int main(int argc, char** argv) {
       if (first < 0 && any_received(state.table)) first = static_cast<double>(clock.nsecsElapsed()) / 1e9;
       if (clock.elapsed() > 120000) bench::fail_run("bench_window_queue", "the videos never completed");
     }
+    ticks.back()->stop();
     seconds.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e9);
     first_transfer.push_back(first);
     rss_growth.push_back(bench::status_kib("VmRSS") - rss_before);
@@ -114,6 +120,10 @@ int main(int argc, char** argv) {
               "%.2f KiB per item (peak %ld KiB)\n",
               first_transfer.front(), 1000.0 * seconds.front() / count, growth,
               static_cast<double>(growth) / count, bench::status_kib("VmHWM"));
+  const bench::TickTimes& tick = *ticks.front();
+  std::printf("first round: display ticks meanwhile: %zu, mean %.3f ms (its own CPU %.3f ms), p95 %.3f ms, "
+              "max %.3f ms\n",
+              tick.count(), tick.mean(), tick.cpu_mean(), tick.percentile(95), tick.max());
   std::fflush(stdout);
   // The store's own thread may still write there: what it leaves is left.
   std::error_code ignored;

@@ -21,6 +21,7 @@
 #include "bench_support.h"
 #include "demo_site/video_pages.h"
 #include "manager/settings_store.h"
+#include "tick_times.h"
 
 using namespace zephyra;
 
@@ -63,25 +64,19 @@ int main(int argc, char** argv) {
   clock.start();
   AppState state(VideoSite{host, host}, "http://vendor.invalid", shell);
   TForm1 form(state);
+  bench::TickTimes ticks(form);
   form.show();
   QApplication::processEvents();
   form.Timer1Timer();  // the start-up: reads the store, starts the restore and Timer2
   const double shown = seconds(clock);
   state.settings.set(Setting::maxdls, limit);
+  // With rows coming in and their transfers.
+  ticks.start();
 
   double first_transfer = -1, all_back = -1;
-  std::vector<double> tick_ms;
-  qint64 looked = -10, ticked = 0;
+  qint64 looked = -10;
   for (;;) {
     QApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (clock.elapsed() - ticked >= 300) {
-      // The display tick as its timer runs it, timed: with rows coming in and their transfers.
-      ticked = clock.elapsed();
-      QElapsedTimer tick;
-      tick.start();
-      form.Timer1Timer();
-      tick_ms.push_back(static_cast<double>(tick.nsecsElapsed()) / 1e6);
-    }
     if (clock.elapsed() - looked < 10) continue;
     looked = clock.elapsed();
     int in_table = 0, complete = 0;
@@ -98,17 +93,15 @@ int main(int argc, char** argv) {
     if (clock.elapsed() > 600000) bench::fail_run(kProgram, "the restored videos never completed");
   }
   const double all_complete = seconds(clock);
+  ticks.stop();
   const long growth = bench::status_kib("VmRSS") - rss_before;
-  std::sort(tick_ms.begin(), tick_ms.end());
-  double sum = 0;
-  for (double t : tick_ms) sum += t;
   std::printf("%d stored ids, %d x %d KiB, limit %d: window shown and first tick done at %.3f s; "
               "first transfer at %.3f s; all back in the table at %.3f s; all complete at %.3f s\n",
               count, count, kib, limit, shown, first_transfer, all_back, all_complete);
-  std::printf("display ticks meanwhile: %zu, mean %.3f ms, p95 %.3f ms, max %.3f ms; resident size grew "
+  std::printf("display ticks meanwhile: %zu, mean %.3f ms (its own CPU %.3f ms), p95 %.3f ms, max %.3f ms; "
+              "resident size grew "
               "%ld KiB, %.2f KiB per item (peak %ld KiB)\n",
-              tick_ms.size(), tick_ms.empty() ? 0 : sum / static_cast<double>(tick_ms.size()),
-              tick_ms.empty() ? 0 : tick_ms[tick_ms.size() * 95 / 100], tick_ms.empty() ? 0 : tick_ms.back(),
+              ticks.count(), ticks.mean(), ticks.cpu_mean(), ticks.percentile(95), ticks.max(),
               growth, static_cast<double>(growth) / count, bench::status_kib("VmHWM"));
   std::fflush(stdout);
   form.Timer1->stop();

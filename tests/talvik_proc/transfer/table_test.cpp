@@ -1,6 +1,9 @@
 // Appending to and removing from the download table.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "talvik_proc/download_table.h"
 
 namespace zephyra {
@@ -126,6 +129,55 @@ TEST(DownloadTable, MovePutsTheItemAtItsPlaceAndShiftsThoseBetween) {
     // Readers that compare versions must see a real move, and only one.
     EXPECT_EQ(table.version() != before, row.moved && row.from != row.to);
   }
+}
+
+// A reader that holds the table's first items takes only what was appended, unless a removal
+// or a move came between: then the items it holds may no longer be the table's first ones.
+TEST(DownloadTable, AppendedItemsAreGivenAloneUntilARemovalOrAMove) {
+  struct Row {
+    const char* change;
+    std::optional<std::string> appended;  // ids; nullopt: reshaped
+  } rows[] = {
+      {"nothing", ""},
+      {"append d e", "de"},
+      {"remove 2", std::nullopt},
+      {"move 0 to 2", std::nullopt},
+      {"move 1 to 1", ""},
+      {"remove 9", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.change);
+    DownloadTable table;
+    const auto add = [&table](const char* t) {
+      ASSERT_EQ(table.add_download(std::string("http://s/") + t, "/v", t, "mp4", t, 0), AddResult::added);
+    };
+    for (const char* t : {"a", "b", "c"}) add(t);
+    const uint64_t reshapes = table.reshapes();
+    const std::string change = row.change;
+    if (change == "append d e") {
+      add("d");
+      add("e");
+    } else if (change == "remove 2") {
+      ASSERT_TRUE(table.remove(2));
+      add("d");  // the count back where it was
+    } else if (change == "move 0 to 2") {
+      ASSERT_TRUE(table.move(0, 2));
+    } else if (change == "move 1 to 1") {
+      ASSERT_TRUE(table.move(1, 1));
+    } else if (change == "remove 9") {
+      ASSERT_FALSE(table.remove(9));
+    }
+    const auto appended = table.appended_since(3, reshapes);
+    ASSERT_EQ(appended.has_value(), row.appended.has_value());
+    if (!appended) continue;
+    std::string ids;
+    for (const auto& item : *appended) ids += item->id;
+    EXPECT_EQ(ids, *row.appended);
+  }
+  // More items than the table holds are no prefix of it.
+  DownloadTable table;
+  EXPECT_FALSE(table.appended_since(1, table.reshapes()).has_value());
+  EXPECT_TRUE(table.appended_since(0, table.reshapes()).has_value());
 }
 
 // The indexes hold items, not places: after a move the addresses and names are held as before,
