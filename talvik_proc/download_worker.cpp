@@ -119,7 +119,7 @@ class Run {
   bool no_traces_ = false;
   // The main connection's blocks on their way to the file; its thread uses item_, file_ and
   // run_bytes_, so it is joined before they go.
-  BlockWriter writer_{[this](const char* data, std::size_t count) { return write_block(data, count); }, inet::kBulkChunk};
+  BlockWriter writer_{[this](const char* data, std::size_t count) { return write_block(data, count); }, inet::kBlockBytes};
   // The file's end once the writer has written what is queued; the run's thread only.
   int64_t queued_end_ = 0;
   // Last: its connections' threads are joined before anything they use goes.
@@ -485,7 +485,7 @@ void Run::read_loop() {
     // The request's buffer itself goes to the writer: no copy between it and the file.
     BlockWriter::Block block = writer_.take();
     if (!block) return end(Status::incomplete, file_failure(file_->last_error()));
-    const std::size_t count = request_->read_block(block, inet::kBulkChunk);
+    const std::size_t count = request_->read_block(block, inet::kBlockBytes);
     const std::string_view got(block.get(), count);
     {
       // Under the lock with the owner check: a run stopped meanwhile must not mark as

@@ -30,10 +30,8 @@ namespace zephyra::inet {
 namespace {
 
 constexpr long kCurlBufferSize = 102400;        // what the curl tool reads per recv
-// A body's recv: a fifth of the pull buffer, so a fast line costs two recvs a megabyte, and a
-// chunk still fits the buffer beside what the reader has not taken.
-constexpr long kBodyBufferSize = 204800;
-constexpr std::size_t kPullCapacity = kBulkChunk;  // bound of what is held ahead of the reader
+constexpr long kBodyBufferSize = static_cast<long>(kBodyRecv);
+constexpr std::size_t kPullCapacity = kBlockBytes;  // bound of what is held ahead of the reader
 constexpr int kPollMillis = 1000;               // poll never sleeps longer than this
 constexpr long kMaxRedirects = 10;
 constexpr long kConnectTimeoutSeconds = 30;
@@ -539,20 +537,21 @@ std::string_view Request::read_view(std::size_t capacity) {
 
 std::size_t Request::read_block(std::unique_ptr<char[]>& block, std::size_t capacity) {
   Impl& self = *impl_;
-  capacity = paced(std::min(capacity, kBulkChunk));
+  capacity = paced(std::min(capacity, kBlockBytes));
   if (capacity == 0) return 0;
   if (self.empty()) self.fill(nullptr, 0);
   // What the socket holds already joins the block: a block handed on whole costs one write and
   // one wake of the writer, not five.
-  while (!self.paused && !self.finished && !self.closed.load() && self.write_pos < capacity) {
+  const std::size_t enough = std::min(capacity, kBulkChunk);
+  while (!self.paused && !self.finished && !self.closed.load() && self.write_pos < enough) {
     const std::size_t before = self.write_pos;
     self.perform();
     if (self.write_pos == before) break;
   }
   if (self.closed.load() || self.empty()) return 0;
   const std::size_t n = std::min(capacity, self.write_pos - self.read_pos);
-  // A buffer grown past the pull capacity stays here: the caller's block holds kBulkChunk.
-  if (self.read_pos == 0 && n == self.write_pos && self.capacity == kBulkChunk) {
+  // A buffer grown past the pull capacity stays here: the caller's block holds kBlockBytes.
+  if (self.read_pos == 0 && n == self.write_pos && self.capacity == kBlockBytes) {
     std::swap(self.buffer, block);
     self.read_pos = self.write_pos = 0;
   } else {

@@ -35,9 +35,15 @@ void set_limits(const Limits& limits);
 Limits limits();
 
 inline constexpr std::size_t kReadChunk = 32768;
-// What a file's transfer takes per read_view: all the pull buffer holds, so a gigabyte costs
-// a thousand writes and lock rounds rather than thirty thousand.
+// What a file's transfer gathers per read before handing the bytes on, so a gigabyte costs a
+// thousand writes and lock rounds rather than thirty thousand.
 inline constexpr std::size_t kBulkChunk = std::size_t{1} << 20;
+// What one recv of a body brings at most (libcurl's receive buffer): on a fast line a fifth of
+// the recvs and polls of 200 KB, about a tenth less CPU for a gigabyte.
+inline constexpr std::size_t kBodyRecv = std::size_t{1} << 20;
+// A block for read_block: a bulk chunk and the rest of the recv that completed it, so that recv
+// never pauses the transfer (a pause has libcurl copy what it holds aside).
+inline constexpr std::size_t kBlockBytes = kBulkChunk + kBodyRecv;
 
 // Open service: the agent text every request of it sends, and the receive limit they share, if
 // any. Proxies come from the environment.
@@ -109,13 +115,14 @@ class Request {
   std::size_t read(char* buffer, std::size_t capacity);
 
   // The same bytes without a copy into the caller's buffer: a view of up to `capacity` bytes
-  // (kBulkChunk at most is of use) held in the request, valid until the next read or read_view;
+  // (kBlockBytes at most is of use) held in the request, valid until the next read or read_view;
   // empty where read() gives 0.
   std::string_view read_view(std::size_t capacity);
 
-  // The same bytes into `block` (kBulkChunk bytes, the caller's), which keeps them while later
-  // reads go on: when the pull buffer holds no more than `capacity`, the two buffers change
-  // places rather than bytes. Returns how many are at the block's start, as read_view's size.
+  // The same bytes into `block` (kBlockBytes, the caller's), which keeps them while later reads
+  // go on: what the socket holds joins them up to kBulkChunk, and when the pull buffer holds no
+  // more than `capacity`, the two buffers change places rather than bytes. Returns how many are
+  // at the block's start, as read_view's size.
   std::size_t read_block(std::unique_ptr<char[]>& block, std::size_t capacity);
 
   // Safe from any thread: a read blocked in another thread returns 0 at once. The handle itself

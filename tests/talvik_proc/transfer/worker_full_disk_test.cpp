@@ -28,8 +28,9 @@ TEST(WorkerFullDisk, CountsOnlyWhatTheFileHolds) {
     int64_t disk;
     int64_t counted_least;  // blocks written whole before the disk filled
   };
-  // Full within the first block, and after several blocks were queued behind the writer.
-  const Row rows[] = {{"first block", 256 << 10, 0}, {"later block", (5 << 20) + (256 << 10), 4 << 20}};
+  // Full within the first block, and after several blocks were queued behind the writer (its
+  // thread starts a few MiB in; a block holds up to inet::kBlockBytes).
+  const Row rows[] = {{"first block", 256 << 10, 0}, {"later block", (9 << 20) + (256 << 10), 7 << 20}};
   constexpr int64_t kSize = 16 << 20;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
