@@ -74,7 +74,9 @@ void Segments::measure_thread() noexcept {
   try {
     Lock lock(plan_mutex_);
     while (!stopping_) {
-      measure_wake_.wait_for(lock, steps_.next_window() / 2);
+      // While connections may be added, often enough to see a stall soon after it begins.
+      const auto wait = steps_.adding() ? std::min(steps_.next_window(), policy_.stall) / 4 : steps_.next_window() / 2;
+      measure_wake_.wait_for(lock, std::max(wait, std::chrono::milliseconds(1)));
       if (stopping_) break;
       Later later;
       step(lock, context_.item->in_file.load(), later);
@@ -262,7 +264,13 @@ Segments::Join Segments::join(int64_t position, files::OutputFile& out, int& err
   return Join::waiting;
 }
 
-void Segments::count_moved(int64_t bytes) { moved_ += bytes; }
+void Segments::count_moved(int64_t bytes) { note_moved(bytes); }
+
+void Segments::note_moved(int64_t bytes) {
+  if (bytes <= 0) return;
+  moved_ += bytes;
+  last_moved_ = Clock::now().time_since_epoch().count();
+}
 
 void Segments::tick(int64_t position) {
   Later later;
@@ -298,9 +306,14 @@ void Segments::step(const Lock& lock, int64_t position, Later& later) {
   }
   const auto now = Clock::now();
   const auto span = now - window_start_;
-  if (span < steps_.next_window()) return;
-  const double seconds = std::chrono::duration<double>(span).count();
   const int64_t moved = moved_.load();
+  // Held: bytes came in this window, then none for a stall, from every connection the last step
+  // added as well (a step is judged once each has brought its first burst).
+  const bool held = moved > window_bytes_ && span >= policy_.stall &&
+                    now - Clock::time_point(Clock::duration(last_moved_.load())) >= policy_.stall &&
+                    std::all_of(stepped_.begin(), stepped_.end(), [](const auto& lane) { return lane->done > 0; });
+  if (span < steps_.next_window() && !held) return;
+  const double seconds = std::chrono::duration<double>(span).count();
   const double rate = static_cast<double>(moved - window_bytes_) / seconds;
   window_start_ = now;
   window_bytes_ = moved;
@@ -316,7 +329,7 @@ void Segments::step(const Lock& lock, int64_t position, Later& later) {
   if (running > 0) added_each /= running * seconds;
   else if (whole > 0) added_each = std::numeric_limits<double>::infinity();
   stepped_.clear();
-  const int step = steps_.window(rate, added_each, open, context_.total - position);
+  const int step = steps_.window(rate, added_each, open, context_.total - position, held);
   if (steps_.verdict() == ConnectionSteps::Verdict::stopped)
     later.notes.push_back(std::to_string(steps_.judged()) + " connection(s) more did not raise the rate of " +
                           context_.item->name + " enough: " + std::to_string(open) + " open");
@@ -522,7 +535,7 @@ bool Segments::read_part(const std::shared_ptr<Lane>& lane, inet::Request& reque
       lane->done += take;
       changed_.notify_all();
     }
-    moved_ += take;
+    note_moved(take);
     item.fetched += take;
     if (last) return true;
   }

@@ -149,6 +149,9 @@ class Segments {
   uint64_t written_ = 0;  // sidecar_mutex_: the order of the Record on disk
 
   std::atomic<int64_t> moved_{0};  // bytes written by every connection of the run
+  // When moved_ last grew, as Clock's ticks since its epoch.
+  std::atomic<Clock::rep> last_moved_{0};
+  void note_moved(int64_t bytes);
 
   // The rate's measuring; plan_mutex_ (a new connection's answer starts a window afresh).
   Clock::time_point window_start_;

@@ -157,6 +157,19 @@ TEST_F(Segmented, TheSecondConnectionIsTriedEarlyAndKeptOnlyWhereItHelps) {
   }
 }
 
+// A server that sends each connection a burst and then holds it (nginx's limit_rate) is seen
+// by the stall after the burst, not by a window's end: with windows longer than the file takes,
+// the file still gets its connections, each step judged once its new ones have brought their
+// bursts, and the server is remembered to need them.
+TEST_F(Segmented, ABurstThenAStallEndsTheWindowAndAddsConnections) {
+  policy.server_needs = std::make_shared<ServerNeeds>();
+  site.clear_requests();
+  fetch_whole({.seed = kSeed, .burst_bytes = 256 << 10, .burst_every = std::chrono::milliseconds(500), .etag = kEtag},
+              std::chrono::seconds(100), 0, std::chrono::seconds(100));
+  EXPECT_GE(site.most_answers_at_once("/v/clip"), 4);
+  EXPECT_GE(policy.server_needs->connections_for(host_of(site.base_url())), 4);
+}
+
 // The connections a server needed last time, opened at once, share the file evenly: behind
 // nginx's limit_rate, which sends each connection's first 2 MiB at once, no part is left to wait
 // for a second burst while the others are done.
