@@ -58,7 +58,7 @@ Segments::Segments(SegmentContext context, SegmentPolicy policy, bool may_add, s
       steps_(policy, most_, may_add, connections_to_start(policy, context_.total, needs_.get(), host_)),
       service_(std::make_shared<inet::Service>(context_.service ? context_.service->agent() : std::string())) {
   // The file's bytes are the main connection's: a resumed file's, before it writes any more.
-  main_reserved_ = context_.item->in_file.load();
+  main_reserved_ = main_from_ = context_.item->in_file.load();
   // A file too small for another connection is never measured on a clock of its own.
   if (!steps_.adding() || context_.total < policy_.min_left) return;
   try {
@@ -315,6 +315,8 @@ void Segments::step(const Lock& lock, int64_t position, Later& later) {
   if (span < steps_.next_window() && !held) return;
   const double seconds = std::chrono::duration<double>(span).count();
   const double rate = static_cast<double>(moved - window_bytes_) / seconds;
+  // The first window its server held tells each connection's burst.
+  if (held && burst_ == 0) burst_ = (moved - window_bytes_) / std::max(open_connections(lock), 1);
   window_start_ = now;
   window_bytes_ = moved;
   const int open = open_connections(lock);
@@ -350,16 +352,23 @@ bool Segments::add_connection(const Lock& lock, int ways) {
     const auto next = std::upper_bound(bounds.begin(), bounds.end(), at);
     return next == bounds.end() ? context_.total : *next;
   };
-  int64_t best_from = 0, best_size = 0;
-  const auto consider = [&](int64_t from, int64_t end) {
-    if (end - from > best_size) best_from = from, best_size = end - from;
+  int64_t best_from = 0, best_size = 0, best_origin = 0;
+  const auto consider = [&](int64_t origin, int64_t from, int64_t end) {
+    if (end - from > best_size) best_origin = origin, best_from = from, best_size = end - from;
   };
-  if (main_open_) consider(main_reserved_, next_bound(main_reserved_));
+  if (main_open_) consider(main_from_, main_reserved_, next_bound(main_reserved_));
   for (const auto& part : parts_)
-    if (part->state == Lane::State::running) consider(part->start + part->reserved, next_bound(part->start));
-  for (const int64_t start : pending_) consider(start, next_bound(start));
+    if (part->state == Lane::State::running) consider(part->start, part->start + part->reserved, next_bound(part->start));
+  for (const int64_t start : pending_) consider(start, start, next_bound(start));
   // Into as many as the stretch holds parts of min_part, at least two.
-  const int64_t kept = best_size / std::clamp<int64_t>(ways, 2, std::max<int64_t>(best_size / policy_.min_part, 2));
+  int64_t kept = best_size / std::clamp<int64_t>(ways, 2, std::max<int64_t>(best_size / policy_.min_part, 2));
+  // Behind a throttle that sends bursts, what a connection keeps ends where one of its bursts
+  // ends: a last burst cut short would cost it a whole wait for a few bytes.
+  if (burst_ >= policy_.min_part) {
+    const int64_t bursts = std::max((best_from + kept - best_origin + burst_ / 2) / burst_,
+                                    (best_from - best_origin) / burst_ + 1);
+    kept = best_origin + bursts * burst_ - best_from;
+  }
   if (kept < policy_.min_part || best_size - kept < policy_.min_part) return false;
   if (!room_for(lock, best_size - kept)) return false;
   if (!HostConnections::try_add(host_)) return false;

@@ -157,6 +157,11 @@ class Segments {
   Clock::time_point window_start_;
   int64_t window_bytes_ = 0;
   ConnectionSteps steps_;  // plan_mutex_: how many connections each window adds
+  // Bytes each connection got at once before its server held it (a throttle's burst, nginx's
+  // limit_rate); 0 while none was seen held.
+  int64_t burst_ = 0;  // plan_mutex_
+  // Where the main connection's answer began: its bursts are counted from there.
+  int64_t main_from_ = 0;  // plan_mutex_
   bool told_ = false;      // plan_mutex_: needs_ heard what the steps settled on
   std::vector<std::shared_ptr<Lane>> stepped_;  // plan_mutex_: the answered ones the last step added
 

@@ -170,6 +170,24 @@ TEST_F(Segmented, ABurstThenAStallEndsTheWindowAndAddsConnections) {
   EXPECT_GE(policy.server_needs->connections_for(host_of(site.base_url())), 4);
 }
 
+// Behind a server that sends bursts, every part starts where a burst of the connection it was
+// taken from ends, so no connection waits a whole pause for the few bytes of a last burst cut
+// short.
+TEST_F(Segmented, PartsBehindBurstsEndWhereABurstEnds) {
+  constexpr int64_t kBurst = 256 << 10;
+  site.clear_requests();
+  fetch_whole({.seed = kSeed, .burst_bytes = kBurst, .burst_every = std::chrono::milliseconds(500), .etag = kEtag},
+              std::chrono::seconds(100), 0, std::chrono::seconds(100));
+  const auto ranged = ranged_requests();
+  EXPECT_GE(ranged.size(), 3u);
+  for (const auto& request : ranged) {
+    const std::string range = request.header("Range");
+    SCOPED_TRACE(range);
+    ASSERT_TRUE(range.starts_with("bytes="));
+    EXPECT_EQ(std::stoll(range.substr(6)) % kBurst, 0);
+  }
+}
+
 // The connections a server needed last time, opened at once, share the file evenly: behind
 // nginx's limit_rate, which sends each connection's first 2 MiB at once, no part is left to wait
 // for a second burst while the others are done.
