@@ -170,22 +170,28 @@ TEST_F(Segmented, ABurstThenAStallEndsTheWindowAndAddsConnections) {
   EXPECT_GE(policy.server_needs->connections_for(host_of(site.base_url())), 4);
 }
 
-// Behind a server that sends bursts, every part starts where a burst of the connection it was
-// taken from ends, so no connection waits a whole pause for the few bytes of a last burst cut
-// short.
-TEST_F(Segmented, PartsBehindBurstsEndWhereABurstEnds) {
+// Behind a server that sends each connection a burst and then holds it, a stretch too short to
+// split in two parts goes whole to a new connection where its held one's last burst ended: the
+// new one's first burst brings it now, not after the pause.
+TEST_F(Segmented, AHeldPartsRestGoesWholeToANewConnection) {
   constexpr int64_t kBurst = 256 << 10;
+  use_policy(0);
+  policy.segments.measure = policy.segments.first_measure = std::chrono::seconds(100);
+  // A stretch of 3 MiB splits once; what is left after that is too short for two parts.
+  policy.segments.min_part = 1 << 20;
   site.clear_requests();
-  fetch_whole({.seed = kSeed, .burst_bytes = kBurst, .burst_every = std::chrono::milliseconds(500), .etag = kEtag},
-              std::chrono::seconds(100), 0, std::chrono::seconds(100));
-  const auto ranged = ranged_requests();
-  EXPECT_GE(ranged.size(), 3u);
-  for (const auto& request : ranged) {
+  site.add_stream("/v/clip", kSize, {.seed = kSeed, .burst_bytes = kBurst, .burst_every = std::chrono::milliseconds(300), .etag = kEtag});
+  run_clip_whole();
+  std::vector<int64_t> starts;
+  for (const auto& request : ranged_requests()) {
     const std::string range = request.header("Range");
-    SCOPED_TRACE(range);
     ASSERT_TRUE(range.starts_with("bytes="));
-    EXPECT_EQ(std::stoll(range.substr(6)) % kBurst, 0);
+    starts.push_back(std::stoll(range.substr(6)));
   }
+  ASSERT_GE(starts.size(), 2u);
+  // The split's part, then the rest of it after its first bursts.
+  EXPECT_GT(starts[1], starts[0]);
+  EXPECT_EQ((starts[1] - starts[0]) % kBurst, 0);
 }
 
 // The connections a server needed last time, opened at once, share the file evenly: behind
