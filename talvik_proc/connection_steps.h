@@ -38,9 +38,9 @@ class ConnectionSteps {
 
   // A window that ended at `now` moved `rate` bytes a second with `open` connections, `left`
   // bytes of the file still to fetch; each connection the last step added moved `added_each`
-  // bytes a second in it (the window began when the last of them answered): how many
-  // connections to try to add now.
-  int window(double rate, double added_each, int open, int64_t left);
+  // bytes a second in it (the window began when the last of them answered); `held`: its bytes
+  // came and then stopped (SegmentPolicy::stall): how many connections to try to add now.
+  int window(double rate, double added_each, int open, int64_t left, bool held = false);
   // Of those, `count` were added to the `open` there were.
   void added(int count, int open);
   // No connection is added any more (a part was refused).

@@ -111,6 +111,9 @@ class Segments {
   void step(const Lock&, int64_t position, Later& later);
   void measure_thread() noexcept;
   bool add_connection(const Lock&, int ways = 2);
+  bool hand_over(const Lock&);
+  void note_burst(const Lock&, int64_t moved);
+  bool open_part(const Lock&, int64_t start, bool taken_over = false);
   bool room_for(const Lock&, int64_t length) const;
   int64_t end_of(const Lock&, const Lane& lane) const;
   int open_connections(const Lock&) const;
@@ -149,11 +152,21 @@ class Segments {
   uint64_t written_ = 0;  // sidecar_mutex_: the order of the Record on disk
 
   std::atomic<int64_t> moved_{0};  // bytes written by every connection of the run
+  // When moved_ last grew, as Clock's ticks since its epoch.
+  std::atomic<Clock::rep> last_moved_{0};
+  void note_moved(int64_t bytes);
 
   // The rate's measuring; plan_mutex_ (a new connection's answer starts a window afresh).
   Clock::time_point window_start_;
   int64_t window_bytes_ = 0;
   ConnectionSteps steps_;  // plan_mutex_: how many connections each window adds
+  // Bytes each connection got at once before its server held it (a throttle's burst, nginx's
+  // limit_rate); 0 while none was seen held.
+  int64_t burst_ = 0;            // plan_mutex_
+  bool burst_repeated_ = false;  // plan_mutex_: the main connection's next burst was the same
+  int64_t main_held_at_ = 0;     // plan_mutex_: how far it had come when last held
+  // Where the main connection's answer began: its bursts are counted from there.
+  int64_t main_from_ = 0;  // plan_mutex_
   bool told_ = false;      // plan_mutex_: needs_ heard what the steps settled on
   std::vector<std::shared_ptr<Lane>> stepped_;  // plan_mutex_: the answered ones the last step added
 

@@ -112,5 +112,21 @@ TEST(ConnectionStepsTest, AddsNothingWhereAnotherConnectionCantHelp) {
   }
 }
 
+// A burst that would end the file soon at its pace, then nothing: the server holds the
+// connection, so the burst's pace does not make the file done soon.
+TEST(ConnectionStepsTest, ABurstItsServerHeldIsNotDoneSoon) {
+  SegmentPolicy policy;
+  const struct {
+    const char* name;
+    bool held;
+    int adds;
+  } rows[] = {{"still flowing", false, 0}, {"held after the burst", true, 1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ConnectionSteps steps(policy, kMaxConnectionsPerFile, true);
+    EXPECT_EQ(steps.window(100 * kMiB, 0, 1, int64_t{14} << 20, row.held), row.adds);
+  }
+}
+
 }  // namespace
 }  // namespace zephyra

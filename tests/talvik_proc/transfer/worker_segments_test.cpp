@@ -157,6 +157,43 @@ TEST_F(Segmented, TheSecondConnectionIsTriedEarlyAndKeptOnlyWhereItHelps) {
   }
 }
 
+// A server that sends each connection a burst and then holds it (nginx's limit_rate) is seen
+// by the stall after the burst, not by a window's end: with windows longer than the file takes,
+// the file still gets its connections, each step judged once its new ones have brought their
+// bursts, and the server is remembered to need them.
+TEST_F(Segmented, ABurstThenAStallEndsTheWindowAndAddsConnections) {
+  policy.server_needs = std::make_shared<ServerNeeds>();
+  site.clear_requests();
+  fetch_whole({.seed = kSeed, .burst_bytes = 256 << 10, .burst_every = std::chrono::milliseconds(500), .etag = kEtag},
+              std::chrono::seconds(100), 0, std::chrono::seconds(100));
+  EXPECT_GE(site.most_answers_at_once("/v/clip"), 4);
+  EXPECT_GE(policy.server_needs->connections_for(host_of(site.base_url())), 4);
+}
+
+// Behind a server that sends each connection a burst and then holds it, a stretch too short to
+// split in two parts goes whole to a new connection where its held one's last burst ended: the
+// new one's first burst brings it now, not after the pause.
+TEST_F(Segmented, AHeldPartsRestGoesWholeToANewConnection) {
+  constexpr int64_t kBurst = 256 << 10;
+  use_policy(0);
+  policy.segments.measure = policy.segments.first_measure = std::chrono::seconds(100);
+  // A stretch of 3 MiB splits once; what is left after that is too short for two parts.
+  policy.segments.min_part = 1 << 20;
+  site.clear_requests();
+  site.add_stream("/v/clip", kSize, {.seed = kSeed, .burst_bytes = kBurst, .burst_every = std::chrono::milliseconds(300), .etag = kEtag});
+  run_clip_whole();
+  std::vector<int64_t> starts;
+  for (const auto& request : ranged_requests()) {
+    const std::string range = request.header("Range");
+    ASSERT_TRUE(range.starts_with("bytes="));
+    starts.push_back(std::stoll(range.substr(6)));
+  }
+  ASSERT_GE(starts.size(), 2u);
+  // The split's part, then the rest of it after its first bursts.
+  EXPECT_GT(starts[1], starts[0]);
+  EXPECT_EQ((starts[1] - starts[0]) % kBurst, 0);
+}
+
 // The connections a server needed last time, opened at once, share the file evenly: behind
 // nginx's limit_rate, which sends each connection's first 2 MiB at once, no part is left to wait
 // for a second burst while the others are done.
