@@ -23,6 +23,9 @@ constexpr auto kJoinWait = std::chrono::milliseconds(100);
 // Parts refused or cut before the run stops adding connections.
 constexpr int kMostFailures = 3;
 constexpr int64_t kJoinStep = int64_t{8} << 20;
+// A throttle's burst is a round number of bytes: what a connection gets at once falls short of
+// it by its answer's headers and a few pages, which follow a moment later (nginx's limit_rate).
+constexpr int64_t kBurstGrain = 64 << 10;
 
 }  // namespace
 
@@ -216,6 +219,8 @@ void Segments::restore(const std::vector<SidecarSegment>& stored, int64_t prefix
 void Segments::set_main_open(bool open) {
   Lock lock(plan_mutex_);
   main_open_ = open;
+  // A main connection opened again starts at the file's end, its bursts counted from there.
+  if (open) main_reserved_ = main_from_ = std::max(main_reserved_, context_.item->in_file.load());
   changed_.notify_all();
 }
 
@@ -270,7 +275,10 @@ Segments::Join Segments::join(int64_t position, files::OutputFile& out, int& err
   return Join::waiting;
 }
 
-void Segments::count_moved(int64_t bytes) { note_moved(bytes); }
+void Segments::count_moved(int64_t bytes) {
+  note_moved(bytes);
+  if (bytes > 0) main_moved_at_ = Clock::now().time_since_epoch().count();
+}
 
 void Segments::note_moved(int64_t bytes) {
   if (bytes <= 0) return;
@@ -319,10 +327,19 @@ void Segments::step(const Lock& lock, int64_t position, Later& later) {
   const bool held = moved > window_bytes_ && span >= policy_.stall &&
                     now - Clock::time_point(Clock::duration(last_moved_.load())) >= policy_.stall &&
                     std::all_of(stepped_.begin(), stepped_.end(), [](const auto& lane) { return lane->done > 0; });
-  if (span < steps_.next_window() && !held) return;
+  // Each new connection brought a burst as large as the first one's: judged now, without
+  // waiting for the stall that follows it.
+  const auto brought_burst = [&](const std::shared_ptr<Lane>& lane) {
+    return lane->done >= burst_ - burst_ / 8 && lane->done <= burst_ + burst_ / 8;
+  };
+  const bool brought = burst_ > 0 && !stepped_.empty() && std::all_of(stepped_.begin(), stepped_.end(), brought_burst);
+  if (span < steps_.next_window() && !held && !brought) return;
   const double seconds = std::chrono::duration<double>(span).count();
   const double rate = static_cast<double>(moved - window_bytes_) / seconds;
   if (held) note_burst(lock, moved - window_bytes_);
+  // The server repeats the first connection's burst for every new one (nginx's limit_rate), not
+  // only once for the first (limit_rate_after's free megabytes).
+  if (brought) burst_repeated_ = true;
   window_start_ = now;
   window_bytes_ = moved;
   const int open = open_connections(lock);
@@ -337,7 +354,8 @@ void Segments::step(const Lock& lock, int64_t position, Later& later) {
   if (running > 0) added_each /= running * seconds;
   else if (whole > 0) added_each = std::numeric_limits<double>::infinity();
   stepped_.clear();
-  const int step = steps_.window(rate, added_each, open, context_.total - position, held);
+  const int step = steps_.window(rate, added_each, open, context_.total - position, held || brought,
+                                 burst_repeated_ ? burst_unit(lock) : 0);
   if (steps_.verdict() == ConnectionSteps::Verdict::stopped)
     later.notes.push_back(std::to_string(steps_.judged()) + " connection(s) more did not raise the rate of " +
                           context_.item->name + " enough: " + std::to_string(open) + " open");
@@ -359,26 +377,53 @@ bool Segments::add_connection(const Lock& lock, int ways) {
     return next == bounds.end() ? context_.total : *next;
   };
   int64_t best_from = 0, best_size = 0, best_origin = 0;
-  const auto consider = [&](int64_t origin, int64_t from, int64_t end) {
-    if (end - from > best_size) best_origin = origin, best_from = from, best_size = end - from;
+  bool best_held = false;
+  const auto consider = [&](int64_t origin, int64_t from, int64_t end, bool held) {
+    if (end - from > best_size) best_origin = origin, best_from = from, best_size = end - from, best_held = held;
   };
-  if (main_open_) consider(main_from_, main_reserved_, next_bound(main_reserved_));
+  const auto now = Clock::now();
+  if (main_open_) {
+    const auto last = Clock::time_point(Clock::duration(main_moved_at_.load()));
+    consider(main_from_, main_reserved_, next_bound(main_reserved_), burst_in(lock, main_reserved_ - main_from_, now - last));
+  }
   for (const auto& part : parts_)
-    if (part->state == Lane::State::running) consider(part->start, part->start + part->reserved, next_bound(part->start));
-  for (const int64_t start : pending_) consider(start, start, next_bound(start));
+    if (part->state == Lane::State::running)
+      consider(part->start, part->start + part->reserved, next_bound(part->start),
+               part->reserved == part->done && burst_in(lock, part->done, now - part->last_byte));
+  for (const int64_t start : pending_) consider(start, start, next_bound(start), false);
   // Into as many as the stretch holds parts of min_part, at least two.
   int64_t kept = best_size / std::clamp<int64_t>(ways, 2, std::max<int64_t>(best_size / policy_.min_part, 2));
-  // Behind a throttle that sends bursts, what a connection keeps ends where one of its bursts
-  // ends: a last burst cut short would cost it a whole wait for a few bytes. Only ever shorter,
-  // by less than a burst: a burst measured a little short (the answer's headers are sent within
-  // it) still ends within the real one.
-  if (burst_repeated_ && burst_ >= policy_.min_part) {
-    const int64_t end = best_origin + (best_from + kept - best_origin) / burst_ * burst_;
-    if (end > best_from) kept = end - best_from;
+  const int64_t unit = burst_unit(lock);
+  if (best_held && burst_repeated_ && unit >= policy_.min_part) {
+    // Its connection has its burst: it keeps the rest of that burst and no more, the others'
+    // first bursts bring the rest now instead of its own after the pause.
+    const int64_t end = best_origin + (best_from - best_origin + unit - 1) / unit * unit;
+    kept = end > best_from ? end - best_from : unit;
+    if (best_size - kept < policy_.min_part) return hand_over(lock);
+  } else {
+    // Behind a throttle that sends bursts, what a connection keeps ends where one of its
+    // bursts ends: a last burst cut short would cost it a whole wait for a few bytes. Only ever
+    // shorter, by less than a burst.
+    if (unit >= policy_.min_part) {
+      const int64_t end = best_origin + (best_from + kept - best_origin) / unit * unit;
+      if (end > best_from) kept = end - best_from;
+    }
+    if (kept < policy_.min_part || best_size - kept < policy_.min_part) return hand_over(lock);
   }
-  if (kept < policy_.min_part || best_size - kept < policy_.min_part) return hand_over(lock);
   if (!room_for(lock, best_size - kept)) return false;
   return open_part(lock, best_from + kept);
+}
+
+int64_t Segments::burst_unit(const Lock&) const {
+  return burst_ == 0 ? 0 : (burst_ + kBurstGrain - 1) / kBurstGrain * kBurstGrain;
+}
+
+// A connection `got` bytes into its answer, silent for `quiet`, has its burst in: held after
+// it, or as far into it as a new connection's first burst had to be to count as one.
+bool Segments::burst_in(const Lock& lock, int64_t got, Clock::duration quiet) const {
+  const int64_t unit = burst_unit(lock);
+  if (unit == 0 || got <= 0) return false;
+  return quiet >= policy_.stall || got % unit >= burst_ - burst_ / 8;
 }
 
 // The first window its server held tells each connection's burst; the main connection's next

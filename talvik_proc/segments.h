@@ -112,6 +112,8 @@ class Segments {
   void measure_thread() noexcept;
   bool add_connection(const Lock&, int ways = 2);
   bool hand_over(const Lock&);
+  int64_t burst_unit(const Lock&) const;
+  bool burst_in(const Lock&, int64_t got, Clock::duration quiet) const;
   void note_burst(const Lock&, int64_t moved);
   bool open_part(const Lock&, int64_t start, bool taken_over = false);
   bool room_for(const Lock&, int64_t length) const;
@@ -152,8 +154,10 @@ class Segments {
   uint64_t written_ = 0;  // sidecar_mutex_: the order of the Record on disk
 
   std::atomic<int64_t> moved_{0};  // bytes written by every connection of the run
-  // When moved_ last grew, as Clock's ticks since its epoch.
+  // When moved_ last grew, as Clock's ticks since its epoch; main_moved_at_ by the main
+  // connection's bytes.
   std::atomic<Clock::rep> last_moved_{0};
+  std::atomic<Clock::rep> main_moved_at_{0};
   void note_moved(int64_t bytes);
 
   // The rate's measuring; plan_mutex_ (a new connection's answer starts a window afresh).
