@@ -216,9 +216,10 @@ void Segments::restore(const std::vector<SidecarSegment>& stored, int64_t prefix
   if (!kept.empty()) log::info(kWhere, "reused " + std::to_string(kept.size()) + " part(s) of " + context_.item->name);
 }
 
-void Segments::set_main_open(bool open) {
+void Segments::set_main_open(bool open, std::shared_ptr<inet::Request> request) {
   Lock lock(plan_mutex_);
   main_open_ = open;
+  main_request_ = open ? std::move(request) : nullptr;
   // A main connection opened again starts at the file's end, its bursts counted from there.
   if (open) main_reserved_ = main_from_ = std::max(main_reserved_, context_.item->in_file.load());
   changed_.notify_all();
@@ -377,14 +378,17 @@ bool Segments::add_connection(const Lock& lock, int ways) {
     return next == bounds.end() ? context_.total : *next;
   };
   int64_t best_from = 0, best_size = 0, best_origin = 0;
-  bool best_held = false;
+  bool best_held = false, best_main = false;
   const auto consider = [&](int64_t origin, int64_t from, int64_t end, bool held) {
-    if (end - from > best_size) best_origin = origin, best_from = from, best_size = end - from, best_held = held;
+    if (end - from > best_size)
+      best_origin = origin, best_from = from, best_size = end - from, best_held = held, best_main = false;
   };
   const auto now = Clock::now();
+  const auto main_quiet = now - Clock::time_point(Clock::duration(main_moved_at_.load()));
   if (main_open_) {
-    const auto last = Clock::time_point(Clock::duration(main_moved_at_.load()));
-    consider(main_from_, main_reserved_, next_bound(main_reserved_), burst_in(lock, main_reserved_ - main_from_, now - last));
+    // A part handed its rest starts where it stands.
+    consider(main_from_, main_reserved_, next_bound(main_reserved_ - 1), burst_in(lock, main_reserved_ - main_from_, main_quiet));
+    best_main = best_size > 0;
   }
   for (const auto& part : parts_)
     if (part->state == Lane::State::running)
@@ -397,8 +401,11 @@ bool Segments::add_connection(const Lock& lock, int ways) {
   if (best_held && burst_repeated_ && unit >= policy_.min_part) {
     // Its connection has its burst: it keeps the rest of that burst and no more, the others'
     // first bursts bring the rest now instead of its own after the pause.
+    // At a burst's end its whole rest goes (the main connection's only once it fell silent:
+    // its read is cut where it stands, see lane_transfer()).
     const int64_t end = best_origin + (best_from - best_origin + unit - 1) / unit * unit;
-    kept = end > best_from ? end - best_from : unit;
+    kept = end - best_from;
+    if (kept == 0 && best_main && main_quiet < policy_.stall) kept = unit;
     if (best_size - kept < policy_.min_part) return hand_over(lock);
   } else {
     // Behind a throttle that sends bursts, what a connection keeps ends where one of its
@@ -411,7 +418,7 @@ bool Segments::add_connection(const Lock& lock, int ways) {
     if (kept < policy_.min_part || best_size - kept < policy_.min_part) return hand_over(lock);
   }
   if (!room_for(lock, best_size - kept)) return false;
-  return open_part(lock, best_from + kept);
+  return open_part(lock, best_from + kept, kept == 0);
 }
 
 int64_t Segments::burst_unit(const Lock&) const {
@@ -423,7 +430,7 @@ int64_t Segments::burst_unit(const Lock&) const {
 bool Segments::burst_in(const Lock& lock, int64_t got, Clock::duration quiet) const {
   const int64_t unit = burst_unit(lock);
   if (unit == 0 || got <= 0) return false;
-  return quiet >= policy_.stall || got % unit >= burst_ - burst_ / 8;
+  return quiet >= policy_.stall || got % unit == 0 || got % unit >= burst_ - burst_ / 8;
 }
 
 // The first window its server held tells each connection's burst; the main connection's next
@@ -541,7 +548,9 @@ bool Segments::commit(const Lock&, const std::shared_ptr<Lane>& lane, int64_t fr
     const bool still = std::find(parts_.begin(), parts_.end(), lane) != parts_.end();
     return still && lane->start + lane->done == from;
   }
-  if (lane->start <= main_reserved_ || lane->start >= context_.total) return false;
+  // Only the rest of the main connection's stretch, handed over, starts where it stands.
+  if (lane->start < main_reserved_ || lane->start >= context_.total) return false;
+  if (lane->start == main_reserved_ && !(lane->taken_over && main_open_)) return false;
   const auto next = std::upper_bound(parts_.begin(), parts_.end(), lane->start,
                                      [](int64_t at, const auto& part) { return at < part->start; });
   if (next != parts_.begin()) {
@@ -594,7 +603,9 @@ void Segments::lane_transfer(const std::shared_ptr<Lane>& lane, int64_t from, bo
     lane->state = Lane::State::running;
     lane->request = request;
     lane->last_byte = window_start_;  // held only once it has been silent since its answer
-    // A held part whose rest this one took is whole now: the read it waits in ends at once.
+    // A held connection whose rest this one took is whole now: the read it waits in ends at
+    // once.
+    if (fresh && lane->taken_over && lane->start == main_reserved_ && main_request_) main_request_->close();
     if (const auto it = std::find(parts_.begin(), parts_.end(), lane); fresh && it != parts_.begin()) {
       const Lane& before = **std::prev(it);
       if (before.state == Lane::State::running && before.start + before.reserved == lane->start && before.request)

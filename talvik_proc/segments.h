@@ -63,8 +63,9 @@ class Segments {
   // (and files the sidecar does not name) are removed.
   void restore(const std::vector<SidecarSegment>& stored, int64_t prefix);
 
-  // The main connection's state: open, and how far it has written.
-  void set_main_open(bool open);
+  // The main connection's state: open (on `request`, which a hand-over of its stretch's rest
+  // closes), and how far it has written.
+  void set_main_open(bool open, std::shared_ptr<inet::Request> request = nullptr);
   // Of `want` bytes at `position`, how many the main connection may write before the first part.
   int64_t reserve_main(int64_t position, int64_t want);
   // True when a part starts at or before `position`: the file goes on with its bytes.
@@ -142,6 +143,7 @@ class Segments {
   std::vector<std::shared_ptr<Lane>> parts_;  // plan_mutex_; by start
   int64_t main_reserved_ = 0;                // plan_mutex_: how far the main connection may have written
   bool main_open_ = false;                   // plan_mutex_
+  std::shared_ptr<inet::Request> main_request_;  // plan_mutex_: while main_open_
   int opening_ = 0;                          // plan_mutex_: connections added, not yet answered
   std::vector<int64_t> pending_;             // plan_mutex_: starts of new parts not yet answered
   int failures_ = 0;                         // plan_mutex_: parts refused or cut

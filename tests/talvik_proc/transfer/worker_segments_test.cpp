@@ -194,6 +194,32 @@ TEST_F(Segmented, AHeldPartsRestGoesWholeToANewConnection) {
   EXPECT_EQ((starts[1] - starts[0]) % kBurst, 0);
 }
 
+// Behind a server that sends each connection one burst at once and then holds it, the trial of
+// a second connection that brings its burst at once is followed by a connection for each burst
+// left: a file of eight bursts is fetched by eight connections, one burst each, the main
+// connection's rest handed over where its burst ended.
+TEST_F(Segmented, ATrialThatBringsItsBurstOpensAConnectionForEachBurstLeft) {
+  constexpr int64_t kBurst = kSize / 8;
+  use_policy(0);
+  policy.segments.measure = policy.segments.first_measure = std::chrono::seconds(100);
+  site.clear_requests();
+  site.add_stream("/v/clip", kSize, {.seed = kSeed, .burst_bytes = kBurst, .burst_every = std::chrono::seconds(2), .etag = kEtag});
+  run_clip_whole();
+  std::vector<int64_t> starts;
+  for (const auto& request : ranged_requests()) {
+    const std::string range = request.header("Range");
+    ASSERT_TRUE(range.starts_with("bytes="));
+    starts.push_back(std::stoll(range.substr(6)));
+  }
+  // A connection that ends first (under load, before another's burst is in) may take half of
+  // that one's stretch afterwards.
+  const std::vector<int64_t> bursts = {kBurst, 2 * kBurst, 3 * kBurst, 4 * kBurst, 5 * kBurst, 6 * kBurst, 7 * kBurst};
+  ASSERT_GE(starts.size(), bursts.size());
+  starts.resize(bursts.size());
+  std::sort(starts.begin(), starts.end());
+  EXPECT_EQ(starts, bursts);
+}
+
 // The connections a server needed last time, opened at once, share the file evenly: behind
 // nginx's limit_rate, which sends each connection's first 2 MiB at once, no part is left to wait
 // for a second burst while the others are done.
