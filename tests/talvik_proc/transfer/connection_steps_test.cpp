@@ -128,5 +128,33 @@ TEST(ConnectionStepsTest, ABurstItsServerHeldIsNotDoneSoon) {
   }
 }
 
+// A trial that helped behind bursts is followed by a connection for each burst the rest holds,
+// as many as there is room for; without a burst the number doubles, and a trial that did not
+// help adds none whatever the burst.
+TEST(ConnectionStepsTest, ATrialThatHelpedBehindBurstsAddsOneForEachBurstLeft) {
+  constexpr int64_t kBurst = int64_t{4} << 20;
+  const struct {
+    const char* name;
+    int64_t burst;
+    int64_t left;
+    double each_added;
+    int adds;
+  } rows[] = {
+      {"no burst seen: doubling", 0, int64_t{12} << 20, 100 * kMiB, 2},
+      {"three bursts left", kBurst, int64_t{12} << 20, 100 * kMiB, 3},
+      {"part of a burst counts as one", kBurst, (int64_t{8} << 20) + 1, 100 * kMiB, 3},
+      {"more bursts than room", kBurst, int64_t{60} << 20, 100 * kMiB, 6},
+      {"the trial did not help", kBurst, int64_t{60} << 20, 10 * kMiB, 0},
+  };
+  SegmentPolicy policy;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ConnectionSteps steps(policy, kMaxConnectionsPerFile, true);
+    ASSERT_EQ(steps.window(100 * kMiB, 0, 1, kLeft, true, row.burst), 1);
+    steps.added(1, 1);
+    EXPECT_EQ(steps.window(200 * kMiB, row.each_added, 2, row.left, true, row.burst), row.adds);
+  }
+}
+
 }  // namespace
 }  // namespace zephyra
