@@ -40,6 +40,7 @@ struct Segments::Lane {
   std::shared_ptr<files::OutputFile> file;    // plan_mutex_: set once, then kept
   Clock::time_point last_byte;                // plan_mutex_: when its last bytes came
   bool taken_over = false;                    // plan_mutex_: a held part's rest, handed over
+  bool refused = false;                       // plan_mutex_: its answer came after its rest moved on
 };
 
 namespace {
@@ -463,13 +464,22 @@ bool Segments::open_part(const Lock& lock, int64_t start, bool taken_over) {
 }
 
 // Nothing left to split: behind a throttle that holds each connection after its burst, the
-// rest of a held part goes whole to a new connection, whose first burst brings it now rather
-// than after the pause. The main connection's rest stays: the file is joined on its thread.
+// rest of a held stretch goes whole to a new connection, whose first burst brings it now rather
+// than after the pause (limit_rate_after's free megabytes, for the file's last stretch).
 bool Segments::hand_over(const Lock& lock) {
   if (burst_ == 0) return false;
   const auto now = Clock::now();
   std::shared_ptr<Lane> held;
   int64_t most = 0;
+  // The main connection's: its read is cut where it stands (lane_transfer()).
+  if (main_open_ && main_reserved_ > main_from_ &&
+      now - Clock::time_point(Clock::duration(main_moved_at_.load())) >= policy_.stall &&
+      std::find(pending_.begin(), pending_.end(), main_reserved_) == pending_.end()) {
+    const auto first = std::upper_bound(parts_.begin(), parts_.end(), main_reserved_,
+                                        [](int64_t at, const auto& part) { return at < part->start; });
+    most = (first == parts_.end() ? context_.total : (*first)->start) - main_reserved_;
+  }
+  const int64_t main_rest = most;
   for (const auto& part : parts_) {
     // No write under way (reserved is done), and nothing for a stall.
     if (part->state != Lane::State::running || part->reserved != part->done || part->done == 0) continue;
@@ -480,7 +490,8 @@ bool Segments::hand_over(const Lock& lock) {
     if (rest > most) held = part, most = rest;
   }
   // Its part ends where it stands once the new one answers (commit()).
-  return held && room_for(lock, most) && open_part(lock, held->start + held->done, true);
+  if (held) return room_for(lock, most) && open_part(lock, held->start + held->done, true);
+  return main_rest > 0 && room_for(lock, main_rest) && open_part(lock, main_reserved_, true);
 }
 
 // A new part of `length` bytes waits beside the file until the file reaches it: opened only
@@ -518,7 +529,9 @@ void Segments::lane_thread(std::shared_ptr<Lane> lane, int64_t from, bool fresh)
     Lock lock(plan_mutex_);
     if (lane->state == Lane::State::opening) {
       --opening_;
-      ++failures_;
+      // A held stretch's rest, taken back by its own connection meanwhile, says nothing of the
+      // server.
+      if (!lane->refused) ++failures_;
       if (fresh) std::erase(pending_, lane->start);
       lane->state = Lane::State::stopped;
     } else if (lane->state == Lane::State::running) {
@@ -592,6 +605,7 @@ void Segments::lane_transfer(const std::shared_ptr<Lane>& lane, int64_t from, bo
   {
     Lock lock(plan_mutex_);
     if (!commit(lock, lane, from, fresh)) {
+      lane->refused = lane->taken_over;
       request->close();
       return;
     }

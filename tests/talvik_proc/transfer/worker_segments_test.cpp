@@ -171,8 +171,8 @@ TEST_F(Segmented, ABurstThenAStallEndsTheWindowAndAddsConnections) {
 }
 
 // Behind a server that sends each connection a burst and then holds it, a stretch too short to
-// split in two parts goes whole to a new connection where its held one's last burst ended: the
-// new one's first burst brings it now, not after the pause.
+// split in two parts goes whole to a new connection where its held one's last burst ended (the
+// main connection's as well): the new one's first burst brings it now, not after the pause.
 TEST_F(Segmented, AHeldPartsRestGoesWholeToANewConnection) {
   constexpr int64_t kBurst = 256 << 10;
   use_policy(0);
@@ -189,9 +189,17 @@ TEST_F(Segmented, AHeldPartsRestGoesWholeToANewConnection) {
     starts.push_back(std::stoll(range.substr(6)));
   }
   ASSERT_GE(starts.size(), 2u);
-  // The split's part, then the rest of it after its first bursts.
-  EXPECT_GT(starts[1], starts[0]);
-  EXPECT_EQ((starts[1] - starts[0]) % kBurst, 0);
+  // The split's part, then the rests of held ones, each where a burst of an earlier answer (the
+  // main one's from 0) ended.
+  std::vector<int64_t> origins = {0, starts[0]};
+  for (std::size_t i = 1; i < starts.size(); ++i) {
+    SCOPED_TRACE(starts[i]);
+    EXPECT_TRUE(std::any_of(origins.begin(), origins.end(),
+                            [&](int64_t origin) { return starts[i] > origin && (starts[i] - origin) % kBurst == 0; }));
+    origins.push_back(starts[i]);
+  }
+  // The main connection's rest, the longest, went where its first burst ended.
+  EXPECT_NE(std::find(starts.begin(), starts.end(), kBurst), starts.end());
 }
 
 // Behind a server that sends each connection one burst at once and then holds it, the trial of
