@@ -52,6 +52,17 @@ class Segmented : public TransferTest {
     return ranged;
   }
 
+  // Where each ranged request of the clip started, in the order they came.
+  std::vector<int64_t> ranged_starts() const {
+    std::vector<int64_t> starts;
+    for (const auto& request : ranged_requests()) {
+      const std::string range = request.header("Range");
+      EXPECT_TRUE(range.starts_with("bytes=")) << range;
+      if (range.starts_with("bytes=")) starts.push_back(std::stoll(range.substr(6)));
+    }
+    return starts;
+  }
+
   std::vector<std::string> side_files() const {
     std::vector<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
@@ -182,12 +193,7 @@ TEST_F(Segmented, AHeldPartsRestGoesWholeToANewConnection) {
   site.clear_requests();
   site.add_stream("/v/clip", kSize, {.seed = kSeed, .burst_bytes = kBurst, .burst_every = std::chrono::milliseconds(300), .etag = kEtag});
   run_clip_whole();
-  std::vector<int64_t> starts;
-  for (const auto& request : ranged_requests()) {
-    const std::string range = request.header("Range");
-    ASSERT_TRUE(range.starts_with("bytes="));
-    starts.push_back(std::stoll(range.substr(6)));
-  }
+  std::vector<int64_t> starts = ranged_starts();
   ASSERT_GE(starts.size(), 2u);
   // The split's part, then the rests of held ones, each where a burst of an earlier answer (the
   // main one's from 0) ended.
@@ -213,12 +219,7 @@ TEST_F(Segmented, ATrialThatBringsItsBurstOpensAConnectionForEachBurstLeft) {
   site.clear_requests();
   site.add_stream("/v/clip", kSize, {.seed = kSeed, .burst_bytes = kBurst, .burst_every = std::chrono::seconds(2), .etag = kEtag});
   run_clip_whole();
-  std::vector<int64_t> starts;
-  for (const auto& request : ranged_requests()) {
-    const std::string range = request.header("Range");
-    ASSERT_TRUE(range.starts_with("bytes="));
-    starts.push_back(std::stoll(range.substr(6)));
-  }
+  std::vector<int64_t> starts = ranged_starts();
   // A connection that ends first (under load, before another's burst is in) may take half of
   // that one's stretch afterwards.
   const std::vector<int64_t> bursts = {kBurst, 2 * kBurst, 3 * kBurst, 4 * kBurst, 5 * kBurst, 6 * kBurst, 7 * kBurst};
@@ -236,11 +237,7 @@ TEST_F(Segmented, ConnectionsOpenedAtOnceShareTheFileEvenly) {
   site.clear_requests();
   fetch_whole({.seed = kSeed, .drip_bytes_per_second = kRate, .etag = kEtag}, std::chrono::seconds(100), 0,
               std::chrono::seconds(100));
-  std::vector<int64_t> starts;
-  for (const auto& request : site.requests_for("/v/clip")) {
-    const std::string range = request.header("Range");
-    if (range.starts_with("bytes=")) starts.push_back(std::stoll(range.substr(6)));
-  }
+  std::vector<int64_t> starts = ranged_starts();
   // The two opened beside the first; a part that ends early may be followed by others.
   ASSERT_GE(starts.size(), 2u);
   starts.resize(2);
