@@ -332,16 +332,17 @@ void Segments::step(const Lock& lock, int64_t position, Later& later) {
   // Each new connection brought a burst as large as the first one's: judged now, without
   // waiting for the stall that follows it.
   const auto brought_burst = [&](const std::shared_ptr<Lane>& lane) {
-    return lane->done >= burst_ - burst_ / 8 && lane->done <= burst_ + burst_ / 8;
+    return lane->done >= first_burst_ - first_burst_ / 8 && lane->done <= first_burst_ + first_burst_ / 8;
   };
-  const bool brought = burst_ > 0 && !stepped_.empty() && std::all_of(stepped_.begin(), stepped_.end(), brought_burst);
+  const bool brought =
+      first_burst_ > 0 && !stepped_.empty() && std::all_of(stepped_.begin(), stepped_.end(), brought_burst);
   if (span < steps_.next_window() && !held && !brought) return;
   const double seconds = std::chrono::duration<double>(span).count();
   const double rate = static_cast<double>(moved - window_bytes_) / seconds;
   if (held) note_burst(lock, moved - window_bytes_);
   // The server repeats the first connection's burst for every new one (nginx's limit_rate), not
   // only once for the first (limit_rate_after's free megabytes).
-  if (brought) burst_repeated_ = true;
+  if (brought) burst_repeated_ = true, burst_ = first_burst_;
   window_start_ = now;
   window_bytes_ = moved;
   const int open = open_connections(lock);
@@ -440,13 +441,18 @@ bool Segments::burst_in(const Lock& lock, int64_t got, Clock::duration quiet) co
 // placed on it would leave each connection a whole slow stretch.
 void Segments::note_burst(const Lock& lock, int64_t moved) {
   if (burst_ == 0) {
-    burst_ = moved / std::max(open_connections(lock), 1);
+    burst_ = first_burst_ = moved / std::max(open_connections(lock), 1);
     main_held_at_ = main_reserved_;
     return;
   }
   const int64_t next = main_reserved_ - main_held_at_;
   if (burst_repeated_ || !main_open_ || next <= 0) return;
   main_held_at_ = main_reserved_;
+  // The few pages a throttle sends a moment after the first burst are that burst's own.
+  if (burst_ == first_burst_ && next < burst_ / 8) {
+    burst_ = first_burst_ += next;
+    return;
+  }
   if (std::abs(next - burst_) <= burst_ / 8)
     burst_repeated_ = true;
   else
