@@ -340,9 +340,9 @@ void Segments::step(const Lock& lock, int64_t position, Later& later) {
   const double seconds = std::chrono::duration<double>(span).count();
   const double rate = static_cast<double>(moved - window_bytes_) / seconds;
   if (held) note_burst(lock, moved - window_bytes_);
-  // The server repeats the first connection's burst for every new one (nginx's limit_rate), not
-  // only once for the first (limit_rate_after's free megabytes).
-  if (brought) burst_repeated_ = true, burst_ = first_burst_;
+  // The server gives every new connection the first one's burst (nginx's limit_rate and
+  // limit_rate_after alike); whether each gets it again and again, only its next tells.
+  if (brought) burst_shared_ = true, burst_ = first_burst_;
   window_start_ = now;
   window_bytes_ = moved;
   const int open = open_connections(lock);
@@ -358,7 +358,7 @@ void Segments::step(const Lock& lock, int64_t position, Later& later) {
   else if (whole > 0) added_each = std::numeric_limits<double>::infinity();
   stepped_.clear();
   const int step = steps_.window(rate, added_each, open, context_.total - position, held || brought,
-                                 burst_repeated_ ? burst_unit(lock) : 0);
+                                 burst_shared_ || burst_repeated_ ? burst_unit(lock) : 0);
   if (steps_.verdict() == ConnectionSteps::Verdict::stopped)
     later.notes.push_back(std::to_string(steps_.judged()) + " connection(s) more did not raise the rate of " +
                           context_.item->name + " enough: " + std::to_string(open) + " open");
@@ -400,9 +400,11 @@ bool Segments::add_connection(const Lock& lock, int ways) {
   // Into as many as the stretch holds parts of min_part, at least two.
   int64_t kept = best_size / std::clamp<int64_t>(ways, 2, std::max<int64_t>(best_size / policy_.min_part, 2));
   const int64_t unit = burst_unit(lock);
-  if (best_held && burst_repeated_ && unit >= policy_.min_part) {
+  if (best_held && unit >= policy_.min_part &&
+      (burst_repeated_ || (burst_shared_ && best_from - best_origin <= unit))) {
     // Its connection has its burst: it keeps the rest of that burst and no more, the others'
-    // first bursts bring the rest now instead of its own after the pause.
+    // first bursts bring the rest now instead of its own after the pause. Beyond its first
+    // burst only where bursts repeat: behind limit_rate_after the next ones are a trickle's.
     // At a burst's end its whole rest goes (the main connection's only once it fell silent:
     // its read is cut where it stands, see lane_transfer()).
     const int64_t end = best_origin + (best_from - best_origin + unit - 1) / unit * unit;
