@@ -377,6 +377,12 @@ class StreamBody {
       // Small pieces, so a rate measured over a tenth of a second is the rate.
       piece = std::clamp<int64_t>(options_.drip_bytes_per_second / 100, 1, kMaxDripPiece);
     }
+    if (options_.burst_bytes > 0) {
+      if (sent_ == 0) started_ = Clock::now();
+      const int64_t bursts = sent_ / options_.burst_bytes;
+      if (!site_.sleep_until(started_ + bursts * options_.burst_every)) return false;
+      piece = std::min(kBlockBytes, (bursts + 1) * options_.burst_bytes - sent_);
+    }
     if (options_.shared_drip_bytes_per_second > 0) {
       piece = std::clamp<int64_t>(options_.shared_drip_bytes_per_second / 100, 1, kMaxDripPiece);
       Clock::time_point due;

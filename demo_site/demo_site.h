@@ -34,6 +34,10 @@ struct StreamOptions {
   // > 0: every answer of the stream together trickles at about this rate, as a server that
   // shares one rate among all connections does.
   int64_t shared_drip_bytes_per_second = 0;
+  // > 0: each answer sends this many bytes at once, then waits `burst_every` before each further
+  // such burst, as nginx's limit_rate does.
+  int64_t burst_bytes = 0;
+  std::chrono::milliseconds burst_every{500};
   int status = 200;               // not 200: answers this status with a short error-page body
   // Validators sent with every answer when not empty. A Range with an If-Range that names
   // neither is answered with the whole body (200), as a server whose resource changed does.

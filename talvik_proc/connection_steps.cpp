@@ -11,7 +11,7 @@ std::chrono::milliseconds ConnectionSteps::next_window() const {
   return alone_ == 0 || added_ > 0 ? std::min(policy_.first_measure, policy_.measure) : policy_.measure;
 }
 
-int ConnectionSteps::window(double rate, double added_each, int open, int64_t left) {
+int ConnectionSteps::window(double rate, double added_each, int open, int64_t left, bool held, int64_t burst) {
   verdict_ = Verdict::none;
   if (!adding_) return 0;
   // The first window: one connection's own, or, for a server known to need several, theirs
@@ -41,7 +41,8 @@ int ConnectionSteps::window(double rate, double added_each, int open, int64_t le
   // that helped, the rate is the new connections' first bursts, which make any file look soon
   // done (nginx's limit_rate sends each one's first second at once): the doubling goes on.
   if (left < policy_.min_left) return 0;
-  if (verdict_ != Verdict::helped && rate > 0 &&
+  // Nor does a burst its server then held: that pace does not go on.
+  if (verdict_ != Verdict::helped && !held && rate > 0 &&
       static_cast<double>(left) / rate < std::chrono::duration<double>(policy_.soon).count())
     return 0;
   // A line this fast on one connection gains less from another than the join's second copy of
@@ -50,8 +51,13 @@ int ConnectionSteps::window(double rate, double added_each, int open, int64_t le
     return 0;
   if (policy_.connections != 0) return std::max(most_ - open, 0);
   // Doubling: a server that holds each connection to a rate is met at full speed within a
-  // few short windows.
-  asked_ = std::max(std::min(open, most_ - open), 0);
+  // few short windows. One that proved to give a new connection its burst at once gets a
+  // connection for each burst the rest holds.
+  const int room = std::max(most_ - open, 0);
+  if (verdict_ == Verdict::helped && burst > 0)
+    asked_ = static_cast<int>(std::min<int64_t>((left + burst - 1) / burst, room));
+  else
+    asked_ = std::min(open, room);
   return asked_;
 }
 

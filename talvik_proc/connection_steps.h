@@ -4,6 +4,11 @@
 // doubles from there. Fed one measured window at a time, under the plan's lock of its file's
 // parts (talvik_proc/segments.h); no clock or socket of its own.
 //
+// Behind a server that sends each connection a burst and then holds it, a step that helped is
+// followed at once by as many connections as the rest of the file has bursts (up to `most`):
+// the trial of a second one is the only step, so a short file has them all within its first
+// bursts.
+//
 // A step is judged by what each connection it added moved in its own first window, against what
 // the first connection moved alone in its own: windows of the same length from an answer's
 // start, so a server that sends each connection's first second at once (nginx's limit_rate) or
@@ -38,9 +43,10 @@ class ConnectionSteps {
 
   // A window that ended at `now` moved `rate` bytes a second with `open` connections, `left`
   // bytes of the file still to fetch; each connection the last step added moved `added_each`
-  // bytes a second in it (the window began when the last of them answered): how many
-  // connections to try to add now.
-  int window(double rate, double added_each, int open, int64_t left);
+  // bytes a second in it (the window began when the last of them answered); `held`: its bytes
+  // came and then stopped (SegmentPolicy::stall); `burst`: what each connection brings at once
+  // before its server holds it (0: not seen): how many connections to try to add now.
+  int window(double rate, double added_each, int open, int64_t left, bool held = false, int64_t burst = 0);
   // Of those, `count` were added to the `open` there were.
   void added(int count, int open);
   // No connection is added any more (a part was refused).

@@ -251,7 +251,7 @@ void Run::start_segments() {
   SidecarInfo base = stored_ ? *stored_ : SidecarInfo{total, item_.path, item_.name, extension_of(item_.path), validator_};
   segments_ = std::make_unique<Segments>(SegmentContext{keep_, id_, service_, total, validator_, std::move(base)},
                                          policy, may_add, policy_.server_needs);
-  segments_->set_main_open(true);
+  segments_->set_main_open(true, request_);
   if (stored_parts) {
     segments_->restore(stored_->segments, item_.in_file);
   } else if (!side_files_removed_) {
@@ -284,7 +284,7 @@ bool Run::reopen_main() {
     return false;
   }
   main_open_ = true;
-  segments_->set_main_open(true);
+  segments_->set_main_open(true, request_);
   return true;
 }
 
@@ -493,6 +493,11 @@ void Run::read_loop() {
       auto l = lock();
       if (!owns(l)) return;  // stopped: the item is no longer ours to write
       if (count > 0) mark_receiving(item_);
+    }
+    // Cut by a hand-over of its stretch's rest: the file goes on with the parts.
+    if (count == 0 && segments_ && segments_->part_at(file_end())) {
+      close_main();
+      continue;
     }
     if (count == 0) break;
     std::size_t skip = 0;

@@ -26,7 +26,11 @@ struct SegmentPolicy {
   std::chrono::milliseconds measure{250};
   // A connection's first window, the first connection's alone and each added one's: this long,
   // so a short file behind a throttle has its connections before it is over.
-  std::chrono::milliseconds first_measure{100};
+  std::chrono::milliseconds first_measure{50};
+  // A file whose bytes came and then stopped for this long is held by its server (a throttle's
+  // burst, nginx's limit_rate): its window ends there, and its burst's pace says nothing of when
+  // it is done. Longer than the gaps of a steady trickle.
+  std::chrono::milliseconds stall{20};
   // Nothing is added to a file that would be done within this time at its rate.
   std::chrono::milliseconds soon{500};
   // Nothing is added while the file moves at least this many bytes a second (0: no such

@@ -1,6 +1,7 @@
 #include "talvik_proc/segments.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <system_error>
 #include <vector>
@@ -22,6 +23,9 @@ constexpr auto kJoinWait = std::chrono::milliseconds(100);
 // Parts refused or cut before the run stops adding connections.
 constexpr int kMostFailures = 3;
 constexpr int64_t kJoinStep = int64_t{8} << 20;
+// A throttle's burst is a round number of bytes: what a connection gets at once falls short of
+// it by its answer's headers and a few pages, which follow a moment later (nginx's limit_rate).
+constexpr int64_t kBurstGrain = 64 << 10;
 
 }  // namespace
 
@@ -34,6 +38,9 @@ struct Segments::Lane {
   int64_t done = 0;                           // plan_mutex_: bytes from start in the side file
   std::shared_ptr<inet::Request> request;     // plan_mutex_: while the part is fetched
   std::shared_ptr<files::OutputFile> file;    // plan_mutex_: set once, then kept
+  Clock::time_point last_byte;                // plan_mutex_: when its last bytes came
+  bool taken_over = false;                    // plan_mutex_: a held part's rest, handed over
+  bool refused = false;                       // plan_mutex_: its answer came after its rest moved on
 };
 
 namespace {
@@ -61,7 +68,7 @@ Segments::Segments(SegmentContext context, SegmentPolicy policy, bool may_add, s
                                                                  context_.service->receive_limit())
                                 : std::make_shared<inet::Service>(std::string())) {
   // The file's bytes are the main connection's: a resumed file's, before it writes any more.
-  main_reserved_ = context_.item->in_file.load();
+  main_reserved_ = main_from_ = context_.item->in_file.load();
   // A file too small for another connection is never measured on a clock of its own.
   if (!steps_.adding() || context_.total < policy_.min_left) return;
   try {
@@ -77,7 +84,9 @@ void Segments::measure_thread() noexcept {
   try {
     Lock lock(plan_mutex_);
     while (!stopping_) {
-      measure_wake_.wait_for(lock, steps_.next_window() / 2);
+      // While connections may be added, often enough to see a stall soon after it begins.
+      const auto wait = steps_.adding() ? std::min(steps_.next_window(), policy_.stall) / 4 : steps_.next_window() / 2;
+      measure_wake_.wait_for(lock, std::max(wait, std::chrono::milliseconds(1)));
       if (stopping_) break;
       Later later;
       step(lock, context_.item->in_file.load(), later);
@@ -208,9 +217,12 @@ void Segments::restore(const std::vector<SidecarSegment>& stored, int64_t prefix
   if (!kept.empty()) log::info(kWhere, "reused " + std::to_string(kept.size()) + " part(s) of " + context_.item->name);
 }
 
-void Segments::set_main_open(bool open) {
+void Segments::set_main_open(bool open, std::shared_ptr<inet::Request> request) {
   Lock lock(plan_mutex_);
   main_open_ = open;
+  main_request_ = open ? std::move(request) : nullptr;
+  // A main connection opened again starts at the file's end, its bursts counted from there.
+  if (open) main_reserved_ = main_from_ = std::max(main_reserved_, context_.item->in_file.load());
   changed_.notify_all();
 }
 
@@ -265,7 +277,16 @@ Segments::Join Segments::join(int64_t position, files::OutputFile& out, int& err
   return Join::waiting;
 }
 
-void Segments::count_moved(int64_t bytes) { moved_ += bytes; }
+void Segments::count_moved(int64_t bytes) {
+  note_moved(bytes);
+  if (bytes > 0) main_moved_at_ = Clock::now().time_since_epoch().count();
+}
+
+void Segments::note_moved(int64_t bytes) {
+  if (bytes <= 0) return;
+  moved_ += bytes;
+  last_moved_ = Clock::now().time_since_epoch().count();
+}
 
 void Segments::tick(int64_t position) {
   Later later;
@@ -302,10 +323,26 @@ void Segments::step(const Lock& lock, int64_t position, Later& later) {
   }
   const auto now = Clock::now();
   const auto span = now - window_start_;
-  if (span < steps_.next_window()) return;
-  const double seconds = std::chrono::duration<double>(span).count();
   const int64_t moved = moved_.load();
+  // Held: bytes came in this window, then none for a stall, from every connection the last step
+  // added as well (a step is judged once each has brought its first burst).
+  const bool held = moved > window_bytes_ && span >= policy_.stall &&
+                    now - Clock::time_point(Clock::duration(last_moved_.load())) >= policy_.stall &&
+                    std::all_of(stepped_.begin(), stepped_.end(), [](const auto& lane) { return lane->done > 0; });
+  // Each new connection brought a burst as large as the first one's: judged now, without
+  // waiting for the stall that follows it.
+  const auto brought_burst = [&](const std::shared_ptr<Lane>& lane) {
+    return lane->done >= first_burst_ - first_burst_ / 8 && lane->done <= first_burst_ + first_burst_ / 8;
+  };
+  const bool brought =
+      first_burst_ > 0 && !stepped_.empty() && std::all_of(stepped_.begin(), stepped_.end(), brought_burst);
+  if (span < steps_.next_window() && !held && !brought) return;
+  const double seconds = std::chrono::duration<double>(span).count();
   const double rate = static_cast<double>(moved - window_bytes_) / seconds;
+  if (held) note_burst(lock, moved - window_bytes_);
+  // The server gives every new connection the first one's burst (nginx's limit_rate and
+  // limit_rate_after alike); whether each gets it again and again, only its next tells.
+  if (brought) burst_shared_ = true, burst_ = first_burst_;
   window_start_ = now;
   window_bytes_ = moved;
   const int open = open_connections(lock);
@@ -320,7 +357,8 @@ void Segments::step(const Lock& lock, int64_t position, Later& later) {
   if (running > 0) added_each /= running * seconds;
   else if (whole > 0) added_each = std::numeric_limits<double>::infinity();
   stepped_.clear();
-  const int step = steps_.window(rate, added_each, open, context_.total - position);
+  const int step = steps_.window(rate, added_each, open, context_.total - position, held || brought,
+                                 burst_shared_ || burst_repeated_ ? burst_unit(lock) : 0);
   if (steps_.verdict() == ConnectionSteps::Verdict::stopped)
     later.notes.push_back(std::to_string(steps_.judged()) + " connection(s) more did not raise the rate of " +
                           context_.item->name + " enough: " + std::to_string(open) + " open");
@@ -341,24 +379,127 @@ bool Segments::add_connection(const Lock& lock, int ways) {
     const auto next = std::upper_bound(bounds.begin(), bounds.end(), at);
     return next == bounds.end() ? context_.total : *next;
   };
-  int64_t best_from = 0, best_size = 0;
-  const auto consider = [&](int64_t from, int64_t end) {
-    if (end - from > best_size) best_from = from, best_size = end - from;
+  int64_t best_from = 0, best_size = 0, best_origin = 0;
+  bool best_held = false, best_main = false;
+  const auto consider = [&](int64_t origin, int64_t from, int64_t end, bool held) {
+    if (end - from > best_size)
+      best_origin = origin, best_from = from, best_size = end - from, best_held = held, best_main = false;
   };
-  if (main_open_) consider(main_reserved_, next_bound(main_reserved_));
+  const auto now = Clock::now();
+  const auto main_quiet = now - Clock::time_point(Clock::duration(main_moved_at_.load()));
+  if (main_open_) {
+    // A part handed its rest starts where it stands.
+    consider(main_from_, main_reserved_, next_bound(main_reserved_ - 1), burst_in(lock, main_reserved_ - main_from_, main_quiet));
+    best_main = best_size > 0;
+  }
   for (const auto& part : parts_)
-    if (part->state == Lane::State::running) consider(part->start + part->reserved, next_bound(part->start));
-  for (const int64_t start : pending_) consider(start, next_bound(start));
+    if (part->state == Lane::State::running)
+      consider(part->start, part->start + part->reserved, next_bound(part->start),
+               part->reserved == part->done && burst_in(lock, part->done, now - part->last_byte));
+  for (const int64_t start : pending_) consider(start, start, next_bound(start), false);
   // Into as many as the stretch holds parts of min_part, at least two.
-  const int64_t kept = best_size / std::clamp<int64_t>(ways, 2, std::max<int64_t>(best_size / policy_.min_part, 2));
-  if (kept < policy_.min_part || best_size - kept < policy_.min_part) return false;
+  int64_t kept = best_size / std::clamp<int64_t>(ways, 2, std::max<int64_t>(best_size / policy_.min_part, 2));
+  const int64_t unit = burst_unit(lock);
+  if (best_held && unit >= policy_.min_part &&
+      (burst_repeated_ || (burst_shared_ && best_from - best_origin <= unit))) {
+    // Its connection has its burst: it keeps the rest of that burst and no more, the others'
+    // first bursts bring the rest now instead of its own after the pause. Beyond its first
+    // burst only where bursts repeat: behind limit_rate_after the next ones are a trickle's.
+    // At a burst's end its whole rest goes (the main connection's only once it fell silent:
+    // its read is cut where it stands, see lane_transfer()).
+    const int64_t end = best_origin + (best_from - best_origin + unit - 1) / unit * unit;
+    kept = end - best_from;
+    if (kept == 0 && best_main && main_quiet < policy_.stall) kept = unit;
+    if (best_size - kept < policy_.min_part) return hand_over(lock);
+  } else {
+    // Behind a throttle that sends bursts, what a connection keeps ends where one of its
+    // bursts ends: a last burst cut short would cost it a whole wait for a few bytes. Only ever
+    // shorter, by less than a burst.
+    if (unit >= policy_.min_part) {
+      const int64_t end = best_origin + (best_from + kept - best_origin) / unit * unit;
+      if (end > best_from) kept = end - best_from;
+    }
+    if (kept < policy_.min_part || best_size - kept < policy_.min_part) return hand_over(lock);
+  }
   if (!room_for(lock, best_size - kept)) return false;
+  return open_part(lock, best_from + kept, kept == 0);
+}
+
+int64_t Segments::burst_unit(const Lock&) const {
+  return burst_ == 0 ? 0 : (burst_ + kBurstGrain - 1) / kBurstGrain * kBurstGrain;
+}
+
+// A connection `got` bytes into its answer, silent for `quiet`, has its burst in: held after
+// it, or as far into it as a new connection's first burst had to be to count as one.
+bool Segments::burst_in(const Lock& lock, int64_t got, Clock::duration quiet) const {
+  const int64_t unit = burst_unit(lock);
+  if (unit == 0 || got <= 0) return false;
+  return quiet >= policy_.stall || got % unit == 0 || got % unit >= burst_ - burst_ / 8;
+}
+
+// The first window its server held tells each connection's burst; the main connection's next
+// burst, the same again, says the server repeats it (nginx's limit_rate). A first burst of
+// another size is followed by others (limit_rate_after's free megabytes, then a trickle): ends
+// placed on it would leave each connection a whole slow stretch.
+void Segments::note_burst(const Lock& lock, int64_t moved) {
+  if (burst_ == 0) {
+    burst_ = first_burst_ = moved / std::max(open_connections(lock), 1);
+    main_held_at_ = main_reserved_;
+    return;
+  }
+  const int64_t next = main_reserved_ - main_held_at_;
+  if (burst_repeated_ || !main_open_ || next <= 0) return;
+  main_held_at_ = main_reserved_;
+  // The few pages a throttle sends a moment after the first burst are that burst's own.
+  if (burst_ == first_burst_ && next < burst_ / 8) {
+    burst_ = first_burst_ += next;
+    return;
+  }
+  if (std::abs(next - burst_) <= burst_ / 8)
+    burst_repeated_ = true;
+  else
+    burst_ = next;
+}
+
+bool Segments::open_part(const Lock& lock, int64_t start, bool taken_over) {
   if (!HostConnections::try_add(host_)) return false;
-  auto lane = std::make_shared<Lane>(best_from + kept);
+  auto lane = std::make_shared<Lane>(start);
+  lane->taken_over = taken_over;
   pending_.push_back(lane->start);
   ++opening_;
   launch(lock, lane, lane->start, true);
   return true;
+}
+
+// Nothing left to split: behind a throttle that holds each connection after its burst, the
+// rest of a held stretch goes whole to a new connection, whose first burst brings it now rather
+// than after the pause (limit_rate_after's free megabytes, for the file's last stretch).
+bool Segments::hand_over(const Lock& lock) {
+  if (burst_ == 0) return false;
+  const auto now = Clock::now();
+  std::shared_ptr<Lane> held;
+  int64_t most = 0;
+  // The main connection's: its read is cut where it stands (lane_transfer()).
+  if (main_open_ && main_reserved_ > main_from_ &&
+      now - Clock::time_point(Clock::duration(main_moved_at_.load())) >= policy_.stall &&
+      std::find(pending_.begin(), pending_.end(), main_reserved_) == pending_.end()) {
+    const auto first = std::upper_bound(parts_.begin(), parts_.end(), main_reserved_,
+                                        [](int64_t at, const auto& part) { return at < part->start; });
+    most = (first == parts_.end() ? context_.total : (*first)->start) - main_reserved_;
+  }
+  const int64_t main_rest = most;
+  for (const auto& part : parts_) {
+    // No write under way (reserved is done), and nothing for a stall.
+    if (part->state != Lane::State::running || part->reserved != part->done || part->done == 0) continue;
+    // Its rest already went to a connection that has not answered yet.
+    if (std::find(pending_.begin(), pending_.end(), part->start + part->done) != pending_.end()) continue;
+    if (now - part->last_byte < policy_.stall) continue;
+    const int64_t rest = end_of(lock, *part) - (part->start + part->done);
+    if (rest > most) held = part, most = rest;
+  }
+  // Its part ends where it stands once the new one answers (commit()).
+  if (held) return room_for(lock, most) && open_part(lock, held->start + held->done, true);
+  return main_rest > 0 && room_for(lock, main_rest) && open_part(lock, main_reserved_, true);
 }
 
 // A new part of `length` bytes waits beside the file until the file reaches it: opened only
@@ -396,7 +537,9 @@ void Segments::lane_thread(std::shared_ptr<Lane> lane, int64_t from, bool fresh)
     Lock lock(plan_mutex_);
     if (lane->state == Lane::State::opening) {
       --opening_;
-      ++failures_;
+      // A held stretch's rest, taken back by its own connection meanwhile, says nothing of the
+      // server.
+      if (!lane->refused) ++failures_;
       if (fresh) std::erase(pending_, lane->start);
       lane->state = Lane::State::stopped;
     } else if (lane->state == Lane::State::running) {
@@ -426,13 +569,18 @@ bool Segments::commit(const Lock&, const std::shared_ptr<Lane>& lane, int64_t fr
     const bool still = std::find(parts_.begin(), parts_.end(), lane) != parts_.end();
     return still && lane->start + lane->done == from;
   }
-  if (lane->start <= main_reserved_ || lane->start >= context_.total) return false;
+  // Only the rest of the main connection's stretch, handed over, starts where it stands.
+  if (lane->start < main_reserved_ || lane->start >= context_.total) return false;
+  if (lane->start == main_reserved_ && !(lane->taken_over && main_open_)) return false;
   const auto next = std::upper_bound(parts_.begin(), parts_.end(), lane->start,
                                      [](int64_t at, const auto& part) { return at < part->start; });
   if (next != parts_.begin()) {
     const Lane& before = **std::prev(next);
     if (before.start == lane->start) return false;
-    if (before.start + std::max(before.reserved, before.done) >= lane->start) return false;
+    const int64_t reach = before.start + std::max(before.reserved, before.done);
+    // Only the rest of a held part, handed over, starts where the one before stands.
+    if (reach > lane->start || (reach == lane->start && !(lane->taken_over && before.state == Lane::State::running)))
+      return false;
   }
   parts_.insert(next, lane);
   return true;
@@ -465,6 +613,7 @@ void Segments::lane_transfer(const std::shared_ptr<Lane>& lane, int64_t from, bo
   {
     Lock lock(plan_mutex_);
     if (!commit(lock, lane, from, fresh)) {
+      lane->refused = lane->taken_over;
       request->close();
       return;
     }
@@ -475,6 +624,15 @@ void Segments::lane_transfer(const std::shared_ptr<Lane>& lane, int64_t from, bo
     window_bytes_ = moved_.load();
     lane->state = Lane::State::running;
     lane->request = request;
+    lane->last_byte = window_start_;  // held only once it has been silent since its answer
+    // A held connection whose rest this one took is whole now: the read it waits in ends at
+    // once.
+    if (fresh && lane->taken_over && lane->start == main_reserved_ && main_request_) main_request_->close();
+    if (const auto it = std::find(parts_.begin(), parts_.end(), lane); fresh && it != parts_.begin()) {
+      const Lane& before = **std::prev(it);
+      if (before.state == Lane::State::running && before.start + before.reserved == lane->start && before.request)
+        before.request->close();
+    }
     if (fresh && steps_.judging()) stepped_.push_back(lane);
     if (fresh) named = record(lock);
   }
@@ -524,9 +682,10 @@ bool Segments::read_part(const std::shared_ptr<Lane>& lane, inet::Request& reque
     {
       Lock lock(plan_mutex_);
       lane->done += take;
+      if (take > 0) lane->last_byte = Clock::now();
       changed_.notify_all();
     }
-    moved_ += take;
+    note_moved(take);
     item.fetched += take;
     if (last) return true;
   }

@@ -63,8 +63,9 @@ class Segments {
   // (and files the sidecar does not name) are removed.
   void restore(const std::vector<SidecarSegment>& stored, int64_t prefix);
 
-  // The main connection's state: open, and how far it has written.
-  void set_main_open(bool open);
+  // The main connection's state: open (on `request`, which a hand-over of its stretch's rest
+  // closes), and how far it has written.
+  void set_main_open(bool open, std::shared_ptr<inet::Request> request = nullptr);
   // Of `want` bytes at `position`, how many the main connection may write before the first part.
   int64_t reserve_main(int64_t position, int64_t want);
   // True when a part starts at or before `position`: the file goes on with its bytes.
@@ -111,6 +112,11 @@ class Segments {
   void step(const Lock&, int64_t position, Later& later);
   void measure_thread() noexcept;
   bool add_connection(const Lock&, int ways = 2);
+  bool hand_over(const Lock&);
+  int64_t burst_unit(const Lock&) const;
+  bool burst_in(const Lock&, int64_t got, Clock::duration quiet) const;
+  void note_burst(const Lock&, int64_t moved);
+  bool open_part(const Lock&, int64_t start, bool taken_over = false);
   bool room_for(const Lock&, int64_t length) const;
   int64_t end_of(const Lock&, const Lane& lane) const;
   int open_connections(const Lock&) const;
@@ -137,6 +143,7 @@ class Segments {
   std::vector<std::shared_ptr<Lane>> parts_;  // plan_mutex_; by start
   int64_t main_reserved_ = 0;                // plan_mutex_: how far the main connection may have written
   bool main_open_ = false;                   // plan_mutex_
+  std::shared_ptr<inet::Request> main_request_;  // plan_mutex_: while main_open_
   int opening_ = 0;                          // plan_mutex_: connections added, not yet answered
   std::vector<int64_t> pending_;             // plan_mutex_: starts of new parts not yet answered
   int failures_ = 0;                         // plan_mutex_: parts refused or cut
@@ -149,11 +156,25 @@ class Segments {
   uint64_t written_ = 0;  // sidecar_mutex_: the order of the Record on disk
 
   std::atomic<int64_t> moved_{0};  // bytes written by every connection of the run
+  // When moved_ last grew, as Clock's ticks since its epoch; main_moved_at_ by the main
+  // connection's bytes.
+  std::atomic<Clock::rep> last_moved_{0};
+  std::atomic<Clock::rep> main_moved_at_{0};
+  void note_moved(int64_t bytes);
 
   // The rate's measuring; plan_mutex_ (a new connection's answer starts a window afresh).
   Clock::time_point window_start_;
   int64_t window_bytes_ = 0;
   ConnectionSteps steps_;  // plan_mutex_: how many connections each window adds
+  // Bytes each connection got at once before its server held it (a throttle's burst, nginx's
+  // limit_rate); 0 while none was seen held.
+  int64_t burst_ = 0;            // plan_mutex_
+  int64_t first_burst_ = 0;      // plan_mutex_: the first held window's, what a new one must bring
+  bool burst_repeated_ = false;  // plan_mutex_: the main connection's next burst was the same
+  bool burst_shared_ = false;    // plan_mutex_: a new connection's first burst was the same
+  int64_t main_held_at_ = 0;     // plan_mutex_: how far it had come when last held
+  // Where the main connection's answer began: its bursts are counted from there.
+  int64_t main_from_ = 0;  // plan_mutex_
   bool told_ = false;      // plan_mutex_: needs_ heard what the steps settled on
   std::vector<std::shared_ptr<Lane>> stepped_;  // plan_mutex_: the answered ones the last step added
 

@@ -112,5 +112,49 @@ TEST(ConnectionStepsTest, AddsNothingWhereAnotherConnectionCantHelp) {
   }
 }
 
+// A burst that would end the file soon at its pace, then nothing: the server holds the
+// connection, so the burst's pace does not make the file done soon.
+TEST(ConnectionStepsTest, ABurstItsServerHeldIsNotDoneSoon) {
+  SegmentPolicy policy;
+  const struct {
+    const char* name;
+    bool held;
+    int adds;
+  } rows[] = {{"still flowing", false, 0}, {"held after the burst", true, 1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ConnectionSteps steps(policy, kMaxConnectionsPerFile, true);
+    EXPECT_EQ(steps.window(100 * kMiB, 0, 1, int64_t{14} << 20, row.held), row.adds);
+  }
+}
+
+// A trial that helped behind bursts is followed by a connection for each burst the rest holds,
+// as many as there is room for; without a burst the number doubles, and a trial that did not
+// help adds none whatever the burst.
+TEST(ConnectionStepsTest, ATrialThatHelpedBehindBurstsAddsOneForEachBurstLeft) {
+  constexpr int64_t kBurst = int64_t{4} << 20;
+  const struct {
+    const char* name;
+    int64_t burst;
+    int64_t left;
+    double each_added;
+    int adds;
+  } rows[] = {
+      {"no burst seen: doubling", 0, int64_t{12} << 20, 100 * kMiB, 2},
+      {"three bursts left", kBurst, int64_t{12} << 20, 100 * kMiB, 3},
+      {"part of a burst counts as one", kBurst, (int64_t{8} << 20) + 1, 100 * kMiB, 3},
+      {"more bursts than room", kBurst, int64_t{60} << 20, 100 * kMiB, 6},
+      {"the trial did not help", kBurst, int64_t{60} << 20, 10 * kMiB, 0},
+  };
+  SegmentPolicy policy;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ConnectionSteps steps(policy, kMaxConnectionsPerFile, true);
+    ASSERT_EQ(steps.window(100 * kMiB, 0, 1, kLeft, true, row.burst), 1);
+    steps.added(1, 1);
+    EXPECT_EQ(steps.window(200 * kMiB, row.each_added, 2, row.left, true, row.burst), row.adds);
+  }
+}
+
 }  // namespace
 }  // namespace zephyra

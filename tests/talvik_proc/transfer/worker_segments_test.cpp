@@ -52,6 +52,17 @@ class Segmented : public TransferTest {
     return ranged;
   }
 
+  // Where each ranged request of the clip started, in the order they came.
+  std::vector<int64_t> ranged_starts() const {
+    std::vector<int64_t> starts;
+    for (const auto& request : ranged_requests()) {
+      const std::string range = request.header("Range");
+      EXPECT_TRUE(range.starts_with("bytes=")) << range;
+      if (range.starts_with("bytes=")) starts.push_back(std::stoll(range.substr(6)));
+    }
+    return starts;
+  }
+
   std::vector<std::string> side_files() const {
     std::vector<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
@@ -157,6 +168,67 @@ TEST_F(Segmented, TheSecondConnectionIsTriedEarlyAndKeptOnlyWhereItHelps) {
   }
 }
 
+// A server that sends each connection a burst and then holds it (nginx's limit_rate) is seen
+// by the stall after the burst, not by a window's end: with windows longer than the file takes,
+// the file still gets its connections, each step judged once its new ones have brought their
+// bursts, and the server is remembered to need them.
+TEST_F(Segmented, ABurstThenAStallEndsTheWindowAndAddsConnections) {
+  policy.server_needs = std::make_shared<ServerNeeds>();
+  site.clear_requests();
+  fetch_whole({.seed = kSeed, .burst_bytes = 256 << 10, .burst_every = std::chrono::milliseconds(500), .etag = kEtag},
+              std::chrono::seconds(100), 0, std::chrono::seconds(100));
+  EXPECT_GE(site.most_answers_at_once("/v/clip"), 4);
+  EXPECT_GE(policy.server_needs->connections_for(host_of(site.base_url())), 4);
+}
+
+// Behind a server that sends each connection a burst and then holds it, a stretch too short to
+// split in two parts goes whole to a new connection where its held one's last burst ended (the
+// main connection's as well): the new one's first burst brings it now, not after the pause.
+TEST_F(Segmented, AHeldPartsRestGoesWholeToANewConnection) {
+  constexpr int64_t kBurst = 256 << 10;
+  use_policy(0);
+  policy.segments.measure = policy.segments.first_measure = std::chrono::seconds(100);
+  // A stretch of 3 MiB splits once; what is left after that is too short for two parts.
+  policy.segments.min_part = 1 << 20;
+  site.clear_requests();
+  site.add_stream("/v/clip", kSize, {.seed = kSeed, .burst_bytes = kBurst, .burst_every = std::chrono::milliseconds(300), .etag = kEtag});
+  run_clip_whole();
+  std::vector<int64_t> starts = ranged_starts();
+  ASSERT_GE(starts.size(), 2u);
+  // The split's part, then the rests of held ones, each where a burst of an earlier answer (the
+  // main one's from 0) ended.
+  std::vector<int64_t> origins = {0, starts[0]};
+  for (std::size_t i = 1; i < starts.size(); ++i) {
+    SCOPED_TRACE(starts[i]);
+    EXPECT_TRUE(std::any_of(origins.begin(), origins.end(),
+                            [&](int64_t origin) { return starts[i] > origin && (starts[i] - origin) % kBurst == 0; }));
+    origins.push_back(starts[i]);
+  }
+  // The main connection's rest, the longest, went where its first burst ended.
+  EXPECT_NE(std::find(starts.begin(), starts.end(), kBurst), starts.end());
+}
+
+// Behind a server that sends each connection one burst at once and then holds it, the trial of
+// a second connection that brings its burst at once is followed by a connection for each burst
+// left: a file of eight bursts is fetched by eight connections, one burst each, the main
+// connection's rest handed over where its burst ended.
+TEST_F(Segmented, ATrialThatBringsItsBurstOpensAConnectionForEachBurstLeft) {
+  constexpr int64_t kBurst = kSize / 8;
+  use_policy(0);
+  policy.segments.measure = policy.segments.first_measure = std::chrono::seconds(100);
+  site.clear_requests();
+  site.add_stream("/v/clip", kSize, {.seed = kSeed, .burst_bytes = kBurst, .burst_every = std::chrono::seconds(2), .etag = kEtag});
+  run_clip_whole();
+  std::vector<int64_t> starts = ranged_starts();
+  // A connection that ends first (under load, before another's burst is in) may take half of
+  // that one's stretch afterwards.
+  const std::vector<int64_t> bursts = {kBurst, 2 * kBurst, 3 * kBurst, 4 * kBurst, 5 * kBurst, 6 * kBurst, 7 * kBurst};
+  ASSERT_GE(starts.size(), bursts.size());
+  starts.resize(bursts.size());
+  std::sort(starts.begin(), starts.end());
+  EXPECT_EQ(starts, bursts);
+}
+
 // The connections a server needed last time, opened at once, share the file evenly: behind
 // nginx's limit_rate, which sends each connection's first 2 MiB at once, no part is left to wait
 // for a second burst while the others are done.
@@ -165,11 +237,7 @@ TEST_F(Segmented, ConnectionsOpenedAtOnceShareTheFileEvenly) {
   site.clear_requests();
   fetch_whole({.seed = kSeed, .drip_bytes_per_second = kRate, .etag = kEtag}, std::chrono::seconds(100), 0,
               std::chrono::seconds(100));
-  std::vector<int64_t> starts;
-  for (const auto& request : site.requests_for("/v/clip")) {
-    const std::string range = request.header("Range");
-    if (range.starts_with("bytes=")) starts.push_back(std::stoll(range.substr(6)));
-  }
+  std::vector<int64_t> starts = ranged_starts();
   // The two opened beside the first; a part that ends early may be followed by others.
   ASSERT_GE(starts.size(), 2u);
   starts.resize(2);
