@@ -365,6 +365,8 @@ void Segments::step(const Lock& lock, int64_t position, Later& later) {
   int added = 0;
   while (added < step && add_connection(lock)) ++added;
   steps_.added(added, open);
+  if (open_connections(lock) >= most_ || steps_.verdict() == ConnectionSteps::Verdict::stopped || !steps_.adding())
+    ramp_over_ = true;
 }
 
 // Splits the largest stretch still to fetch; all but its first `ways`-th goes to a new
@@ -400,10 +402,11 @@ bool Segments::add_connection(const Lock& lock, int ways) {
   // Into as many as the stretch holds parts of min_part, at least two.
   int64_t kept = best_size / std::clamp<int64_t>(ways, 2, std::max<int64_t>(best_size / policy_.min_part, 2));
   const int64_t unit = burst_unit(lock);
-  if (best_held && unit >= policy_.min_part &&
+  if (!ramp_over_ && best_held && unit >= policy_.min_part &&
       (burst_repeated_ || (burst_shared_ && best_from - best_origin <= unit))) {
-    // Its connection has its burst: it keeps the rest of that burst and no more, the others'
-    // first bursts bring the rest now instead of its own after the pause. Beyond its first
+    // While the file ramps up, its connection has its burst: it keeps the rest of that burst
+    // and no more, the others' first bursts bring the rest now instead of its own after the
+    // pause. Beyond its first
     // burst only where bursts repeat: behind limit_rate_after the next ones are a trickle's.
     // At a burst's end its whole rest goes (the main connection's only once it fell silent:
     // its read is cut where it stands, see lane_transfer()).
@@ -419,7 +422,7 @@ bool Segments::add_connection(const Lock& lock, int ways) {
       const int64_t end = best_origin + (best_from + kept - best_origin) / unit * unit;
       if (end > best_from) kept = end - best_from;
     }
-    if (kept < policy_.min_part || best_size - kept < policy_.min_part) return hand_over(lock);
+    if (kept < policy_.min_part || best_size - kept < policy_.min_part) return !ramp_over_ && hand_over(lock);
   }
   if (!room_for(lock, best_size - kept)) return false;
   return open_part(lock, best_from + kept, kept == 0);
@@ -471,9 +474,9 @@ bool Segments::open_part(const Lock& lock, int64_t start, bool taken_over) {
   return true;
 }
 
-// Nothing left to split: behind a throttle that holds each connection after its burst, the
-// rest of a held stretch goes whole to a new connection, whose first burst brings it now rather
-// than after the pause (limit_rate_after's free megabytes, for the file's last stretch).
+// Nothing left to split while the file ramps up: behind a throttle that holds each connection
+// after its burst, the rest of a held stretch goes whole to a new connection, whose first burst
+// brings it now rather than after the pause.
 bool Segments::hand_over(const Lock& lock) {
   if (burst_ == 0) return false;
   const auto now = Clock::now();

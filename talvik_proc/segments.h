@@ -172,6 +172,9 @@ class Segments {
   int64_t first_burst_ = 0;      // plan_mutex_: the first held window's, what a new one must bring
   bool burst_repeated_ = false;  // plan_mutex_: the main connection's next burst was the same
   bool burst_shared_ = false;    // plan_mutex_: a new connection's first burst was the same
+  // plan_mutex_: the file had all the connections it settled on. From then on no running
+  // connection is cut at a burst's end for a fresh one: a server's limit per request is kept.
+  bool ramp_over_ = false;
   int64_t main_held_at_ = 0;     // plan_mutex_: how far it had come when last held
   // Where the main connection's answer began: its bursts are counted from there.
   int64_t main_from_ = 0;  // plan_mutex_
