@@ -294,11 +294,15 @@ void Segments::step(const Lock& lock, int64_t position, Later& later) {
   // A part that ended leaves its connection's place to the largest stretch left: the number
   // found to help stays until the end. The number a server needed last time is opened at once.
   // Several opened at once share the stretches evenly: behind a throttle that sends each
-  // connection's first second at once, no part is left longer than the others' bursts.
-  if (const int want = steps_.kept() - open_connections(lock); want > 0 && add_connection(lock, want + 1)) {
-    for (int ways = want; ways >= 2 && add_connection(lock, ways); --ways) {
+  // connection's first second at once, no part is left longer than the others' bursts. The
+  // last is longer by a spare the first to end share out (tail_spare).
+  if (const int want = steps_.kept() - open_connections(lock); want > 0) {
+    const int64_t spare = tail_spare(lock, want + 1);
+    if (add_connection(lock, want + 1, spare)) {
+      for (int ways = want; ways >= 2 && add_connection(lock, ways, spare); --ways) {
+      }
+      return;
     }
-    return;
   }
   const auto now = Clock::now();
   const auto span = now - window_start_;
@@ -329,9 +333,22 @@ void Segments::step(const Lock& lock, int64_t position, Later& later) {
   steps_.added(added, open);
 }
 
-// Splits the largest stretch still to fetch; all but its first `ways`-th goes to a new
-// connection.
-bool Segments::add_connection(const Lock& lock, int ways) {
+// Connections that end together leave every side file to be joined after the last byte: the last
+// stretch of several opened at once is longer by this much, for the connections that end first
+// to share out while the file joins the parts before it.
+int64_t Segments::tail_spare(const Lock&, int ways) const {
+  // Only the file's first split: later ones share what is left of a stretch evenly.
+  if (ways < 3 || !parts_.empty() || !pending_.empty()) return 0;
+  // Each share out starts with a burst behind nginx's limit_rate (its first 2 MiB at once): what
+  // is left after the bursts lasts about as long as the joins.
+  const int64_t spare = 4 * policy_.min_part * ways;
+  // A file that short is over before a join could overlap it.
+  return spare * 4 <= context_.total - main_reserved_ ? spare : 0;
+}
+
+// Splits the largest stretch still to fetch; all but its first `ways`-th (of what is left once
+// `spare` bytes at its end are set aside) goes to a new connection.
+bool Segments::add_connection(const Lock& lock, int ways, int64_t spare) {
   if (failures_ >= kMostFailures || open_connections(lock) >= most_) return false;
   // Parts still being opened already claim their place: they are split like the others.
   std::vector<int64_t> bounds = pending_;
@@ -350,7 +367,8 @@ bool Segments::add_connection(const Lock& lock, int ways) {
     if (part->state == Lane::State::running) consider(part->start + part->reserved, next_bound(part->start));
   for (const int64_t start : pending_) consider(start, next_bound(start));
   // Into as many as the stretch holds parts of min_part, at least two.
-  const int64_t kept = best_size / std::clamp<int64_t>(ways, 2, std::max<int64_t>(best_size / policy_.min_part, 2));
+  const int64_t shared = best_size - std::clamp<int64_t>(spare, 0, best_size / 2);
+  const int64_t kept = shared / std::clamp<int64_t>(ways, 2, std::max<int64_t>(shared / policy_.min_part, 2));
   if (kept < policy_.min_part || best_size - kept < policy_.min_part) return false;
   if (!room_for(lock, best_size - kept)) return false;
   if (!HostConnections::try_add(host_)) return false;

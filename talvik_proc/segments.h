@@ -110,7 +110,8 @@ class Segments {
   void launch(const Lock&, const std::shared_ptr<Lane>& lane, int64_t from, bool fresh);
   void step(const Lock&, int64_t position, Later& later);
   void measure_thread() noexcept;
-  bool add_connection(const Lock&, int ways = 2);
+  bool add_connection(const Lock&, int ways = 2, int64_t spare = 0);
+  int64_t tail_spare(const Lock&, int ways) const;
   bool room_for(const Lock&, int64_t length) const;
   int64_t end_of(const Lock&, const Lane& lane) const;
   int open_connections(const Lock&) const;
