@@ -22,6 +22,8 @@ constexpr auto kJoinWait = std::chrono::milliseconds(100);
 // Parts refused or cut before the run stops adding connections.
 constexpr int kMostFailures = 3;
 constexpr int64_t kJoinStep = int64_t{8} << 20;
+// Bytes an answer brings this soon after its headers came at once, ahead of any throttle.
+constexpr auto kBurstSpan = std::chrono::milliseconds(50);
 
 }  // namespace
 
@@ -34,6 +36,8 @@ struct Segments::Lane {
   int64_t done = 0;                           // plan_mutex_: bytes from start in the side file
   std::shared_ptr<inet::Request> request;     // plan_mutex_: while the part is fetched
   std::shared_ptr<files::OutputFile> file;    // plan_mutex_: set once, then kept
+  std::chrono::steady_clock::time_point answered;  // plan_mutex_: when its answer's headers came
+  int64_t early = 0;                          // plan_mutex_: bytes within kBurstSpan of that
 };
 
 namespace {
@@ -54,6 +58,7 @@ Segments::Segments(SegmentContext context, SegmentPolicy policy, bool may_add, s
       sidecar_path_(sidecar_path(folder_of(context_.item->path), context_.item->id)),
       most_(policy.connections == 0 ? kMaxConnectionsPerFile : policy.connections),
       needs_(std::move(needs)),
+      started_at_once_(connections_to_start(policy, context_.total, needs_.get(), host_) > 1),
       window_start_(Clock::now()),
       steps_(policy, most_, may_add, connections_to_start(policy, context_.total, needs_.get(), host_)),
       // The run's receive limit too: the added connections share it with the main one.
@@ -298,8 +303,11 @@ void Segments::step(const Lock& lock, int64_t position, Later& later) {
   // last is longer by a spare the first to end share out (tail_spare).
   if (const int want = steps_.kept() - open_connections(lock); want > 0) {
     const int64_t spare = tail_spare(lock, want + 1);
-    if (add_connection(lock, want + 1, spare)) {
-      for (int ways = want; ways >= 2 && add_connection(lock, ways, spare); --ways) {
+    // Only for a file started with what its server needed: one still finding its number gains
+    // more from new answers' bursts where more of them end within theirs (limit_rate_after).
+    const int64_t ahead = started_at_once_ ? burst_ : 0;
+    if (add_connection(lock, want + 1, spare, ahead)) {
+      for (int ways = want; ways >= 2 && add_connection(lock, ways, spare, ahead); --ways) {
       }
       return;
     }
@@ -347,8 +355,9 @@ int64_t Segments::tail_spare(const Lock&, int ways) const {
 }
 
 // Splits the largest stretch still to fetch; all but its first `ways`-th (of what is left once
-// `spare` bytes at its end are set aside) goes to a new connection.
-bool Segments::add_connection(const Lock& lock, int ways, int64_t spare) {
+// `spare` bytes at its end are set aside) goes to a new connection, whose answer may bring
+// `ahead` bytes at once.
+bool Segments::add_connection(const Lock& lock, int ways, int64_t spare, int64_t ahead) {
   if (failures_ >= kMostFailures || open_connections(lock) >= most_) return false;
   // Parts still being opened already claim their place: they are split like the others.
   std::vector<int64_t> bounds = pending_;
@@ -359,16 +368,21 @@ bool Segments::add_connection(const Lock& lock, int ways, int64_t spare) {
     return next == bounds.end() ? context_.total : *next;
   };
   int64_t best_from = 0, best_size = 0;
-  const auto consider = [&](int64_t from, int64_t end) {
-    if (end - from > best_size) best_from = from, best_size = end - from;
+  bool best_runs = false;  // its connection already brings bytes
+  const auto consider = [&](int64_t from, int64_t end, bool runs) {
+    if (end - from > best_size) best_from = from, best_size = end - from, best_runs = runs;
   };
-  if (main_open_) consider(main_reserved_, next_bound(main_reserved_));
+  if (main_open_) consider(main_reserved_, next_bound(main_reserved_), true);
   for (const auto& part : parts_)
-    if (part->state == Lane::State::running) consider(part->start + part->reserved, next_bound(part->start));
-  for (const int64_t start : pending_) consider(start, next_bound(start));
+    if (part->state == Lane::State::running) consider(part->start + part->reserved, next_bound(part->start), true);
+  for (const int64_t start : pending_) consider(start, next_bound(start), false);
   // Into as many as the stretch holds parts of min_part, at least two.
   const int64_t shared = best_size - std::clamp<int64_t>(spare, 0, best_size / 2);
-  const int64_t kept = shared / std::clamp<int64_t>(ways, 2, std::max<int64_t>(shared / policy_.min_part, 2));
+  int64_t kept = shared / std::clamp<int64_t>(ways, 2, std::max<int64_t>(shared / policy_.min_part, 2));
+  // A new answer's first burst puts it ahead of the connection already running: that one keeps
+  // less, so both end together; at least half its share, since behind a server that sends
+  // far more at once, every new answer's burst is worth a part of its own.
+  if (best_runs) kept = std::max(kept - std::min(ahead, kept / 2), policy_.min_part);
   if (kept < policy_.min_part || best_size - kept < policy_.min_part) return false;
   if (!room_for(lock, best_size - kept)) return false;
   if (!HostConnections::try_add(host_)) return false;
@@ -493,6 +507,8 @@ void Segments::lane_transfer(const std::shared_ptr<Lane>& lane, int64_t from, bo
     window_bytes_ = moved_.load();
     lane->state = Lane::State::running;
     lane->request = request;
+    lane->answered = Clock::now();
+    lane->early = 0;
     if (fresh && steps_.judging()) stepped_.push_back(lane);
     if (fresh) named = record(lock);
   }
@@ -542,6 +558,7 @@ bool Segments::read_part(const std::shared_ptr<Lane>& lane, inet::Request& reque
     {
       Lock lock(plan_mutex_);
       lane->done += take;
+      if (Clock::now() - lane->answered < kBurstSpan) burst_ = std::max(burst_, lane->early += take);
       changed_.notify_all();
     }
     moved_ += take;

@@ -185,15 +185,17 @@ TEST_F(Segmented, ConnectionsOpenedAtOnceShareTheFileEvenly) {
 // last byte. The last stretch is longer, for the connections that end first to share out: the
 // file takes in the parts before it while its bytes still come.
 TEST_F(Segmented, ConnectionsOpenedAtOnceJoinTheirPartsWhileTheLastStillComes) {
+  // The spare is four parts of min_part for each connection: 768 KiB of the 3 MiB, of which a
+  // third at least is still to come when the file holds half the stream.
   const struct {
     const char* name;
     int needed;
     int64_t min_part;
-    int64_t least_to_come;  // when the file held half the stream
   } cases[] = {
-      {"four", 4, 32 << 10, 256 << 10},
-      {"eight", 8, 8 << 10, 128 << 10},
+      {"four", 4, 48 << 10},
+      {"eight", 8, 24 << 10},
   };
+  const int64_t least_to_come = 256 << 10;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(output());
@@ -218,7 +220,7 @@ TEST_F(Segmented, ConnectionsOpenedAtOnceJoinTheirPartsWhileTheLastStillComes) {
     EXPECT_EQ(item->status.load(), Status::complete_new) << item->reason();
     expect_exact_and_clean();
     EXPECT_GE(site.most_answers_at_once("/v/clip"), c.needed);
-    EXPECT_GE(most_to_come, c.least_to_come);
+    EXPECT_GE(most_to_come, least_to_come);
   }
 }
 
