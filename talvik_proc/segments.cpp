@@ -26,6 +26,8 @@ constexpr int64_t kJoinStep = int64_t{8} << 20;
 // A throttle's burst is a round number of bytes: what a connection gets at once falls short of
 // it by its answer's headers and a few pages, which follow a moment later (nginx's limit_rate).
 constexpr int64_t kBurstGrain = 64 << 10;
+// Bytes an answer brings this soon after its headers came at once, ahead of any throttle.
+constexpr auto kBurstSpan = std::chrono::milliseconds(50);
 
 }  // namespace
 
@@ -41,6 +43,8 @@ struct Segments::Lane {
   Clock::time_point last_byte;                // plan_mutex_: when its last bytes came
   bool taken_over = false;                    // plan_mutex_: a held part's rest, handed over
   bool refused = false;                       // plan_mutex_: its answer came after its rest moved on
+  std::chrono::steady_clock::time_point answered;  // plan_mutex_: when its answer's headers came
+  int64_t early = 0;                          // plan_mutex_: bytes within kBurstSpan of that
 };
 
 namespace {
@@ -61,6 +65,7 @@ Segments::Segments(SegmentContext context, SegmentPolicy policy, bool may_add, s
       sidecar_path_(sidecar_path(folder_of(context_.item->path), context_.item->id)),
       most_(policy.connections == 0 ? kMaxConnectionsPerFile : policy.connections),
       needs_(std::move(needs)),
+      started_at_once_(connections_to_start(policy, context_.total, needs_.get(), host_) > 1),
       window_start_(Clock::now()),
       steps_(policy, most_, may_add, connections_to_start(policy, context_.total, needs_.get(), host_)),
       // The run's receive limit too: the added connections share it with the main one.
@@ -315,11 +320,18 @@ void Segments::step(const Lock& lock, int64_t position, Later& later) {
   // A part that ended leaves its connection's place to the largest stretch left: the number
   // found to help stays until the end. The number a server needed last time is opened at once.
   // Several opened at once share the stretches evenly: behind a throttle that sends each
-  // connection's first second at once, no part is left longer than the others' bursts.
-  if (const int want = steps_.kept() - open_connections(lock); want > 0 && add_connection(lock, want + 1)) {
-    for (int ways = want; ways >= 2 && add_connection(lock, ways); --ways) {
+  // connection's first second at once, no part is left longer than the others' bursts. The
+  // last is longer by a spare the first to end share out (tail_spare).
+  if (const int want = steps_.kept() - open_connections(lock); want > 0) {
+    const int64_t spare = tail_spare(lock, want + 1);
+    // Only for a file started with what its server needed: one still finding its number gains
+    // more from new answers' bursts where more of them end within theirs (limit_rate_after).
+    const int64_t ahead = started_at_once_ ? early_bytes_ : 0;
+    if (add_connection(lock, want + 1, spare, ahead)) {
+      for (int ways = want; ways >= 2 && add_connection(lock, ways, spare, ahead); --ways) {
+      }
+      return;
     }
-    return;
   }
   const auto now = Clock::now();
   const auto span = now - window_start_;
@@ -369,9 +381,23 @@ void Segments::step(const Lock& lock, int64_t position, Later& later) {
     ramp_over_ = true;
 }
 
-// Splits the largest stretch still to fetch; all but its first `ways`-th goes to a new
-// connection.
-bool Segments::add_connection(const Lock& lock, int ways) {
+// Connections that end together leave every side file to be joined after the last byte: the last
+// stretch of several opened at once is longer by this much, for the connections that end first
+// to share out while the file joins the parts before it.
+int64_t Segments::tail_spare(const Lock&, int ways) const {
+  // Only the file's first split: later ones share what is left of a stretch evenly.
+  if (ways < 3 || !parts_.empty() || !pending_.empty()) return 0;
+  // Each share out starts with a burst behind nginx's limit_rate (its first 2 MiB at once): what
+  // is left after the bursts lasts about as long as the joins.
+  const int64_t spare = 4 * policy_.min_part * ways;
+  // A file that short is over before a join could overlap it.
+  return spare * 4 <= context_.total - main_reserved_ ? spare : 0;
+}
+
+// Splits the largest stretch still to fetch; all but its first `ways`-th (of what is left once
+// `spare` bytes at its end are set aside) goes to a new connection, whose answer may bring
+// `ahead` bytes at once.
+bool Segments::add_connection(const Lock& lock, int ways, int64_t spare, int64_t ahead) {
   if (failures_ >= kMostFailures || open_connections(lock) >= most_) return false;
   // Parts still being opened already claim their place: they are split like the others.
   std::vector<int64_t> bounds = pending_;
@@ -383,32 +409,38 @@ bool Segments::add_connection(const Lock& lock, int ways) {
   };
   int64_t best_from = 0, best_size = 0, best_origin = 0;
   bool best_held = false, best_main = false;
-  const auto consider = [&](int64_t origin, int64_t from, int64_t end, bool held) {
+  bool best_runs = false;  // its connection already brings bytes
+  const auto consider = [&](int64_t origin, int64_t from, int64_t end, bool held, bool runs) {
     if (end - from > best_size)
-      best_origin = origin, best_from = from, best_size = end - from, best_held = held, best_main = false;
+      best_origin = origin, best_from = from, best_size = end - from, best_held = held, best_main = false,
+      best_runs = runs;
   };
   const auto now = Clock::now();
   const auto main_quiet = now - Clock::time_point(Clock::duration(main_moved_at_.load()));
   if (main_open_) {
     // A part handed its rest starts where it stands.
-    consider(main_from_, main_reserved_, next_bound(main_reserved_ - 1), burst_in(lock, main_reserved_ - main_from_, main_quiet));
+    consider(main_from_, main_reserved_, next_bound(main_reserved_ - 1), burst_in(lock, main_reserved_ - main_from_, main_quiet), true);
     best_main = best_size > 0;
   }
   for (const auto& part : parts_)
     if (part->state == Lane::State::running)
       consider(part->start, part->start + part->reserved, next_bound(part->start),
-               part->reserved == part->done && burst_in(lock, part->done, now - part->last_byte));
-  for (const int64_t start : pending_) consider(start, start, next_bound(start), false);
+               part->reserved == part->done && burst_in(lock, part->done, now - part->last_byte), true);
+  for (const int64_t start : pending_) consider(start, start, next_bound(start), false, false);
   // Into as many as the stretch holds parts of min_part, at least two.
-  int64_t kept = best_size / std::clamp<int64_t>(ways, 2, std::max<int64_t>(best_size / policy_.min_part, 2));
+  const int64_t shared = best_size - std::clamp<int64_t>(spare, 0, best_size / 2);
+  int64_t kept = shared / std::clamp<int64_t>(ways, 2, std::max<int64_t>(shared / policy_.min_part, 2));
+  // A new answer's first burst puts it ahead of the connection already running: that one keeps
+  // less, so both end together; at least half its share, since behind a server that sends
+  // far more at once, every new answer's burst is worth a part of its own.
+  if (best_runs) kept = std::max(kept - std::min(ahead, kept / 2), policy_.min_part);
   const int64_t unit = burst_unit(lock);
   if (!ramp_over_ && best_held && unit >= policy_.min_part &&
       (burst_repeated_ || (burst_shared_ && best_from - best_origin <= unit))) {
     // While the file ramps up, its connection has its burst: it keeps the rest of that burst
     // and no more, the others' first bursts bring the rest now instead of its own after the
-    // pause. Beyond its first
-    // burst only where bursts repeat: behind limit_rate_after the next ones are a trickle's.
-    // At a burst's end its whole rest goes (the main connection's only once it fell silent:
+    // pause. Beyond its first burst only where bursts repeat: behind limit_rate_after the next
+    // ones are a trickle's. At a burst's end its whole rest goes (the main connection's only once it fell silent:
     // its read is cut where it stands, see lane_transfer()).
     const int64_t end = best_origin + (best_from - best_origin + unit - 1) / unit * unit;
     kept = end - best_from;
@@ -636,6 +668,8 @@ void Segments::lane_transfer(const std::shared_ptr<Lane>& lane, int64_t from, bo
       if (before.state == Lane::State::running && before.start + before.reserved == lane->start && before.request)
         before.request->close();
     }
+    lane->answered = Clock::now();
+    lane->early = 0;
     if (fresh && steps_.judging()) stepped_.push_back(lane);
     if (fresh) named = record(lock);
   }
@@ -686,6 +720,7 @@ bool Segments::read_part(const std::shared_ptr<Lane>& lane, inet::Request& reque
       Lock lock(plan_mutex_);
       lane->done += take;
       if (take > 0) lane->last_byte = Clock::now();
+      if (Clock::now() - lane->answered < kBurstSpan) early_bytes_ = std::max(early_bytes_, lane->early += take);
       changed_.notify_all();
     }
     note_moved(take);

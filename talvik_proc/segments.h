@@ -111,7 +111,8 @@ class Segments {
   void launch(const Lock&, const std::shared_ptr<Lane>& lane, int64_t from, bool fresh);
   void step(const Lock&, int64_t position, Later& later);
   void measure_thread() noexcept;
-  bool add_connection(const Lock&, int ways = 2);
+  bool add_connection(const Lock&, int ways = 2, int64_t spare = 0, int64_t ahead = 0);
+  int64_t tail_spare(const Lock&, int ways) const;
   bool hand_over(const Lock&);
   int64_t burst_unit(const Lock&) const;
   bool burst_in(const Lock&, int64_t got, Clock::duration quiet) const;
@@ -134,6 +135,7 @@ class Segments {
   const std::string sidecar_path_;
   const int most_;  // connections allowed for this file
   const std::shared_ptr<ServerNeeds> needs_;
+  const bool started_at_once_;  // with the connections its server needed last time
 
   // Lock order: plan_mutex_, then the item's write_mutex, then its io_mutex; neither item lock
   // is held when plan_mutex_ is taken. sidecar_mutex_ is taken without plan_mutex_, then the
@@ -147,6 +149,7 @@ class Segments {
   int opening_ = 0;                          // plan_mutex_: connections added, not yet answered
   std::vector<int64_t> pending_;             // plan_mutex_: starts of new parts not yet answered
   int failures_ = 0;                         // plan_mutex_: parts refused or cut
+  int64_t early_bytes_ = 0;                  // plan_mutex_: most bytes a part's answer brought at once
   bool stopping_ = false;                    // plan_mutex_
   bool restoring_ = false;                   // plan_mutex_: restore() reads the disk; nothing is added
   uint64_t recorded_ = 0;                    // plan_mutex_: the order of the last Record taken

@@ -249,6 +249,49 @@ TEST_F(Segmented, ConnectionsOpenedAtOnceShareTheFileEvenly) {
   EXPECT_LE(longest, kSize / 3 + kSize / 16);
 }
 
+// Connections opened at once that all end together leave every side file to be joined after the
+// last byte. The last stretch is longer, for the connections that end first to share out: the
+// file takes in the parts before it while its bytes still come.
+TEST_F(Segmented, ConnectionsOpenedAtOnceJoinTheirPartsWhileTheLastStillComes) {
+  // The spare is four parts of min_part for each connection: 768 KiB of the 3 MiB, of which a
+  // third at least is still to come when the file holds half the stream.
+  const struct {
+    const char* name;
+    int needed;
+    int64_t min_part;
+  } cases[] = {
+      {"four", 4, 48 << 10},
+      {"eight", 8, 24 << 10},
+  };
+  const int64_t least_to_come = 256 << 10;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(output());
+    std::filesystem::remove(sidecar());
+    use_policy(0);
+    policy.segments.min_part = c.min_part;
+    policy.segments.measure = policy.segments.first_measure = std::chrono::seconds(100);
+    policy.server_needs = std::make_shared<ServerNeeds>(std::map<std::string, int>{{host_of(site.base_url()), c.needed}});
+    site.add_stream("/v/clip", kSize, {.seed = kSeed, .drip_bytes_per_second = kRate, .etag = kEtag});
+    site.clear_requests();
+    DownloadTable own;
+    auto item = add_clip(own, site.base_url(), dir.path());
+    ASSERT_TRUE(item);
+    item->status = Status::idle;
+    std::thread worker(download_worker, item, claim_run(*item), policy);
+    int64_t most_to_come = -1;
+    for (; is_active(item->status.load()); std::this_thread::sleep_for(std::chrono::milliseconds(2))) {
+      const int64_t to_come = kSize - item->received.load();
+      if (item->in_file.load() >= kSize / 2) most_to_come = std::max(most_to_come, to_come);
+    }
+    worker.join();
+    EXPECT_EQ(item->status.load(), Status::complete_new) << item->reason();
+    expect_exact_and_clean();
+    EXPECT_GE(site.most_answers_at_once("/v/clip"), c.needed);
+    EXPECT_GE(most_to_come, least_to_come);
+  }
+}
+
 // A server found to hold each connection to a rate: its next file starts with the connections
 // the last one settled on, at once, where windows longer than the file leave a file of a server
 // not known at one.
