@@ -264,7 +264,8 @@ void Run::close_main() {
   main_open_ = false;
   segments_->set_main_open(false);
   auto l = lock();
-  if (request_) request_->close();
+  // Its stretch is whole: the server's connection goes now, not at the file's end.
+  if (request_) request_->let_go();
 }
 
 // The file's end is in no part's reach: the main connection fetches from there, checked as

@@ -326,7 +326,7 @@ void Segments::step(const Lock& lock, int64_t position, Later& later) {
     const int64_t spare = tail_spare(lock, want + 1);
     // Only for a file started with what its server needed: one still finding its number gains
     // more from new answers' bursts where more of them end within theirs (limit_rate_after).
-    const int64_t ahead = started_at_once_ ? early_bytes_ : 0;
+    const int64_t ahead = started_at_once_ || ramp_over_ ? early_bytes_ : 0;
     if (add_connection(lock, want + 1, spare, ahead)) {
       for (int ways = want; ways >= 2 && add_connection(lock, ways, spare, ahead); --ways) {
       }

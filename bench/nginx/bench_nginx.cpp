@@ -224,13 +224,12 @@ int main(int argc, char** argv) {
       if (k == key) return true;
     return false;
   };
-  const std::vector<double> four_goals = {1.25, 1.1, 1.0};
   std::vector<Case> cases;
   if (wanted("4m")) {
     const auto mibs = zephyra::bench::numbers(sizes);
     for (std::size_t i = 0; i < mibs.size(); ++i) {
-      // Sizes beyond the three goals given are held to the last one.
-      const double goal = four_goals[std::min(i, four_goals.size() - 1)];
+      // The goals of 16, 64 and 200 MiB; a size between is held to the next one's.
+      const double goal = mibs[i] <= 16 ? 1.25 : mibs[i] <= 64 ? 1.1 : 1.0;
       cases.push_back({"4m-" + std::to_string(mibs[i]), "limit_rate 4m " + std::to_string(mibs[i]) + " MiB",
                        "limit_rate 4m;", one_video("nginx4m" + std::to_string(mibs[i]), mibs[i]),
                        {kZephyra, kAgain, kAria}, {{kAria, goal}}});

@@ -583,6 +583,12 @@ void Request::close() {
 
 bool Request::closed() const { return impl_->closed.load(); }
 
+void Request::let_go() {
+  close();
+  // Out of its multi mid-answer, the easy handle's connection can't be used again: curl closes it.
+  impl_->membership.reset();
+}
+
 void close_all() {
   OpenRequests& requests = open_requests();
   std::lock_guard lock(requests.mutex);

@@ -129,6 +129,10 @@ class Request {
   // is freed by whoever drops the last reference.
   void close();
   bool closed() const;
+  // The owning thread only: close(), and the connection itself closed now rather than when the
+  // last reference goes, so a server holding the rest of an answer no one will read has its
+  // place back at once.
+  void let_go();
 
   struct Impl;
   explicit Request(std::unique_ptr<Impl> impl);
