@@ -87,7 +87,7 @@ void DownloadListModel::refresh() {
   follow_table(table_.snapshot());
   shown_version_ = version;
   shown_reshapes_ = reshapes;
-  report_changes();
+  report_changes(true);
 }
 
 bool DownloadListModel::refresh_appended() {
@@ -99,7 +99,7 @@ bool DownloadListModel::refresh_appended() {
     if (!appended->empty()) insert_rows(rows_.size(), appended->data(), appended->data() + appended->size());
     shown_version_ = version;
   }
-  report_changes();
+  report_changes(false);
   return true;
 }
 
@@ -198,39 +198,64 @@ void DownloadListModel::remove_rows_not_in(const std::vector<std::shared_ptr<Tin
   }
 }
 
-void DownloadListModel::report_changes() {
+bool DownloadListModel::look(std::size_t at, const Tinetfile* item, RateMeter::Clock::time_point now) {
+  Row& row = rows_[at];
+  if (item) {
+    // Loaded before the figures: a change after it moves it again for the next refresh.
+    const uint64_t changes = item->changes.load();
+    if (!row.moving && changes == row.seen_changes) return false;
+    row.seen_changes = changes;
+  }
+  Figures now_seen;
+  if (item)
+    now_seen = {item->status.load(), item->total.load(), item->received.load(), is_paused(*item),
+                item->parts_done.load()};
+  row.moving = !item || in_motion(now_seen.status, now_seen.paused);
+  if (now_seen.status == Status::receiving)
+    row.meter.sample(now_seen.received, now);
+  else
+    row.meter.reset();
+  // A receiving row's speed moves at every refresh, whatever its bytes do.
+  if (now_seen == row.reported && now_seen.status != Status::receiving) return false;
+  row.reported = now_seen;
+  return true;
+}
+
+void DownloadListModel::report_changes(bool every_row) {
   const auto now = RateMeter::Clock::now();
+  // Before any item is read: a change after it shows as a new value at the next refresh.
+  const uint64_t changes = item_changes();
   std::vector<std::pair<int, int>> changed;  // runs of changed rows: first, end
-  const auto look = [&](std::size_t i, Tinetfile* item) {
-    Row& row = rows_[i];
-    Figures now_seen;
-    if (item)
-      now_seen = {item->status.load(), item->total.load(), item->received.load(), is_paused(*item),
-                  item->parts_done.load()};
-    if (now_seen.status == Status::receiving)
-      row.meter.sample(now_seen.received, now);
-    else
-      row.meter.reset();
-    // A receiving row's speed moves at every refresh, whatever its bytes do.
-    if (now_seen == row.reported && now_seen.status != Status::receiving) return;
-    row.reported = now_seen;
-    const int at = static_cast<int>(i);
-    if (!changed.empty() && changed.back().second == at)
-      ++changed.back().second;
-    else
-      changed.emplace_back(at, at + 1);
+  std::vector<std::size_t> moving;
+  const auto look_at = [&](std::size_t i, const Tinetfile* item) {
+    if (look(i, item, now)) {
+      const int at = static_cast<int>(i);
+      if (!changed.empty() && changed.back().second == at)
+        ++changed.back().second;
+      else
+        changed.emplace_back(at, at + 1);
+    }
+    if (rows_[i].moving) moving.push_back(i);
   };
-  // The rows are the table's first items: between the refresh and here only appends come, and
-  // removals and moves happen on this thread. Read under the table's lock, an item needs no
-  // count of its own, which thousands of rows would raise and drop at every tick. (is_paused
-  // takes the item's io_mutex, under which no other lock is ever taken.)
   std::size_t seen = 0;
-  table_.walk_items([&](const std::shared_ptr<Tinetfile>& item) {
-    if (seen == rows_.size() || item->serial != rows_[seen].serial) return false;
-    look(seen++, item.get());
-    return true;
-  });
-  for (; seen < rows_.size(); ++seen) look(seen, rows_[seen].item.lock().get());
+  if (!every_row && changes == seen_item_changes_ && looked_rows_ <= rows_.size()) {
+    // No item changed: only the rows in motion and the new ones can show anything new.
+    for (const std::size_t i : moving_rows_) look_at(i, rows_[i].item.lock().get());
+    seen = looked_rows_;
+  } else {
+    // The rows are the table's first items: between the refresh and here only appends come,
+    // and removals and moves happen on this thread. Read under the table's lock, an item needs
+    // no count of its own, which thousands of rows would raise and drop at every tick.
+    table_.walk_items([&](const std::shared_ptr<Tinetfile>& item) {
+      if (seen == rows_.size() || item->serial != rows_[seen].serial) return false;
+      look_at(seen++, item.get());
+      return true;
+    });
+  }
+  for (; seen < rows_.size(); ++seen) look_at(seen, rows_[seen].item.lock().get());
+  seen_item_changes_ = changes;
+  moving_rows_ = std::move(moving);
+  looked_rows_ = rows_.size();
   // Told after the table's lock is let go: the views' slots may read it.
   for (const auto& [first, end] : changed) emit dataChanged(index(first), index(end - 1));
 }
