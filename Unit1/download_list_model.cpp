@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -237,22 +238,39 @@ void DownloadListModel::report_changes(bool every_row) {
     }
     if (rows_[i].moving) moving.push_back(i);
   };
+  // The items that changed since the last refresh, when only appends came meanwhile and the
+  // journal still holds them all.
+  std::optional<std::vector<uint64_t>> changed_items;
+  if (!every_row && looked_rows_ <= rows_.size()) changed_items = items_changed(seen_item_changes_, changes);
   std::size_t seen = 0;
-  if (!every_row && changes == seen_item_changes_ && looked_rows_ <= rows_.size()) {
-    // No item changed: only the rows in motion and the new ones can show anything new.
-    for (const std::size_t i : moving_rows_) look_at(i, rows_[i].item.lock().get());
+  if (changed_items) {
+    // Only the rows in motion, those of the items that changed and the new ones can show
+    // anything new.
+    std::vector<std::size_t> rows = moving_rows_;
+    for (const uint64_t serial : *changed_items)
+      if (const auto found = row_of_serial_.find(serial); found != row_of_serial_.end()) rows.push_back(found->second);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (const std::size_t i : rows)
+      if (i < looked_rows_) look_at(i, rows_[i].item.lock().get());
     seen = looked_rows_;
   } else {
     // The rows are the table's first items: between the refresh and here only appends come,
     // and removals and moves happen on this thread. Read under the table's lock, an item needs
     // no count of its own, which thousands of rows would raise and drop at every tick.
+    row_of_serial_.clear();
+    row_of_serial_.reserve(rows_.size());
     table_.walk_items([&](const std::shared_ptr<Tinetfile>& item) {
       if (seen == rows_.size() || item->serial != rows_[seen].serial) return false;
+      row_of_serial_.emplace(item->serial, seen);
       look_at(seen++, item.get());
       return true;
     });
   }
-  for (; seen < rows_.size(); ++seen) look_at(seen, rows_[seen].item.lock().get());
+  for (; seen < rows_.size(); ++seen) {
+    row_of_serial_.emplace(rows_[seen].serial, seen);
+    look_at(seen, rows_[seen].item.lock().get());
+  }
   seen_item_changes_ = changes;
   moving_rows_ = std::move(moving);
   looked_rows_ = rows_.size();

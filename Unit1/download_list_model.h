@@ -94,6 +94,8 @@ class DownloadListModel : public QAbstractListModel {
   uint64_t seen_item_changes_ = ~uint64_t{0};  // item_changes() at the last refresh
   std::vector<std::size_t> moving_rows_;       // rows in motion then, in order
   std::size_t looked_rows_ = 0;                // rows there were then
+  // Each row's place by its item's serial, so the items that changed are found without a walk.
+  std::unordered_map<uint64_t, std::size_t> row_of_serial_;
 };
 
 }  // namespace zephyra

@@ -3,12 +3,17 @@
 #include <atomic>
 #include <mutex>
 
+#include "talvik_proc/item_journal.h"
+
 namespace zephyra {
 
 namespace {
 
 std::atomic<uint64_t> next_run{1};
-std::atomic<uint64_t> every_change{0};
+ItemJournal& journal() {
+  static ItemJournal steps;
+  return steps;
+}
 
 bool move(Tinetfile& item, Status from, Status to) {
   if (!item.status.compare_exchange_strong(from, to)) return false;
@@ -44,10 +49,14 @@ StartResult start_idle(const std::shared_ptr<Tinetfile>& item, const WorkerStart
 
 void note_change(Tinetfile& item) {
   item.changes.fetch_add(1);
-  every_change.fetch_add(1);
+  journal().note(item.serial);
 }
 
-uint64_t item_changes() { return every_change.load(); }
+uint64_t item_changes() { return journal().end(); }
+
+std::optional<std::vector<uint64_t>> items_changed(uint64_t from, uint64_t to) {
+  return journal().between(from, to);
+}
 
 bool in_motion(Status status, bool paused) {
   return status == Status::receiving || is_request(status) || (status == Status::idle && !paused);

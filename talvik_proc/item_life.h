@@ -44,6 +44,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "talvik_proc/tinetfile.h"
 
@@ -53,6 +54,9 @@ namespace zephyra {
 void note_change(Tinetfile& item);
 // Raised with every item's changes: a reader that saw the same value knows no item's changed.
 uint64_t item_changes();
+// The serials of the items that changed from one item_changes() to a later one, in order;
+// nullopt when too many changed for them all to be kept (ItemJournal).
+std::optional<std::vector<uint64_t>> items_changed(uint64_t from, uint64_t to);
 // After a run wrote a count the rows show (received, total, parts): a write that lands once
 // the item left receiving (a stop meanwhile) is told as a change; one while receiving is not,
 // so the transfer's own writes touch nothing shared.

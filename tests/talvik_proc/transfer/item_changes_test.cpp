@@ -4,7 +4,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "talvik_proc/item_journal.h"
 #include "talvik_proc/item_life.h"
 
 namespace zephyra {
@@ -96,6 +99,41 @@ TEST(ItemChanges, ACountIsToldOnlyOutsideReceiving) {
   EXPECT_GT(item->changes.load(), stopped);
   // Nothing more is written once the run is disowned.
   EXPECT_FALSE(write_as_owner(*item, run, [] { return true; }));
+}
+
+// The journal gives the serials between two of a reader's looks in their order, and none once
+// more came than it keeps: a reader then walks every item rather than miss one.
+TEST(ItemChanges, TheJournalGivesEveryStepBetweenTwoLooksOrNone) {
+  constexpr uint64_t kept = ItemJournal::kKept;
+  struct Row {
+    const char* what;
+    uint64_t noted;  // serials 1, 2... noted in all
+    uint64_t from;
+    uint64_t to;
+    std::optional<std::vector<uint64_t>> expected;
+  };
+  const Row rows[] = {
+      {"nothing noted", 0, 0, 0, std::vector<uint64_t>{}},
+      {"the steps between", 5, 1, 4, std::vector<uint64_t>{2, 3, 4}},
+      {"no step since", 5, 5, 5, std::vector<uint64_t>{}},
+      {"a look ahead of what was noted", 5, 3, 6, std::nullopt},
+      {"a look before the reader's last", 5, 4, 2, std::nullopt},
+      {"the oldest dropped", kept + 3, 2, kept + 3, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ItemJournal journal;
+    for (uint64_t serial = 1; serial <= row.noted; ++serial) journal.note(serial);
+    EXPECT_EQ(journal.end(), row.noted);
+    EXPECT_EQ(journal.between(row.from, row.to), row.expected);
+  }
+  ItemJournal journal;
+  for (uint64_t serial = 1; serial <= kept + 3; ++serial) journal.note(serial);
+  const auto last = journal.between(3, kept + 3);
+  ASSERT_TRUE(last.has_value());
+  EXPECT_EQ(last->size(), kept);
+  EXPECT_EQ(last->front(), 4u);
+  EXPECT_EQ(last->back(), kept + 3);
 }
 
 }  // namespace

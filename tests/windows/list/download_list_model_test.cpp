@@ -10,6 +10,7 @@
 #include "Unit1/download_list_delegate.h"
 #include "Unit1/download_list_model.h"
 #include "manager/item_commands.h"
+#include "talvik_proc/item_journal.h"
 #include "talvik_proc/item_life.h"
 
 namespace zephyra {
@@ -332,6 +333,23 @@ class DownloadListModelTest : public QObject {
     QCOMPARE(changed.count(), after_stop + 1);
     QVERIFY(f.model.index(0).data(Model::PausedRole).toBool());
     QCOMPARE(f.model.index(0).data(Model::ReceivedRole).toLongLong(), 4096);
+  }
+
+  // More steps between two refreshes than the journal of changes keeps: the rows are all read
+  // again, and the one that changed is reported.
+  void a_change_among_more_steps_than_are_kept_is_reported() {
+    Fixture f;
+    const auto first = f.add("v0");
+    const auto busy = f.add("v1");
+    QVERIFY(first != nullptr && busy != nullptr);
+    f.model.refresh();
+    QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
+    QCOMPARE(claim_and_start(first, [](const auto& it) { return claim_run(*it) != 0; }), StartResult::started);
+    for (std::size_t i = 0; i < ItemJournal::kKept; ++i) note_change(*busy);
+    f.model.refresh();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed[0][0].toModelIndex().row(), 0);
+    QCOMPARE(f.model.index(0).data(Model::StatusRole).toInt(), int(Status::idle));
   }
 
   // A starting row paused keeps its status (idle) and its figures, yet reads and looks paused:
