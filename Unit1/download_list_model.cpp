@@ -15,7 +15,11 @@ namespace zephyra {
 
 DownloadListModel::DownloadListModel(const DownloadTable& table, const RetryPolicy& retries,
                                      QObject* parent)
-    : QAbstractListModel(parent), table_(table), retries_(retries) {}
+    : QAbstractListModel(parent), table_(table), retries_(retries) {
+  // As many as the table holds: thousands of rows arriving never move the rows before them, and
+  // the pages no row reached yet hold no memory.
+  rows_.reserve(kDownloadSlots);
+}
 
 int DownloadListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -106,13 +110,20 @@ bool DownloadListModel::refresh_appended() {
 
 void DownloadListModel::insert_rows(std::size_t at, const std::shared_ptr<Tinetfile>* first,
                                     const std::shared_ptr<Tinetfile>* last) {
-  std::vector<Row> fresh;
-  fresh.reserve(static_cast<std::size_t>(last - first));
-  for (const auto* item = first; item != last; ++item)
-    fresh.push_back(Row{*item, (*item)->serial, QString::fromStdString((*item)->name), {}, {}});
-  beginInsertRows(QModelIndex(), static_cast<int>(at), static_cast<int>(at + fresh.size()) - 1);
-  rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(fresh.begin()),
-               std::make_move_iterator(fresh.end()));
+  const auto count = static_cast<std::size_t>(last - first);
+  beginInsertRows(QModelIndex(), static_cast<int>(at), static_cast<int>(at + count) - 1);
+  if (at == rows_.size()) {
+    // Appended in place, the usual case.
+    for (const auto* item = first; item != last; ++item)
+      rows_.push_back(Row{*item, (*item)->serial, QString::fromStdString((*item)->name), {}, {}});
+  } else {
+    std::vector<Row> fresh;
+    fresh.reserve(count);
+    for (const auto* item = first; item != last; ++item)
+      fresh.push_back(Row{*item, (*item)->serial, QString::fromStdString((*item)->name), {}, {}});
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(fresh.begin()),
+                 std::make_move_iterator(fresh.end()));
+  }
   endInsertRows();
 }
 
