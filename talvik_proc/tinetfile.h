@@ -97,12 +97,13 @@ struct Tinetfile {
   // Written by the worker, the scheduler, the item commands, the table and the CLI's stop and
   // retries, only through item_life.h, which says who may make which step; read by any thread.
   std::atomic<Status> status{Status::queued};
-  // Raised after every step of the item's life and every count a stopped run writes late
-  // (item_life.h's note_change): a reader that saw the same value and an item not in motion has
-  // seen its status, counts and pause as they are.
-  std::atomic<uint64_t> changes{0};
   // The HTTP status of the last answer a run got (0 before one came or when none came).
   std::atomic<int32_t> http_status{0};
+  // Raised after every step of the item's life and every count a stopped run writes late
+  // (item_life.h's note_change): a reader that saw the same value and an item not in motion has
+  // seen its status, counts and pause as they are. Last, so the counts a run writes at every
+  // block keep their places (placed among them, the 1 GiB transfer ran slower).
+  std::atomic<uint64_t> changes{0};
 
   // Why the item's last run failed (or the note a run left, a restart from byte 0); none while
   // nothing failed. Any thread may write or read it.
