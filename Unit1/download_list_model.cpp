@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -14,7 +15,11 @@ namespace zephyra {
 
 DownloadListModel::DownloadListModel(const DownloadTable& table, const RetryPolicy& retries,
                                      QObject* parent)
-    : QAbstractListModel(parent), table_(table), retries_(retries) {}
+    : QAbstractListModel(parent), table_(table), retries_(retries) {
+  // As many as the table holds: thousands of rows arriving never move the rows before them, and
+  // the pages no row reached yet hold no memory.
+  rows_.reserve(kDownloadSlots);
+}
 
 int DownloadListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -87,7 +92,7 @@ void DownloadListModel::refresh() {
   follow_table(table_.snapshot());
   shown_version_ = version;
   shown_reshapes_ = reshapes;
-  report_changes();
+  report_changes(true);
 }
 
 bool DownloadListModel::refresh_appended() {
@@ -99,19 +104,26 @@ bool DownloadListModel::refresh_appended() {
     if (!appended->empty()) insert_rows(rows_.size(), appended->data(), appended->data() + appended->size());
     shown_version_ = version;
   }
-  report_changes();
+  report_changes(false);
   return true;
 }
 
 void DownloadListModel::insert_rows(std::size_t at, const std::shared_ptr<Tinetfile>* first,
                                     const std::shared_ptr<Tinetfile>* last) {
-  std::vector<Row> fresh;
-  fresh.reserve(static_cast<std::size_t>(last - first));
-  for (const auto* item = first; item != last; ++item)
-    fresh.push_back(Row{*item, (*item)->serial, QString::fromStdString((*item)->name), {}, {}});
-  beginInsertRows(QModelIndex(), static_cast<int>(at), static_cast<int>(at + fresh.size()) - 1);
-  rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(fresh.begin()),
-               std::make_move_iterator(fresh.end()));
+  const auto count = static_cast<std::size_t>(last - first);
+  beginInsertRows(QModelIndex(), static_cast<int>(at), static_cast<int>(at + count) - 1);
+  if (at == rows_.size()) {
+    // Appended in place, the usual case.
+    for (const auto* item = first; item != last; ++item)
+      rows_.push_back(Row{*item, (*item)->serial, QString::fromStdString((*item)->name), {}, {}});
+  } else {
+    std::vector<Row> fresh;
+    fresh.reserve(count);
+    for (const auto* item = first; item != last; ++item)
+      fresh.push_back(Row{*item, (*item)->serial, QString::fromStdString((*item)->name), {}, {}});
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(fresh.begin()),
+                 std::make_move_iterator(fresh.end()));
+  }
   endInsertRows();
 }
 
@@ -198,39 +210,81 @@ void DownloadListModel::remove_rows_not_in(const std::vector<std::shared_ptr<Tin
   }
 }
 
-void DownloadListModel::report_changes() {
+bool DownloadListModel::look(std::size_t at, const Tinetfile* item, RateMeter::Clock::time_point now) {
+  Row& row = rows_[at];
+  if (item) {
+    // Loaded before the figures: a change after it moves it again for the next refresh.
+    const uint64_t changes = item->changes.load();
+    if (!row.moving && changes == row.seen_changes) return false;
+    row.seen_changes = changes;
+  }
+  Figures now_seen;
+  if (item)
+    now_seen = {item->status.load(), item->total.load(), item->received.load(), is_paused(*item),
+                item->parts_done.load()};
+  row.moving = !item || in_motion(now_seen.status, now_seen.paused);
+  if (now_seen.status == Status::receiving)
+    row.meter.sample(now_seen.received, now);
+  else
+    row.meter.reset();
+  // A receiving row's speed moves at every refresh, whatever its bytes do.
+  if (now_seen == row.reported && now_seen.status != Status::receiving) return false;
+  row.reported = now_seen;
+  return true;
+}
+
+void DownloadListModel::report_changes(bool every_row) {
   const auto now = RateMeter::Clock::now();
+  // Before any item is read: a change after it shows as a new value at the next refresh.
+  const uint64_t changes = item_changes();
   std::vector<std::pair<int, int>> changed;  // runs of changed rows: first, end
-  const auto look = [&](std::size_t i, Tinetfile* item) {
-    Row& row = rows_[i];
-    Figures now_seen;
-    if (item)
-      now_seen = {item->status.load(), item->total.load(), item->received.load(), is_paused(*item),
-                  item->parts_done.load()};
-    if (now_seen.status == Status::receiving)
-      row.meter.sample(now_seen.received, now);
-    else
-      row.meter.reset();
-    // A receiving row's speed moves at every refresh, whatever its bytes do.
-    if (now_seen == row.reported && now_seen.status != Status::receiving) return;
-    row.reported = now_seen;
-    const int at = static_cast<int>(i);
-    if (!changed.empty() && changed.back().second == at)
-      ++changed.back().second;
-    else
-      changed.emplace_back(at, at + 1);
+  std::vector<std::size_t> moving;
+  const auto look_at = [&](std::size_t i, const Tinetfile* item) {
+    if (look(i, item, now)) {
+      const int at = static_cast<int>(i);
+      if (!changed.empty() && changed.back().second == at)
+        ++changed.back().second;
+      else
+        changed.emplace_back(at, at + 1);
+    }
+    if (rows_[i].moving) moving.push_back(i);
   };
-  // The rows are the table's first items: between the refresh and here only appends come, and
-  // removals and moves happen on this thread. Read under the table's lock, an item needs no
-  // count of its own, which thousands of rows would raise and drop at every tick. (is_paused
-  // takes the item's io_mutex, under which no other lock is ever taken.)
+  // The items that changed since the last refresh, when only appends came meanwhile and the
+  // journal still holds them all.
+  std::optional<std::vector<uint64_t>> changed_items;
+  if (!every_row && looked_rows_ <= rows_.size()) changed_items = items_changed(seen_item_changes_, changes);
   std::size_t seen = 0;
-  table_.walk_items([&](const std::shared_ptr<Tinetfile>& item) {
-    if (seen == rows_.size() || item->serial != rows_[seen].serial) return false;
-    look(seen++, item.get());
-    return true;
-  });
-  for (; seen < rows_.size(); ++seen) look(seen, rows_[seen].item.lock().get());
+  if (changed_items) {
+    // Only the rows in motion, those of the items that changed and the new ones can show
+    // anything new.
+    std::vector<std::size_t> rows = moving_rows_;
+    for (const uint64_t serial : *changed_items)
+      if (const auto found = row_of_serial_.find(serial); found != row_of_serial_.end()) rows.push_back(found->second);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (const std::size_t i : rows)
+      if (i < looked_rows_) look_at(i, rows_[i].item.lock().get());
+    seen = looked_rows_;
+  } else {
+    // The rows are the table's first items: between the refresh and here only appends come,
+    // and removals and moves happen on this thread. Read under the table's lock, an item needs
+    // no count of its own, which thousands of rows would raise and drop at every tick.
+    row_of_serial_.clear();
+    row_of_serial_.reserve(rows_.size());
+    table_.walk_items([&](const std::shared_ptr<Tinetfile>& item) {
+      if (seen == rows_.size() || item->serial != rows_[seen].serial) return false;
+      row_of_serial_.emplace(item->serial, seen);
+      look_at(seen++, item.get());
+      return true;
+    });
+  }
+  for (; seen < rows_.size(); ++seen) {
+    row_of_serial_.emplace(rows_[seen].serial, seen);
+    look_at(seen, rows_[seen].item.lock().get());
+  }
+  seen_item_changes_ = changes;
+  moving_rows_ = std::move(moving);
+  looked_rows_ = rows_.size();
   // Told after the table's lock is let go: the views' slots may read it.
   for (const auto& [first, end] : changed) emit dataChanged(index(first), index(end - 1));
 }

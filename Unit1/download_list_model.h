@@ -69,6 +69,8 @@ class DownloadListModel : public QAbstractListModel {
     QString name;      // an item's name never changes while it is in the table
     Figures reported;  // as the last refresh saw them
     RateMeter meter;   // samples of this run's bytes
+    uint64_t seen_changes = ~uint64_t{0};  // the item's changes when its figures were read
+    bool moving = true;  // in motion then (item_life.h): read at every refresh
   };
 
   void follow_table(const std::vector<std::shared_ptr<Tinetfile>>& items);
@@ -77,7 +79,11 @@ class DownloadListModel : public QAbstractListModel {
   // Rows in the order of their items' places in the table; every row's item is in `place`.
   void reorder_rows(const std::unordered_map<const Tinetfile*, std::size_t>& place);
   void remove_rows_not_in(const std::vector<std::shared_ptr<Tinetfile>>& items);
-  void report_changes();
+  // Reads the rows in motion, the new ones and, when any item changed since, those whose item
+  // did; `every_row` after rows came or went out of order.
+  void report_changes(bool every_row);
+  // Reads a row's figures when they may have moved; true when the view must hear of it.
+  bool look(std::size_t at, const Tinetfile* item, RateMeter::Clock::time_point now);
   QVariant retry_data(const std::shared_ptr<Tinetfile>& item, int role) const;
 
   const DownloadTable& table_;
@@ -85,6 +91,11 @@ class DownloadListModel : public QAbstractListModel {
   std::vector<Row> rows_;
   uint64_t shown_version_ = ~uint64_t{0};  // the table version the rows were last brought to
   uint64_t shown_reshapes_ = ~uint64_t{0};  // and its reshapes() then
+  uint64_t seen_item_changes_ = ~uint64_t{0};  // item_changes() at the last refresh
+  std::vector<std::size_t> moving_rows_;       // rows in motion then, in order
+  std::size_t looked_rows_ = 0;                // rows there were then
+  // Each row's place by its item's serial, so the items that changed are found without a walk.
+  std::unordered_map<uint64_t, std::size_t> row_of_serial_;
 };
 
 }  // namespace zephyra

@@ -3,14 +3,22 @@
 #include <atomic>
 #include <mutex>
 
+#include "talvik_proc/item_journal.h"
+
 namespace zephyra {
 
 namespace {
 
 std::atomic<uint64_t> next_run{1};
+ItemJournal& journal() {
+  static ItemJournal steps;
+  return steps;
+}
 
 bool move(Tinetfile& item, Status from, Status to) {
-  return item.status.compare_exchange_strong(from, to);
+  if (!item.status.compare_exchange_strong(from, to)) return false;
+  note_change(item);
+  return true;
 }
 
 // Closes the item's handles and lets go of its output file; under io_mutex.
@@ -27,6 +35,7 @@ void let_go(Tinetfile& item) {
 void release(Tinetfile& item) {
   let_go(item);
   item.active_run = 0;
+  note_change(item);
 }
 
 // The item has just become idle for a new run.
@@ -38,6 +47,21 @@ StartResult start_idle(const std::shared_ptr<Tinetfile>& item, const WorkerStart
 
 }  // namespace
 
+void note_change(Tinetfile& item) {
+  item.changes.fetch_add(1);
+  journal().note(item.serial);
+}
+
+uint64_t item_changes() { return journal().end(); }
+
+std::optional<std::vector<uint64_t>> items_changed(uint64_t from, uint64_t to) {
+  return journal().between(from, to);
+}
+
+bool in_motion(Status status, bool paused) {
+  return status == Status::receiving || is_request(status) || (status == Status::idle && !paused);
+}
+
 void begin_life(Tinetfile& item, bool whole) {
   item.status.store(whole ? Status::complete : Status::queued);
 }
@@ -45,13 +69,17 @@ void begin_life(Tinetfile& item, bool whole) {
 uint64_t claim_run(Tinetfile& item) {
   std::lock_guard lock(item.io_mutex);
   if (item.active_run != 0) return 0;
-  item.active_run = next_run.fetch_add(1);
-  return item.active_run;
+  const uint64_t run = next_run.fetch_add(1);
+  item.active_run = run;
+  note_change(item);
+  return run;
 }
 
 void give_back_run(Tinetfile& item, uint64_t run) {
   std::lock_guard lock(item.io_mutex);
-  if (item.active_run == run) item.active_run = 0;
+  if (item.active_run != run) return;
+  item.active_run = 0;
+  note_change(item);
 }
 
 StartResult claim_and_start(const std::shared_ptr<Tinetfile>& item, const WorkerStarter& start) {
@@ -66,6 +94,7 @@ StartResult start_stopped(const std::shared_ptr<Tinetfile>& item, const WorkerSt
 
 void stop_transfer(Tinetfile& item) {
   item.status.store(Status::pause_request);
+  note_change(item);
   // Never waits on the disk: the run writes under write_mutex, which is not taken here, and
   // closes its file itself. A write it began before this point completes (bytes of the stream
   // at their place); none begins after it.
@@ -78,16 +107,17 @@ bool pause_transfer(Tinetfile& item) {
   do {
     if (is_complete(current) || is_request(current)) return false;
   } while (!item.status.compare_exchange_weak(current, Status::pause_request));
+  note_change(item);
   std::lock_guard lock(item.io_mutex);
   release(item);
   return true;
 }
 
-bool is_paused(Tinetfile& item) {
-  if (item.status.load() != Status::idle) return false;
-  std::lock_guard lock(item.io_mutex);
-  // A run ending meanwhile leaves idle for its outcome: seen again at the next look.
-  return item.active_run == 0 && item.status.load() == Status::idle;
+bool is_paused(const Tinetfile& item) {
+  // Idle on both sides of the owner's read: a run that ends meanwhile leaves idle for its
+  // outcome first (end_run), and one claimed meanwhile raises the changes after it.
+  return item.status.load() == Status::idle && item.active_run.load() == 0 &&
+         item.status.load() == Status::idle;
 }
 
 void settle_stop(Tinetfile& item) {
@@ -116,6 +146,7 @@ Status end_run(Tinetfile& item, Status outcome) {
   while (!is_request(current)) {
     if (item.status.compare_exchange_weak(current, outcome)) {
       item.active_run = 0;
+      note_change(item);
       return outcome;
     }
   }
@@ -137,7 +168,10 @@ std::optional<Status> end_owned_run(Tinetfile& item, uint64_t run, Status outcom
   if (item.active_run != run) return std::nullopt;
   const Status now = end_run(item, outcome);
   if (is_request(now)) return now;
-  if (why.kind != FailureKind::none) item.set_failure(std::move(why));
+  if (why.kind != FailureKind::none) {
+    item.set_failure(std::move(why));
+    note_change(item);  // the row's reason
+  }
   return std::nullopt;
 }
 

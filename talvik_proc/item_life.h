@@ -35,6 +35,8 @@
 //   one. stop_transfer takes the item from its run at once, so its pause_request replaces any
 //   request and is honoured by its caller, not by the run.
 // - Handles and the output file are let go here only, when a run ends, honours or is stopped.
+// - Every step raises the item's changes, and item_changes(), after it: a reader looks again
+//   only at items whose changes moved and at those in motion (in_motion).
 #pragma once
 
 #include <cstdint>
@@ -42,10 +44,28 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "talvik_proc/tinetfile.h"
 
 namespace zephyra {
+
+// Raises the item's changes and item_changes(); after the change it tells of.
+void note_change(Tinetfile& item);
+// Raised with every item's changes: a reader that saw the same value knows no item's changed.
+uint64_t item_changes();
+// The serials of the items that changed from one item_changes() to a later one, in order;
+// nullopt when too many changed for them all to be kept (ItemJournal).
+std::optional<std::vector<uint64_t>> items_changed(uint64_t from, uint64_t to);
+// After a run wrote a count the rows show (received, total, parts): a write that lands once
+// the item left receiving (a stop meanwhile) is told as a change; one while receiving is not,
+// so the transfer's own writes touch nothing shared.
+inline void note_count(Tinetfile& item) {
+  if (item.status.load() != Status::receiving) note_change(item);
+}
+// Receiving, starting (idle with a run) or a request pending: its counts may move without a
+// change told.
+bool in_motion(Status status, bool paused);
 
 // Claims a run and starts its worker; false when no worker was started.
 using WorkerStarter = std::function<bool(const std::shared_ptr<Tinetfile>&)>;
@@ -81,7 +101,8 @@ bool pause_transfer(Tinetfile& item);
 void settle_stop(Tinetfile& item);
 // Idle with no run owning it: stopped, and nothing starts it until someone does (the window
 // calls it paused). An idle item with a run is starting.
-bool is_paused(Tinetfile& item);
+// Reads no lock: a run claimed or ending meanwhile is told by the item's changes.
+bool is_paused(const Tinetfile& item);
 // After stop_transfer: waits for a write the disowned run began before the stop, so the item's
 // byte count is what its file holds. Waits on the disk: not for the window's thread.
 void wait_for_write(Tinetfile& item);
@@ -102,7 +123,9 @@ bool run_owns(Tinetfile& item, uint64_t run);
 template <class Fn>
 bool write_as_owner(Tinetfile& item, uint64_t run, Fn&& write) {
   std::lock_guard written(item.write_mutex);
-  return run_owns(item, run) && write();
+  if (!run_owns(item, run) || !write()) return false;
+  note_count(item);
+  return true;
 }
 // end_run for the run `run` when it still owns the item, taking io_mutex: the outcome stands
 // with `why` (none leaves the failure as it is) and nullopt comes back, or a request that came

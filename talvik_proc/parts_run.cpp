@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/files/files.h"
+#include "talvik_proc/item_life.h"
 #include "talvik_proc/part_names.h"
 #include "talvik_proc/parts_run.h"
 #include "talvik_proc/run_start.h"
@@ -61,6 +62,7 @@ bool Run::write_record(const Record& taken) {
 void Run::count(const std::unique_lock<std::mutex>&) {
   item_.received = whole_bytes_ + in_flight_;
   item_.parts_done = done_recorded_;
+  note_count(item_);
 }
 
 bool Run::start() {

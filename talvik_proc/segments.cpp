@@ -9,6 +9,7 @@
 #include "platform/files/files.h"
 #include "platform/log/log.h"
 #include "talvik_proc/answer_check.h"
+#include "talvik_proc/item_life.h"
 #include "talvik_proc/side_files.h"
 #include "text/ascii.h"
 #include "text/trim.h"
@@ -217,6 +218,7 @@ void Segments::restore(const std::vector<SidecarSegment>& stored, int64_t prefix
   }
   // Bytes found beside the file were received as much as the file's.
   for (const auto& lane : found) context_.item->received += lane->done;
+  note_count(*context_.item);
   write_record(taken);
   remove_side_files(context_.item->path, kept);
   if (!kept.empty()) log::info(kWhere, "reused " + std::to_string(kept.size()) + " part(s) of " + context_.item->name);

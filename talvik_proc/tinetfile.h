@@ -36,7 +36,9 @@ struct Tinetfile {
   // The run keeps a reference of its own and closes the file itself, so a stop never closes a
   // file another thread writes to.
   std::shared_ptr<files::OutputFile> outfile;       // io_mutex
-  uint64_t active_run = 0;  // io_mutex; 0 when no live run owns the item; see item_life.h
+  // Written under io_mutex; 0 when no live run owns the item; see item_life.h. Atomic so that
+  // is_paused reads it without the lock, for thousands of rows a tick.
+  std::atomic<uint64_t> active_run{0};
   // Held by a run across each write to its files together with the owner check before it, so a
   // run writes only while it owns the item. The window never takes it; zephyra-cli waits on it
   // once after a stop (wait_for_write). Lock order: a run's plan_mutex_ (segments.h), then
@@ -97,6 +99,11 @@ struct Tinetfile {
   std::atomic<Status> status{Status::queued};
   // The HTTP status of the last answer a run got (0 before one came or when none came).
   std::atomic<int32_t> http_status{0};
+  // Raised after every step of the item's life and every count a stopped run writes late
+  // (item_life.h's note_change): a reader that saw the same value and an item not in motion has
+  // seen its status, counts and pause as they are. Last, so the counts a run writes at every
+  // block keep their places (placed among them, the 1 GiB transfer ran slower).
+  std::atomic<uint64_t> changes{0};
 
   // Why the item's last run failed (or the note a run left, a restart from byte 0); none while
   // nothing failed. Any thread may write or read it.

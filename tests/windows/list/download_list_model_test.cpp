@@ -10,6 +10,7 @@
 #include "Unit1/download_list_delegate.h"
 #include "Unit1/download_list_model.h"
 #include "manager/item_commands.h"
+#include "talvik_proc/item_journal.h"
 #include "talvik_proc/item_life.h"
 
 namespace zephyra {
@@ -193,9 +194,10 @@ class DownloadListModelTest : public QObject {
     const auto item = f.add("v");
     QVERIFY(item != nullptr);
     item->parts_total = 4;
+    QCOMPARE(claim_and_start(item, [](const auto& it) { return claim_run(*it) != 0; }), StartResult::started);
     f.model.refresh();
     QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
-    item->parts_done = 1;
+    item->parts_done = 1;  // as the starting run finds a part whole
     f.model.refresh();
     QCOMPARE(changed.count(), 1);
     QCOMPARE(f.model.index(0).data(Model::PercentRole).toInt(), 25);
@@ -283,19 +285,71 @@ class DownloadListModelTest : public QObject {
   void changed_figures_are_reported_for_their_rows_alone() {
     Fixture f;
     for (int i = 0; i < 4; ++i) QVERIFY(f.add("v" + std::to_string(i)) != nullptr);
+    const auto starter = [](const std::shared_ptr<Tinetfile>& item) { return claim_run(*item) != 0; };
+    QCOMPARE(claim_and_start(f.table.at(2), starter), StartResult::started);
     f.model.refresh();
     QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
     f.model.refresh();
     QCOMPARE(changed.count(), 0);
 
-    f.table.at(2)->received = 100;
-    f.table.at(3)->status = Status::complete;
+    f.table.at(2)->received = 100;  // the starting run finds bytes on disk
+    const auto last = f.table.at(3);
+    QCOMPARE(claim_and_start(last, starter), StartResult::started);
+    QVERIFY(!end_owned_run(*last, last->active_run, Status::complete, {}));
     f.model.refresh();
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed[0][0].toModelIndex().row(), 2);
     QCOMPARE(changed[0][1].toModelIndex().row(), 3);
     f.model.refresh();
     QCOMPARE(changed.count(), 1);
+  }
+
+  // A block a run began writing before its stop is counted after it: the paused row, which no
+  // longer moves, still shows those bytes.
+  void a_count_written_as_its_run_stops_is_reported() {
+    Fixture f;
+    const auto item = f.add("v");
+    QVERIFY(item != nullptr);
+    uint64_t run = 0;
+    QCOMPARE(claim_and_start(item, [&](const auto& it) { return (run = claim_run(*it)) != 0; }),
+             StartResult::started);
+    mark_receiving(*item);
+    f.model.refresh();
+    QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
+    qsizetype after_stop = -1;
+    qsizetype still = -1;
+    QVERIFY(write_as_owner(*item, run, [&] {
+      stop_transfer(*item);
+      settle_stop(*item);
+      f.model.refresh();
+      after_stop = changed.count();
+      f.model.refresh();  // nothing moved meanwhile
+      still = changed.count();
+      item->received = 4096;
+      return true;
+    }));
+    QCOMPARE(still, after_stop);
+    f.model.refresh();
+    QCOMPARE(changed.count(), after_stop + 1);
+    QVERIFY(f.model.index(0).data(Model::PausedRole).toBool());
+    QCOMPARE(f.model.index(0).data(Model::ReceivedRole).toLongLong(), 4096);
+  }
+
+  // More steps between two refreshes than the journal of changes keeps: the rows are all read
+  // again, and the one that changed is reported.
+  void a_change_among_more_steps_than_are_kept_is_reported() {
+    Fixture f;
+    const auto first = f.add("v0");
+    const auto busy = f.add("v1");
+    QVERIFY(first != nullptr && busy != nullptr);
+    f.model.refresh();
+    QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
+    QCOMPARE(claim_and_start(first, [](const auto& it) { return claim_run(*it) != 0; }), StartResult::started);
+    for (std::size_t i = 0; i < ItemJournal::kKept; ++i) note_change(*busy);
+    f.model.refresh();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed[0][0].toModelIndex().row(), 0);
+    QCOMPARE(f.model.index(0).data(Model::StatusRole).toInt(), int(Status::idle));
   }
 
   // A starting row paused keeps its status (idle) and its figures, yet reads and looks paused:
