@@ -1,9 +1,9 @@
 // The download table as the list's model: one row per item, in the table's order. The display
 // tick refreshes it: rows of items that left the table are removed, moved rows moved and rows
 // of new items inserted, so the view keeps the other rows, their selection and its scroll
-// position; rows
-// whose figures changed are reported. Figures are read from the item when asked (atomics its
-// worker writes); the speed comes from rate meters sampled at each refresh. UI thread only.
+// position; rows whose figures changed are reported. Figures are read from the item when asked
+// (atomics its worker writes); the speed comes from rate meters sampled at each refresh. UI
+// thread only.
 #pragma once
 
 #include <QAbstractListModel>
